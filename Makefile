@@ -1,0 +1,48 @@
+# The commands people type. CMake presets do the real work.
+FUZZ_SECONDS ?= 20
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build deps demo test test-release test-asan test-fuzz bench fuzz fuzz-build install clean
+
+all: build
+
+deps:
+	@sh scripts/deps.sh
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+demo: build
+	@sh examples/run-demo.sh build/xbn
+
+test: test-release test-asan test-fuzz
+	@echo "make test: all suites passed"
+
+test-release: build
+	@ctest --preset release -j $(JOBS)
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+fuzz-build: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+test-fuzz: fuzz-build
+	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
+
+fuzz: FUZZ_SECONDS = 300
+fuzz: fuzz-build
+	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
+
+bench: build
+	@build/bench/xbn-bench
+
+install: build
+	@cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)
+
+clean:
+	@rm -rf build build-asan build-fuzz fuzz-out

@@ -1,0 +1,48 @@
+// Calling routines through the reference host from a benchmark.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <xbnative/host.h>
+#include <xbnative/reference_host.h>
+#include <xbnative/routines.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace xbn::bench {
+
+inline std::string random_text(size_t n, unsigned seed, int alphabet = 26) {
+    std::mt19937 rng(seed);
+    std::string s(n, 'a');
+    for (char& c : s) c = char('a' + rng() % unsigned(alphabet));
+    return s;
+}
+
+// Arguments made once; each iteration is one call through the host.
+struct PreparedCall {
+    ReferenceHost host;
+    std::vector<Arg> args;
+    explicit PreparedCall(std::vector<Value> values) {
+        for (Value& v : values) args.push_back(Arg{std::move(v)});
+    }
+    Value run(HostRoutine r) { return host.call(r, std::span<const Arg>(args)).value; }
+};
+
+// A case and the baseline it is compared with; xbn-bench prints the ratio of their times.
+struct RatioPair {
+    std::string label, subject, baseline;
+};
+std::vector<RatioPair>& ratio_pairs();
+struct RatioRegistrar {
+    RatioRegistrar(const char* label, const char* subject, const char* baseline) {
+        ratio_pairs().push_back({label, subject, baseline});
+    }
+};
+#define XBN_BENCH_CAT2(a, b) a##b
+#define XBN_BENCH_CAT(a, b) XBN_BENCH_CAT2(a, b)
+// XBN_RATIO("what", "BM_Case/arg", "BM_Baseline/arg");
+#define XBN_RATIO(label, subject, baseline) \
+    static ::xbn::bench::RatioRegistrar XBN_BENCH_CAT(xbn_ratio_, __LINE__)(label, subject, baseline)
+
+}  // namespace xbn::bench

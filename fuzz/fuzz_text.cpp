@@ -1,0 +1,60 @@
+// COUNTSTR and PARSESTR through the reference host with arbitrary bytes, lengths and types.
+// No crash, no sanitizer report, no defect of the allocator, the host's texts unchanged.
+#include <xbnative/reference_host.h>
+#include <xbnative/routines.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using xbn::Arg;
+using xbn::Value;
+
+namespace {
+
+// Reads the input as a small program of parameters.
+struct Reader {
+    const uint8_t* p;
+    size_t n;
+    uint8_t byte() { return n ? (--n, *p++) : 0; }
+    std::string bytes(size_t max) {
+        size_t len = byte();
+        len = len * 4 % (max + 1);
+        if (len > n) len = n;
+        std::string s(reinterpret_cast<const char*>(p), len);
+        p += len;
+        n -= len;
+        return s;
+    }
+};
+
+Value any_value(Reader& r) {
+    switch (r.byte() % 8) {
+        case 0: return Value::nil();
+        case 1: return Value::numeric(double(int8_t(r.byte())) * 1.5);
+        case 2: return Value::numeric(double(uint16_t(r.byte() << 8 | r.byte())) - 32768.0);
+        case 3: return Value::boolean(r.byte() & 1);
+        case 4: return Value::make_array({Value::numeric(1)});
+        default: return Value::character(r.bytes(1024));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Reader r{data, size};
+    xbn::ReferenceHost host;
+    const bool parse = r.byte() & 1;
+    const size_t count = r.byte() % 5;
+    std::vector<Value> values;
+    for (size_t i = 0; i < count; ++i) values.push_back(any_value(r));
+    std::vector<Value> before = values;
+    std::vector<Arg> args;
+    for (Value& v : values) args.push_back(Arg{Value::nil(), &v});  // by reference
+    xbn::CallResult result = host.call(parse ? PARSESTR : COUNTSTR, args);
+    if (!result.defects.empty() || result.error) std::abort();
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i].text != before[i].text) std::abort();
+    return 0;
+}

@@ -1,0 +1,48 @@
+// COUNTSTR: how often a substring occurs in a text, occurrences not overlapping.
+#include <xbnative/host.h>
+#include <xbnative/routines.h>
+
+#include <cstring>
+
+#include "text/string_ops.h"
+
+namespace {
+
+// Bytes before the first NUL of a counted value.
+size_t text_length(const char* bytes, size_t size) {
+    const void* nul = std::memchr(bytes, '\0', size);
+    return nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
+}
+
+}  // namespace
+
+extern "C" void COUNTSTR(void) {
+    if (host_param_count() != 2 || !(host_param_type(1) & HOST_CHARACTER) ||
+        !(host_param_type(2) & HOST_CHARACTER)) {
+        host_return_logical(0);
+        return;
+    }
+    const char* sub = host_param_string(1);
+    const size_t advance = host_param_string_size(1);  // the full length, NULs included
+    const char* text = host_param_string(2);
+    const size_t length = text_length(text, host_param_string_size(2));
+    const size_t matched = text_length(sub, advance);  // only the bytes before a NUL match
+    if (matched == 0) {  // empty, or NUL first: nothing to look for
+        host_return_int(0);
+        return;
+    }
+    const auto* y = reinterpret_cast<const unsigned char*>(text);
+    const xbn::SubstringSearch search(reinterpret_cast<const unsigned char*>(sub), matched);
+    size_t count = 0, pos = 0;
+    for (;;) {
+        const ptrdiff_t k = search.find(y + pos, length - pos);
+        if (k < 0) break;
+        ++count;
+        if (advance > length - pos - size_t(k)) break;  // the advance passes the text's end
+        pos += size_t(k) + advance;
+    }
+    if (count <= 32767)
+        host_return_int(int16_t(count));
+    else
+        host_return_long(count > INT32_MAX ? INT32_MAX : int32_t(count));
+}

@@ -1,0 +1,31 @@
+// PARSESTR: the n-th token of a text split at a set of delimiter bytes.
+#include <xbnative/host.h>
+#include <xbnative/routines.h>
+
+#include <cstring>
+
+#include "text/scan_token.h"
+
+extern "C" void PARSESTR(void) {
+    if (host_param_count() != 3 || !(host_param_type(1) & HOST_NUMERIC) ||
+        !(host_param_type(2) & HOST_CHARACTER) || !(host_param_type(3) & HOST_CHARACTER)) {
+        host_return_logical(0);
+        return;
+    }
+    const int n = host_param_int(1);
+    const char* set = host_param_string(2);
+    const char* text = host_param_string(3);
+    const size_t size = host_param_string_size(3);
+    if (set[0] == '\0' || n < 1) {
+        host_return_logical(0);
+        return;
+    }
+    // The scan writes NULs, so it runs over a copy up to and including the first NUL.
+    auto* copy = static_cast<char*>(host_alloc(size + 1));
+    const void* nul = std::memchr(text, '\0', size + 1);
+    std::memcpy(copy, text, size_t(static_cast<const char*>(nul) - text) + 1);
+    char* token = xbn::scan_token(copy, set);
+    for (int i = 1; i < n && token; ++i) token = xbn::scan_token(nullptr, set);
+    host_return_string(token ? token : "");
+    host_free(copy);
+}

@@ -1,0 +1,154 @@
+// The reference host: parameter conversions, the allocator's books, screen clipping, lookup.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "host_fixture.h"
+
+using namespace xbn;
+using namespace xbn::testing;
+
+TEST(HostConversions, TruncateAndWrap) {
+    struct Case {
+        double in;
+        int16_t i16;
+        int32_t i32;
+    } cases[] = {
+        {2.9, 2, 2},
+        {-2.9, -2, -2},
+        {32767, 32767, 32767},
+        {32768, -32768, 32768},
+        {65536 + 5, 5, 65541},
+        {-32769, 32767, -32769},
+        {4294967296.0 + 7, 7, 7},
+        {2147483648.0, 0, INT32_MIN},
+        {1e300, 0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 0},
+        {std::numeric_limits<double>::infinity(), 0, 0},
+        {-std::numeric_limits<double>::infinity(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_int16(c.in), c.i16) << c.in;
+        EXPECT_EQ(to_int32(c.in), c.i32) << c.in;
+    }
+}
+
+TEST(HostDates, RoundTrip) {
+    for (int32_t d : {1, 59, 60, 365, 366, 730120, 738000, 3652059}) {
+        int y, m, dd;
+        date_to_ymd(d, y, m, dd);
+        EXPECT_EQ(date_from_ymd(y, m, dd), d);
+    }
+    int y, m, d;
+    date_to_ymd(date_from_ymd(2024, 2, 29), y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 20240229);
+}
+
+// A routine that reads every kind of parameter and stores into an array.
+static void probe_routine() {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%d|%d,%d,%d,%d|%d|%d|%zu|%d", host_param_count(),
+                  host_param_type(1), host_param_type(2), host_param_type(3), host_param_type(9),
+                  host_param_int(2), host_param_array_length(1), host_param_string_size(3),
+                  host_param_string(2) == nullptr);
+    host_store_int(77, 1, 2);
+    host_store_int(99, 1, 5);  // outside the array: nothing
+    host_return_string(buf);
+}
+
+TEST_F(HostTest, ParametersTypesAndStores) {
+    Value arr = A({N(1), N(2), N(3)});
+    Value text = S(std::string("a\0b", 3));
+    std::vector<Arg> args = {Arg{arr}, Arg{N(-3.7)}, Arg{Value::nil(), &text}};
+    CallResult r = host.call(probe_routine, args);
+    EXPECT_TRUE(r.defects.empty());
+    EXPECT_EQ(r.value.text, "3|512,2,33,0|-3|3|3|1");
+    EXPECT_EQ((*arr.array)[1].number, 77);
+    EXPECT_EQ(arr.array->size(), 3u);
+}
+
+static void leaky_routine() { host_alloc(10); }
+static void double_free_routine() {
+    void* p = host_alloc(4);
+    host_free(p);
+    host_free(p);
+}
+static void overrun_routine() {
+    auto* p = static_cast<char*>(host_alloc(4));
+    p[4] = 1;
+    host_free(p);
+}
+static void hungry_routine() {
+    host_alloc(1000);
+    host_return_logical(1);
+}
+
+TEST_F(HostTest, AllocatorReportsDefectsAndExhaustion) {
+    EXPECT_EQ(host.call(leaky_routine, std::vector<Value>{}).defects.size(), 1u);
+    EXPECT_EQ(host.memory().live_blocks(), 0u);
+    EXPECT_EQ(host.call(double_free_routine, std::vector<Value>{}).defects.size(), 1u);
+    EXPECT_EQ(host.call(overrun_routine, std::vector<Value>{}).defects.size(), 1u);
+    host.memory().limit = 100;
+    CallResult r = host.call(hungry_routine, std::vector<Value>{});
+    EXPECT_EQ(r.error, HOST_ERROR_MEMORY);
+    EXPECT_TRUE(r.value.is_nil());
+    EXPECT_EQ(host.memory().live_blocks(), 0u);
+}
+
+TEST_F(HostTest, ScreenSaveRestoreClipsToTheScreen) {
+    host.resize(3, 4);
+    host.screen().cell(0, 0)[0] = 'A';
+    host.screen().cell(2, 3)[0] = 'Z';
+    // A rectangle reaching past every edge: the buffer is laid out for all of it.
+    std::vector<uint8_t> buf(6 * 7 * 2, 0xEE);
+    host.screen().save(-1, -1, 4, 5, buf.data());
+    EXPECT_EQ(buf[0], 0xEE);                  // (-1,-1) is off the screen: untouched
+    EXPECT_EQ(buf[(1 * 7 + 1) * 2], 'A');     // (0,0)
+    EXPECT_EQ(buf[(3 * 7 + 4) * 2], 'Z');     // (2,3)
+    EXPECT_EQ(buf[(3 * 7 + 5) * 2], 0xEE);    // (2,4) is off the screen
+    for (auto& b : buf) b = 'x';
+    host.screen().restore(-1, -1, 4, 5, buf.data());
+    for (uint8_t b : host.screen().bytes()) EXPECT_EQ(b, 'x');
+    host.screen().save(2, 2, 1, 1, buf.data());  // inverted: nothing
+    host.screen().restore(10, 10, 12, 12, buf.data());  // wholly off: nothing
+}
+
+TEST(RoutineTable, FindsByNameAsTheLanguageDoes) {
+    struct Case {
+        const char* name;
+        const char* found;
+    } cases[] = {
+        {"COUNTSTR", "COUNTSTR"}, {"countstr", "COUNTSTR"}, {"ParseStr", "PARSESTR"},
+        {"COUNTST", nullptr},     {"COUNTSTRX", nullptr},   {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const RoutineEntry* e = routine_find(c.name, std::strlen(c.name));
+        if (c.found) {
+            ASSERT_NE(e, nullptr) << c.name;
+            EXPECT_STREQ(e->name, c.found);
+        } else {
+            EXPECT_EQ(e, nullptr) << c.name;
+        }
+    }
+    size_t n = 0;
+    const RoutineEntry* all = routine_table(&n);
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_LE(std::strlen(all[i].name), 10u) << all[i].name;
+        // Names longer than 10 characters match by their first 10.
+        std::string longer = std::string(all[i].name) + std::string(10, 'Q');
+        const RoutineEntry* e = routine_find(longer.c_str(), longer.size());
+        if (std::strlen(all[i].name) == 10) EXPECT_EQ(e, &all[i]);
+        else EXPECT_EQ(e, nullptr);
+    }
+}
+
+TEST(HostUnbound, ReadsAsAnEmptyCall) {
+    EXPECT_EQ(host_bound(), nullptr);
+    EXPECT_EQ(host_param_count(), 0);
+    EXPECT_EQ(host_param_string(1), nullptr);
+    unsigned char pair[8];
+    host_standard_colour(pair);
+    EXPECT_EQ(pair[0], 255);
+    EXPECT_EQ(pair[4], 0);
+    host_free(host_alloc(8));
+}

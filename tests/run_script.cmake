@@ -1,0 +1,20 @@
+# Runs one golden script through the shell and compares stdout (and the exit code) with NAME.out.
+get_filename_component(dir ${SCRIPT} DIRECTORY)
+get_filename_component(name ${SCRIPT} NAME_WE)
+file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
+set(args "")
+if(first MATCHES "^// args: (.*)$")
+  separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
+endif()
+execute_process(COMMAND ${XBN} ${args} ${SCRIPT}
+                WORKING_DIRECTORY ${dir}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(actual "${out}")
+if(NOT rc EQUAL 0)
+  string(APPEND actual "exit ${rc}\n${err}")
+endif()
+file(READ ${dir}/${name}.out expected)
+if(NOT actual STREQUAL expected)
+  file(WRITE ${dir}/${name}.actual "${actual}")
+  message(FATAL_ERROR "output of ${name}.prg differs from ${name}.out; see ${name}.actual\n--- got:\n${actual}\n--- expected:\n${expected}")
+endif()

@@ -1,0 +1,176 @@
+// The text routines: the token scanner, the search, the editing operations, COUNTSTR, PARSESTR.
+#include <cstring>
+#include <random>
+
+#include "host_fixture.h"
+#include "text/scan_token.h"
+#include "text/string_ops.h"
+
+using namespace xbn;
+using namespace xbn::testing;
+
+TEST(ScanToken, SplitsInPlaceAndKeepsOneCursor) {
+    char text[] = ",,ab,,cd,";
+    EXPECT_STREQ(scan_token(text, ","), "ab");
+    EXPECT_EQ(std::memcmp(text, ",,ab\0,cd,", 9), 0);  // only the delimiter behind ab
+    EXPECT_STREQ(scan_token(nullptr, ","), "cd");
+    EXPECT_EQ(text[8], '\0');                          // the last delimiter became NUL
+    EXPECT_EQ(scan_token(nullptr, ","), nullptr);
+    EXPECT_EQ(scan_token(nullptr, ","), nullptr);
+
+    char only[] = ";;;";
+    EXPECT_EQ(scan_token(only, ";"), nullptr);
+    EXPECT_EQ(scan_cursor, only + 3);  // resting on the NUL
+    EXPECT_STREQ(only, ";;;");
+
+    char whole[] = "a b";
+    EXPECT_STREQ(scan_token(whole, ""), "a b");  // an empty set: the whole rest
+    EXPECT_EQ(scan_token(nullptr, ""), nullptr);
+
+    // A new text during a scan starts over; the old text keeps its NULs.
+    char first[] = "x y z", second[] = "p q";
+    EXPECT_STREQ(scan_token(first, " "), "x");
+    EXPECT_STREQ(scan_token(second, " "), "p");
+    EXPECT_STREQ(scan_token(nullptr, " "), "q");
+    EXPECT_EQ(std::memcmp(first, "x\0y z", 5), 0);
+    // The set is read afresh on every call.
+    char mixed[] = "a,b;c";
+    EXPECT_STREQ(scan_token(mixed, ","), "a");
+    EXPECT_STREQ(scan_token(nullptr, ";"), "b");
+}
+
+TEST(ScanToken, WithoutAnyScanGivesNull) {
+    scan_cursor = nullptr;
+    EXPECT_EQ(scan_token(nullptr, ","), nullptr);
+}
+
+// The leftmost occurrence by the obvious method, to check the linear search against.
+static ptrdiff_t naive_find(const std::string& needle, const std::string& text) {
+    if (needle.empty()) return -1;
+    size_t at = text.find(needle);
+    return at == std::string::npos ? -1 : ptrdiff_t(at);
+}
+
+TEST(FindSubstring, Table) {
+    struct Case {
+        const char* needle;
+        const char* text;
+        ptrdiff_t at;
+    } cases[] = {
+        {"a", "a", 0},          {"ab", "xxab", 2},     {"aab", "aaaab", 2},
+        {"abc", "ab", -1},      {"A", "aaa", -1},      {"", "abc", -1},
+        {"abab", "abaabab", 3}, {"aaa", "aabaaa", 3},  {"ba", "aaaaa", -1},
+        {"x", "", -1},          {"abcabd", "abcabcabd", 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(find_substring(c.needle, c.text), c.at) << c.needle;
+}
+
+TEST(FindSubstring, AgreesWithTheObviousSearch) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20000; ++round) {
+        const int alphabet = 1 + int(rng() % 3);
+        std::string needle(1 + rng() % 6, 'a'), text(rng() % 40, 'a');
+        for (char& c : needle) c = char('a' + rng() % alphabet);
+        for (char& c : text) c = char('a' + rng() % alphabet);
+        ASSERT_EQ(find_substring(needle.c_str(), text.c_str()), naive_find(needle, text))
+            << needle << " in " << text;
+    }
+}
+
+TEST(ComparePrefix, ComparesUpToTheShorterOfNAndB) {
+    EXPECT_EQ(compare_prefix("abc", "abd", 2), 0);
+    EXPECT_NE(compare_prefix("abc", "abd", 3), 0);
+    EXPECT_EQ(compare_prefix("abc", "ab", 9), 0);  // b is shorter than n
+    EXPECT_NE(compare_prefix("a", "ab", 2), 0);    // met at a's NUL
+    EXPECT_EQ(compare_prefix("x", "y", 0), 0);
+}
+
+TEST(EditingOperations, InPlace) {
+    char buf[32];
+    std::strcpy(buf, "ab");
+    EXPECT_STREQ(pad_right(buf, 5), "ab   ");
+    EXPECT_STREQ(pad_right(buf, 2), "ab   ");  // never shortens
+    EXPECT_STREQ(pad_right(buf, -1), "ab   ");
+    EXPECT_STREQ(trim_right(buf), "ab");
+    std::strcpy(buf, "a\t ");
+    EXPECT_STREQ(trim_right(buf), "a\t");  // only spaces go
+    std::strcpy(buf, "   ");
+    EXPECT_STREQ(trim_right(buf), "");
+    std::strcpy(buf, "bc");
+    EXPECT_STREQ(prepend_char(buf, 'a'), "abc");
+    EXPECT_STREQ(prepend_string(buf, "xy"), "xyabc");
+    EXPECT_STREQ(prepend_string(buf, ""), "xyabc");
+    EXPECT_STREQ(drop_prefix(buf, 0), "xyabc");
+    EXPECT_STREQ(drop_prefix(buf, 2), "abc");
+    EXPECT_STREQ(drop_prefix(buf, 3), "");
+    std::strcpy(buf, "ab");
+    EXPECT_STREQ(drop_prefix(buf, 9), "");
+}
+
+using TextRoutines = HostTest;
+
+TEST_F(TextRoutines, Countstr) {
+    const std::string nul_text("ab\0ab", 5);
+    struct Case {
+        std::vector<Value> args;
+        std::string expect;
+    } cases[] = {
+        {{S("aa"), S("aaaa")}, "2"},
+        {{S("aa"), S("aaa")}, "1"},
+        {{S("A"), S("aAa")}, "1"},
+        {{S("abc"), S("ab")}, "0"},
+        {{S("a"), S("")}, "0"},
+        {{S("ab"), S(nul_text)}, "1"},          // only before the NUL
+        {{S(""), S("abc")}, "0"},               // an empty substring
+        {{S(std::string("\0a", 2)), S("a")}, "0"},
+        {{S(std::string("a\0z", 3)), S("abcab")}, "2"},   // matched by "a", advanced by 3
+        {{S(std::string("a\0zzzz", 6)), S("abca")}, "1"}, // the advance passes the end
+        {{S("aa")}, ".F."},
+        {{S("a"), S("a"), S("a")}, ".F."},
+        {{N(1), S("a")}, ".F."},
+        {{S("a"), NIL()}, ".F."},
+        {{S("a"), A({})}, ".F."},
+    };
+    for (auto& c : cases) EXPECT_EQ(show(call("COUNTSTR", c.args)), c.expect);
+}
+
+TEST_F(TextRoutines, CountstrIsExactPast16Bits) {
+    EXPECT_EQ(show(call("COUNTSTR", {S("a"), S(std::string(40000, 'a'))})), "40000");
+    std::string text(70000, 'x');
+    text += "needle";
+    EXPECT_EQ(show(call("COUNTSTR", {S("needle"), S(text)})), "1");
+}
+
+TEST_F(TextRoutines, Parsestr) {
+    struct Case {
+        std::vector<Value> args;
+        std::string expect;
+    } cases[] = {
+        {{N(2), S(","), S("a,,b,c")}, "\"b\""},
+        {{N(1), S(","), S(",,a")}, "\"a\""},
+        {{N(2), S(",;"), S("a;b,c")}, "\"b\""},
+        {{N(3), S(","), S("a,b")}, "\"\""},
+        {{N(300), S(","), S("a,b")}, "\"\""},
+        {{N(1), S(","), S("")}, "\"\""},
+        {{N(0), S(","), S("a")}, ".F."},
+        {{N(-1), S(","), S("a")}, ".F."},
+        {{N(1), S(""), S("")}, ".F."},
+        {{N(2.9), S(","), S("a,b,c")}, "\"b\""},
+        {{N(0.5), S(","), S("a")}, ".F."},
+        {{N(2), S(","), S(std::string("a,b\0,c", 6))}, "\"b\""},
+        {{N(3), S(","), S(std::string("a,b\0,c", 6))}, "\"\""},
+        {{S("1"), S(","), S("a")}, ".F."},
+        {{N(1), S(",")}, ".F."},
+        {{N(1), S(","), S("a"), S("b")}, ".F."},
+    };
+    for (auto& c : cases) EXPECT_EQ(show(call("PARSESTR", c.args)), c.expect);
+}
+
+TEST_F(TextRoutines, ParsestrLeavesTheTextUnchangedAlsoByReference) {
+    Value text = S("a,b,c");
+    std::vector<Arg> args = {Arg{N(2)}, Arg{S(",")}, Arg{Value::nil(), &text}};
+    CallResult r = call_args("PARSESTR", args);
+    EXPECT_EQ(r.value.text, "b");
+    EXPECT_EQ(text.text, "a,b,c");
+    EXPECT_TRUE(r.defects.empty());
+}

@@ -1,0 +1,93 @@
+// The shell's program tree: expressions and statements, each with the place it came from.
+#pragma once
+
+#include <xbnative/reference_host.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xbn::shell {
+
+struct Place {
+    const std::string* source = nullptr;  // the file name, or -e:N
+    int line = 0;
+};
+
+struct Expr;
+using ExprPtr = std::unique_ptr<Expr>;
+
+struct Expr {
+    enum class Kind {
+        Literal,   // value
+        Variable,  // name
+        Index,     // a[i]: operands[0] indexed by operands[1]
+        Call,      // name(operands...), by_ref marks @name arguments
+        ArrayLit,  // {operands...}
+        Unary,     // op operands[0]
+        Binary,    // operands[0] op operands[1]
+        Assign,    // operands[0] (a variable or an index) := operands[1]
+    };
+    Kind kind;
+    Place place;
+    Value value;
+    std::string name;  // variable or function name, upper case; operator text for Unary/Binary
+    std::vector<ExprPtr> operands;
+    std::vector<bool> by_ref;
+};
+
+struct Stmt;
+using StmtPtr = std::unique_ptr<Stmt>;
+using Block = std::vector<StmtPtr>;
+
+struct Stmt {
+    enum class Kind {
+        Print,      // ? exprs (newline) or ?? exprs (no newline)
+        Eval,       // an expression, its value dropped (a call or an assignment)
+        If,         // conditions[i] then blocks[i]; a last block without condition is ELSE
+        While,      // DO WHILE conditions[0]: blocks[0]
+        For,        // FOR name := exprs[0] TO exprs[1] [STEP exprs[2]]: blocks[0]
+        Exit,
+        Loop,
+        Return,     // exprs[0] optional
+        Local,      // LOCAL names[i] [:= exprs[i] (null when none)]
+        Keyboard,   // KEYBOARD exprs[0]
+    };
+    Kind kind;
+    Place place;
+    bool newline = true;
+    std::string name;
+    std::vector<std::string> names;
+    std::vector<ExprPtr> exprs;
+    std::vector<ExprPtr> conditions;
+    std::vector<Block> blocks;
+};
+
+// A FUNCTION or PROCEDURE of the script.
+struct Function {
+    std::string name;
+    std::vector<std::string> params;
+    Block body;
+    Place place;
+};
+
+struct Program {
+    Block main;
+    std::vector<std::unique_ptr<Function>> functions;
+};
+
+// Parses sources into one program; throws ParseError with the place of the fault.
+struct ParseError {
+    Place place;
+    std::string message;
+    bool incomplete = false;  // a block not closed yet: more lines may complete it
+};
+
+struct SourceText {
+    const std::string* name;
+    const std::string* text;
+    int first_line;
+};
+void parse_into(Program& program, const SourceText& source);
+
+}  // namespace xbn::shell

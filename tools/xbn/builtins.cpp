@@ -1,0 +1,169 @@
+// The shell's built-in functions, with their usual xBase meaning.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell.h"
+
+namespace xbn::shell {
+
+namespace {
+
+[[noreturn]] void fail(const char* fn, const std::string& what) {
+    throw ScriptError{std::string(fn) + ": " + what};
+}
+
+void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
+    if (args.size() < lo || args.size() > hi) {
+        std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
+    }
+}
+
+// A count argument: numeric, truncated, at least 0 and at most limit.
+size_t count_arg(const std::vector<Arg>& args, size_t i, const char* fn, double limit = 1e9) {
+    const double d = std::trunc(number_arg(args, i, fn));
+    if (d < 0) return 0;
+    if (d > limit) fail(fn, "argument " + std::to_string(i + 1) + " is too large");
+    return size_t(d);
+}
+
+Value make_array(const std::vector<size_t>& dims, size_t at) {
+    std::vector<Value> elements(dims[at]);
+    if (at + 1 < dims.size())
+        for (Value& e : elements) e = make_array(dims, at + 1);
+    return Value::make_array(std::move(elements));
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+XBN_SHELL_INIT {
+    register_builtin("LEN", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "LEN");
+        const Value& v = a[0].get();
+        if (v.kind == Value::Kind::Character) return Value::numeric(double(v.text.size()));
+        if (v.kind == Value::Kind::Array) return Value::numeric(double(v.array->size()));
+        fail("LEN", "needs a character value or an array");
+    });
+    register_builtin("CHR", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "CHR");
+        const auto code = static_cast<long long>(std::trunc(number_arg(a, 0, "CHR")));
+        return Value::character(std::string(1, char(((code % 256) + 256) % 256)));
+    });
+    register_builtin("ASC", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "ASC");
+        const std::string& s = string_arg(a, 0, "ASC");
+        return Value::numeric(s.empty() ? 0 : double(static_cast<unsigned char>(s[0])));
+    });
+    register_builtin("REPLICATE", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "REPLICATE");
+        const std::string& s = string_arg(a, 0, "REPLICATE");
+        const size_t n = count_arg(a, 1, "REPLICATE");
+        if (!s.empty() && n > (size_t(1) << 28) / s.size()) fail("REPLICATE", "the result would be too long");
+        std::string out;
+        out.reserve(s.size() * n);
+        for (size_t i = 0; i < n; ++i) out += s;
+        return Value::character(std::move(out));
+    });
+    register_builtin("SPACE", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "SPACE");
+        return Value::character(std::string(count_arg(a, 0, "SPACE", double(1 << 28)), ' '));
+    });
+    register_builtin("SUBSTR", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 3, "SUBSTR");
+        const std::string& s = string_arg(a, 0, "SUBSTR");
+        double start = std::trunc(number_arg(a, 1, "SUBSTR"));
+        const double n = double(s.size());
+        if (start < 0) start = n + start + 1;  // counted from the right
+        if (start < 1) start = 1;
+        if (start > n) return Value::character("");
+        double len = has_arg(a, 2) ? std::trunc(number_arg(a, 2, "SUBSTR")) : n;
+        if (len <= 0) return Value::character("");
+        return Value::character(s.substr(size_t(start) - 1, size_t(std::fmin(len, n))));
+    });
+    register_builtin("LEFT", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "LEFT");
+        const std::string& s = string_arg(a, 0, "LEFT");
+        return Value::character(s.substr(0, count_arg(a, 1, "LEFT")));
+    });
+    register_builtin("RIGHT", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "RIGHT");
+        const std::string& s = string_arg(a, 0, "RIGHT");
+        const size_t n = count_arg(a, 1, "RIGHT");
+        return Value::character(n >= s.size() ? s : s.substr(s.size() - n));
+    });
+    register_builtin("UPPER", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "UPPER");
+        std::string s = string_arg(a, 0, "UPPER");
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        return Value::character(std::move(s));
+    });
+    register_builtin("LOWER", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "LOWER");
+        std::string s = string_arg(a, 0, "LOWER");
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return Value::character(std::move(s));
+    });
+    register_builtin("VALTYPE", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "VALTYPE");
+        return Value::character(type_name(a[0].get()));
+    });
+    register_builtin("INT", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "INT");
+        return Value::numeric(std::trunc(number_arg(a, 0, "INT")));
+    });
+    register_builtin("ARRAY", [](Session&, std::vector<Arg>& a) {
+        if (a.empty()) fail("ARRAY", "takes at least one dimension");
+        std::vector<size_t> dims;
+        double cells = 1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            dims.push_back(count_arg(a, i, "ARRAY", 4096 * 1024));
+            cells *= double(dims.back() ? dims.back() : 1);
+            if (cells > 1 << 24) fail("ARRAY", "the array would be too large");
+        }
+        return make_array(dims, 0);
+    });
+    register_builtin("STRTOHEX", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "STRTOHEX");
+        static const char digits[] = "0123456789ABCDEF";
+        const std::string& s = string_arg(a, 0, "STRTOHEX");
+        std::string out;
+        out.reserve(s.size() * 2);
+        for (unsigned char c : s) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return Value::character(std::move(out));
+    });
+    register_builtin("HEXTOSTR", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "HEXTOSTR");
+        const std::string& s = string_arg(a, 0, "HEXTOSTR");
+        std::string hex;
+        for (char c : s)
+            if (!std::isspace(static_cast<unsigned char>(c))) hex += c;
+        if (hex.size() % 2) fail("HEXTOSTR", "needs an even number of hex digits");
+        std::string out;
+        for (size_t i = 0; i < hex.size(); i += 2) {
+            const int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
+            if (hi < 0 || lo < 0) {
+                std::string bad = "'";
+                bad.append(hex, i, 2);
+                fail("HEXTOSTR", bad.append("' is not a hex byte"));
+            }
+            out += char(hi << 4 | lo);
+        }
+        return Value::character(std::move(out));
+    });
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,243 @@
+// The shell's command line: options, where the statements come from, and the run.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "interp.h"
+#include "shell.h"
+
+namespace xbn::shell {
+
+Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {}
+Session::~Session() {
+    if (trace && trace != stdout && trace != stderr) std::fclose(trace);
+}
+
+int run_sources(Session& s, const std::vector<Source>& sources) {
+    return s.interpreter().run(sources);
+}
+
+namespace {
+
+// Settings of the run itself, kept until the options are all read.
+struct RunSettings {
+    int rows = 25, cols = 80;
+};
+RunSettings settings;
+
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno || end == text.c_str()) return false;
+    std::string suffix(end);
+    if (suffix == "K" || suffix == "k") v *= 1024;
+    else if (suffix == "M" || suffix == "m") v *= 1024 * 1024;
+    else if (!suffix.empty()) return false;
+    if (v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+XBN_SHELL_INIT {
+    register_option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,
+                     [](Session&, const std::string& v) -> std::string {
+                         long long n;
+                         if (!parse_count(v, 1, 1000, n)) return "--rows needs a number from 1 to 1000";
+                         settings.rows = int(n);
+                         return "";
+                     }});
+    register_option({"cols", "N", "screen columns (default 80, 1 to 1000)", false,
+                     [](Session&, const std::string& v) -> std::string {
+                         long long n;
+                         if (!parse_count(v, 1, 1000, n)) return "--cols needs a number from 1 to 1000";
+                         settings.cols = int(n);
+                         return "";
+                     }});
+    register_option({"memory", "BYTES", "most bytes the routines may hold at once (K and M allowed)",
+                     false, [](Session& s, const std::string& v) -> std::string {
+                         long long n;
+                         if (!parse_count(v, 0, (1LL << 40), n))
+                             return "--memory needs a number of bytes, such as 65536 or 64K";
+                         s.host.memory().limit = size_t(n);
+                         return "";
+                     }});
+    register_option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
+                     true, [](Session& s, const std::string& v) -> std::string {
+                         if (v.empty() || v == "-") {
+                             s.trace = s.out;
+                             return "";
+                         }
+                         FILE* f = std::fopen(v.c_str(), "w");
+                         if (!f) return "--trace: cannot write " + v + ": " + std::strerror(errno);
+                         s.trace = f;
+                         return "";
+                     }});
+}
+
+void print_help() {
+    std::printf(
+        "usage: xbn [options] [SCRIPT]\n"
+        "       xbn [options] -e STATEMENT [-e STATEMENT ...]\n"
+        "\n"
+        "Runs xBase statements against the reference host, calling the native routines by name\n"
+        "as the application does. With neither SCRIPT nor -e, statements are read from standard\n"
+        "input (with a prompt when it is a terminal).\n"
+        "\n"
+        "Statements, one a line (a ';' at the end continues the line):\n"
+        "  ? expr, ...        print the values separated by one space, then end the line\n"
+        "  ?? expr, ...       print without ending the line\n"
+        "  name := expr       assign; also name[i] := expr\n"
+        "  expr               evaluate (a call), dropping the value\n"
+        "  IF/ELSEIF/ELSE/ENDIF, DO WHILE/ENDDO, FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP,\n"
+        "  FUNCTION/PROCEDURE name(params), LOCAL, RETURN [expr], KEYBOARD text\n"
+        "  comments: // and && to the end of the line, a line starting with *\n"
+        "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name passes\n"
+        "a variable by reference. Operators: + - * / %% ^, = == != <> # < <= > >= $, .AND. .OR. .NOT.\n"
+        "\n"
+        "Options:\n"
+        "  -e STATEMENT       run STATEMENT; repeat to run several in order\n");
+    for (const OptionSpec& o : options()) {
+        std::string left = "--" + o.name;
+        if (!o.value_name.empty()) left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
+        std::printf("  %-18s %s\n", left.c_str(), o.help.c_str());
+    }
+    std::printf(
+        "  --help             show this text\n"
+        "\n"
+        "Exit status: 0 done, 1 a script error (printed as xbn: FILE:LINE: message) or the host's\n"
+        "unrecoverable memory error 5304, 2 a usage error, 3 a defect found in a routine.\n");
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "xbn: %s\n(see xbn --help)\n", message.c_str());
+    return 2;
+}
+
+bool read_file(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+int run_interactive(Session& s) {
+    s.interactive = true;
+    Interpreter& in = s.interpreter();
+    std::string chunk, line;
+    int line_no = 1, chunk_line = 1, exit_code = 0;
+    std::fprintf(stderr, "xbn: the reference host, %dx%d screen. End with Ctrl-D.\n",
+                 s.host.screen().rows(), s.host.screen().cols());
+    for (;;) {
+        std::fputs(chunk.empty() ? "xbn> " : "...> ", stderr);
+        std::fflush(stderr);
+        if (!std::getline(std::cin, line)) break;
+        if (chunk.empty()) chunk_line = line_no;
+        chunk += line + "\n";
+        ++line_no;
+        std::string trimmed = line;
+        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+        if (!trimmed.empty() && trimmed.back() == ';') continue;
+        // A block not closed yet waits for more lines.
+        Program probe;
+        const std::string name = "stdin";
+        try {
+            parse_into(probe, SourceText{&name, &chunk, chunk_line});
+        } catch (const ParseError& e) {
+            if (e.incomplete) continue;
+        }
+        if (!in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code)) return exit_code;
+        chunk.clear();
+    }
+    std::fputc('\n', stderr);
+    if (!chunk.empty() && !in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code))
+        return exit_code;
+    return 0;
+}
+
+}  // namespace
+
+int shell_main(int argc, char** argv) {
+    Session s;
+    std::vector<Source> sources;
+    std::string script;
+    int e_count = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            print_help();
+            return 0;
+        }
+        if (arg == "-e") {
+            if (i + 1 >= argc) return usage_error("-e needs a statement");
+            sources.push_back({"-e:" + std::to_string(++e_count), argv[++i], 1});
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            std::string name = arg.substr(2), value;
+            const size_t eq = name.find('=');
+            const bool has_value = eq != std::string::npos;
+            if (has_value) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+            }
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& o : options())
+                if (o.name == name) spec = &o;
+            if (!spec) return usage_error("unknown option --" + name);
+            if (spec->value_name.empty() && has_value)
+                return usage_error("--" + name + " takes no value");
+            if (!spec->value_name.empty() && !spec->optional_value && !has_value) {
+                if (i + 1 >= argc) return usage_error("--" + name + " needs " + spec->value_name);
+                value = argv[++i];
+            }
+            const std::string error = spec->apply(s, value);
+            if (!error.empty()) return usage_error(error);
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option " + arg);
+        if (!script.empty()) return usage_error("only one SCRIPT can be run (" + script + " and " + arg + ")");
+        script = arg;
+    }
+    if (!script.empty() && !sources.empty()) return usage_error("give either SCRIPT or -e, not both");
+    if (!script.empty()) {
+        std::string text, error;
+        if (!read_file(script, text, error)) return usage_error(error);
+        sources.push_back({script, text, 1});
+    }
+    s.host.resize(settings.rows, settings.cols);
+    std::string error;
+    run_start_hooks(s, error);
+    if (!error.empty()) {
+        std::fprintf(stderr, "xbn: %s\n", error.c_str());
+        run_finish_hooks(s);
+        return 1;
+    }
+    int code;
+    if (!sources.empty()) {
+        code = run_sources(s, sources);
+    } else if (isatty(STDIN_FILENO)) {
+        code = run_interactive(s);
+    } else {
+        std::ostringstream ss;
+        ss << std::cin.rdbuf();
+        code = run_sources(s, {Source{"stdin", ss.str(), 1}});
+    }
+    std::fflush(s.out);
+    run_finish_hooks(s);
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,407 @@
+// The shell's evaluator: statements, expressions, and calls of routines through the host.
+#include "interp.h"
+
+#include <xbnative/host.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace xbn::shell {
+
+namespace {
+
+constexpr size_t kMaxDepth = 2000;  // nested script function calls
+
+std::string kind_word(const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Nil: return "NIL";
+        case Value::Kind::Character: return "character";
+        case Value::Kind::Numeric: return "numeric";
+        case Value::Kind::Logical: return "logical";
+        case Value::Kind::Date: return "date";
+        case Value::Kind::Array: return "array";
+    }
+    return "value";
+}
+
+[[noreturn]] void mismatch(const std::string& op, const Value& a, const Value& b) {
+    throw ScriptError{"type mismatch: " + kind_word(a) + " " + op + " " + kind_word(b)};
+}
+
+// Orders two values of one kind: negative, 0 or positive.
+int order(const std::string& op, const Value& a, const Value& b) {
+    if (a.kind != b.kind) mismatch(op, a, b);
+    switch (a.kind) {
+        case Value::Kind::Numeric: return a.number < b.number ? -1 : a.number > b.number;
+        case Value::Kind::Character: {
+            const int c = a.text.compare(b.text);
+            return c < 0 ? -1 : c > 0;
+        }
+        case Value::Kind::Date: return a.date < b.date ? -1 : a.date > b.date;
+        case Value::Kind::Logical: return int(a.logical) - int(b.logical);
+        default: mismatch(op, a, b);
+    }
+}
+
+// = : strings compare as far as the right one goes; == is exact.
+bool equal(const Value& a, const Value& b, bool exact) {
+    if (a.is_nil() || b.is_nil()) return a.is_nil() && b.is_nil();
+    if (a.kind == Value::Kind::Character && b.kind == Value::Kind::Character && !exact)
+        return a.text.compare(0, b.text.size(), b.text) == 0;
+    if (a.kind == Value::Kind::Array && b.kind == Value::Kind::Array) return a.array == b.array;
+    return order(exact ? "==" : "=", a, b) == 0;
+}
+
+}  // namespace
+
+bool truthy(const Value& v, const char* what) {
+    if (v.kind != Value::Kind::Logical)
+        throw ScriptError{std::string(what) + " needs a logical value, not " + kind_word(v)};
+    return v.logical;
+}
+
+void Interpreter::report(const Place& place, const std::string& message) const {
+    std::fflush(s_.out);
+    std::fprintf(stderr, "xbn: %s:%d: %s\n", place.source ? place.source->c_str() : "?",
+                 place.line, message.c_str());
+}
+
+void Interpreter::parse(Program& program, const Source& source) {
+    // The tree points at the source's name for its messages: keep it where it never moves.
+    names_.push_back(std::make_unique<std::string>(source.name));
+    SourceText st{names_.back().get(), &source.text, source.first_line};
+    parse_into(program, st);
+}
+
+void Interpreter::adopt(std::unique_ptr<Program> program) {
+    for (const auto& fn : program->functions) functions_[fn->name] = fn.get();
+    programs_.push_back(std::move(program));
+}
+
+int Interpreter::run(const std::vector<Source>& sources) {
+    std::vector<std::unique_ptr<Program>> parsed;
+    for (const Source& src : sources) {
+        auto program = std::make_unique<Program>();
+        try {
+            parse(*program, src);
+        } catch (const ParseError& e) {
+            report(e.place, e.message);
+            return 1;
+        }
+        parsed.push_back(std::move(program));
+    }
+    for (auto& p : parsed) {
+        for (const auto& fn : p->functions) {
+            if (functions_.count(fn->name)) {
+                report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+                return 1;
+            }
+            functions_[fn->name] = fn.get();
+        }
+    }
+    for (auto& p : parsed) programs_.push_back(std::move(p));
+    const size_t first = programs_.size() - parsed.size();
+    for (size_t i = first; i < programs_.size(); ++i) {
+        try {
+            if (exec_block(programs_[i]->main) == Flow::Return) break;
+        } catch (const ScriptError& e) {
+            report(place_, e.message);
+            return 1;
+        } catch (const FatalError& e) {
+            report(place_, e.message);
+            return e.exit_code;
+        }
+    }
+    return 0;
+}
+
+bool Interpreter::run_interactive(const Source& source, int& exit_code) {
+    auto program = std::make_unique<Program>();
+    try {
+        parse(*program, source);
+    } catch (const ParseError& e) {
+        report(e.place, e.message);
+        return true;
+    }
+    const Program& p = *program;
+    adopt(std::move(program));
+    try {
+        exec_block(p.main);
+    } catch (const ScriptError& e) {
+        report(place_, e.message);
+    } catch (const FatalError& e) {
+        report(place_, e.message);
+        exit_code = e.exit_code;
+        return false;
+    }
+    frames_.clear();
+    return true;
+}
+
+Interpreter::Flow Interpreter::exec_block(const Block& block) {
+    for (const StmtPtr& st : block) {
+        const Flow f = exec(*st);
+        if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec(const Stmt& st) {
+    place_ = st.place;
+    switch (st.kind) {
+        case Stmt::Kind::Print: {
+            std::string line;
+            for (size_t i = 0; i < st.exprs.size(); ++i) {
+                if (i) line += ' ';
+                line += value_text(eval(*st.exprs[i]));
+                place_ = st.place;
+            }
+            if (st.newline) line += '\n';
+            std::fwrite(line.data(), 1, line.size(), s_.out);
+            if (s_.interactive) std::fflush(s_.out);
+            return Flow::Normal;
+        }
+        case Stmt::Kind::Eval: eval(*st.exprs[0]); return Flow::Normal;
+        case Stmt::Kind::If:
+            for (size_t i = 0; i < st.blocks.size(); ++i) {
+                if (i < st.conditions.size()) {
+                    place_ = st.conditions[i]->place;
+                    if (!truthy(eval(*st.conditions[i]), "IF")) continue;
+                }
+                return exec_block(st.blocks[i]);
+            }
+            return Flow::Normal;
+        case Stmt::Kind::While:
+            for (;;) {
+                place_ = st.place;
+                if (!truthy(eval(*st.conditions[0]), "DO WHILE")) return Flow::Normal;
+                const Flow f = exec_block(st.blocks[0]);
+                if (f == Flow::Exit) return Flow::Normal;
+                if (f == Flow::Return) return f;
+            }
+        case Stmt::Kind::For: {
+            Value start = eval(*st.exprs[0]);
+            if (start.kind != Value::Kind::Numeric) throw ScriptError{"FOR needs a numeric start"};
+            *slot(st.name, true) = start;
+            for (;;) {
+                place_ = st.place;
+                const Value limit = eval(*st.exprs[1]);
+                const Value step = st.exprs.size() > 2 ? eval(*st.exprs[2]) : Value::numeric(1);
+                if (limit.kind != Value::Kind::Numeric || step.kind != Value::Kind::Numeric)
+                    throw ScriptError{"FOR needs numeric TO and STEP values"};
+                const Value& counter = *slot(st.name, true);
+                if (counter.kind != Value::Kind::Numeric)
+                    throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
+                if (step.number >= 0 ? counter.number > limit.number
+                                     : counter.number < limit.number)
+                    return Flow::Normal;
+                const Flow f = exec_block(st.blocks[0]);
+                if (f == Flow::Exit) return Flow::Normal;
+                if (f == Flow::Return) return f;
+                place_ = st.place;
+                Value* c = slot(st.name, true);
+                if (c->kind != Value::Kind::Numeric)
+                    throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
+                c->number += step.number;
+            }
+        }
+        case Stmt::Kind::Exit: return Flow::Exit;
+        case Stmt::Kind::Loop: return Flow::Loop;
+        case Stmt::Kind::Return:
+            returned_ = st.exprs.empty() ? Value::nil() : eval(*st.exprs[0]);
+            return Flow::Return;
+        case Stmt::Kind::Local:
+            for (size_t i = 0; i < st.names.size(); ++i) {
+                Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
+                Scope& scope = frames_.empty() ? globals_ : frames_.back();
+                scope[st.names[i]] = std::move(v);
+            }
+            return Flow::Normal;
+        case Stmt::Kind::Keyboard: {
+            const Value v = eval(*st.exprs[0]);
+            if (v.kind != Value::Kind::Character) throw ScriptError{"KEYBOARD needs a character value"};
+            for (unsigned char c : v.text) keyboard.push_back(c);
+            return Flow::Normal;
+        }
+    }
+    return Flow::Normal;
+}
+
+Value* Interpreter::slot(const std::string& name, bool create) {
+    if (!frames_.empty()) {
+        auto it = frames_.back().find(name);
+        if (it != frames_.back().end()) return &it->second;
+    }
+    auto it = globals_.find(name);
+    if (it != globals_.end()) return &it->second;
+    if (!create) return nullptr;
+    return &globals_[name];
+}
+
+Value Interpreter::eval(const Expr& e) {
+    switch (e.kind) {
+        case Expr::Kind::Literal: return e.value;
+        case Expr::Kind::Variable: {
+            const Value* v = slot(e.name, false);
+            return v ? *v : Value::nil();
+        }
+        case Expr::Kind::Index: {
+            const Value base = eval(*e.operands[0]);
+            const Value index = eval(*e.operands[1]);
+            if (base.kind != Value::Kind::Array) throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
+            if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
+            const double i = std::trunc(index.number);
+            if (i < 1 || i > double(base.array->size()))
+                throw ScriptError{"array index " + value_text(Value::numeric(i)) +
+                                  " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
+            return (*base.array)[size_t(i) - 1];
+        }
+        case Expr::Kind::ArrayLit: {
+            std::vector<Value> elements;
+            for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
+            return Value::make_array(std::move(elements));
+        }
+        case Expr::Kind::Call: return eval_call(e);
+        case Expr::Kind::Unary: {
+            const Value v = eval(*e.operands[0]);
+            if (e.name == ".NOT.") return Value::boolean(!truthy(v, ".NOT."));
+            if (v.kind != Value::Kind::Numeric) throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
+            return Value::numeric(e.name == "-" ? -v.number : v.number);
+        }
+        case Expr::Kind::Binary: {
+            if (e.name == ".AND." || e.name == ".OR.") {
+                const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
+                if (e.name == ".AND." ? !a : a) return Value::boolean(a);
+                return Value::boolean(truthy(eval(*e.operands[1]), e.name.c_str()));
+            }
+            const Value a = eval(*e.operands[0]);
+            const Value b = eval(*e.operands[1]);
+            return binary(e.name, a, b);
+        }
+        case Expr::Kind::Assign: {
+            Value v = eval(*e.operands[1]);
+            const Expr& target = *e.operands[0];
+            if (target.kind == Expr::Kind::Variable) {
+                *slot(target.name, true) = v;
+                return v;
+            }
+            const Value base = eval(*target.operands[0]);
+            const Value index = eval(*target.operands[1]);
+            if (base.kind != Value::Kind::Array) throw ScriptError{"only an array element can be assigned with []"};
+            if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
+            const double i = std::trunc(index.number);
+            if (i < 1 || i > double(base.array->size()))
+                throw ScriptError{"array index " + value_text(Value::numeric(i)) +
+                                  " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
+            (*base.array)[size_t(i) - 1] = v;
+            return v;
+        }
+    }
+    return Value::nil();
+}
+
+Value Interpreter::binary(const std::string& op, const Value& a, const Value& b) {
+    using K = Value::Kind;
+    if (op == "+") {
+        if (a.kind == K::Numeric && b.kind == K::Numeric) return Value::numeric(a.number + b.number);
+        if (a.kind == K::Character && b.kind == K::Character) return Value::character(a.text + b.text);
+        if (a.kind == K::Date && b.kind == K::Numeric) return Value::day(a.date + int32_t(b.number));
+        if (a.kind == K::Numeric && b.kind == K::Date) return Value::day(b.date + int32_t(a.number));
+        mismatch(op, a, b);
+    }
+    if (op == "-") {
+        if (a.kind == K::Numeric && b.kind == K::Numeric) return Value::numeric(a.number - b.number);
+        if (a.kind == K::Date && b.kind == K::Numeric) return Value::day(a.date - int32_t(b.number));
+        if (a.kind == K::Date && b.kind == K::Date) return Value::numeric(a.date - b.date);
+        mismatch(op, a, b);
+    }
+    if (op == "*" || op == "/" || op == "%" || op == "^") {
+        if (a.kind != K::Numeric || b.kind != K::Numeric) mismatch(op, a, b);
+        if (op == "*") return Value::numeric(a.number * b.number);
+        if (op == "^") return Value::numeric(std::pow(a.number, b.number));
+        if (b.number == 0) throw ScriptError{"division by zero"};
+        if (op == "/") return Value::numeric(a.number / b.number);
+        return Value::numeric(std::fmod(a.number, b.number));
+    }
+    if (op == "$") {
+        if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);
+        return Value::boolean(b.text.find(a.text) != std::string::npos);
+    }
+    if (op == "=") return Value::boolean(equal(a, b, false));
+    if (op == "==") return Value::boolean(equal(a, b, true));
+    if (op == "!=") return Value::boolean(!equal(a, b, false));
+    const int c = order(op, a, b);
+    if (op == "<") return Value::boolean(c < 0);
+    if (op == "<=") return Value::boolean(c <= 0);
+    if (op == ">") return Value::boolean(c > 0);
+    return Value::boolean(c >= 0);
+}
+
+Value Interpreter::eval_call(const Expr& e) {
+    // IIF evaluates only the branch it takes.
+    if (e.name == "IIF" || e.name == "IF") {
+        if (e.operands.size() != 3) throw ScriptError{e.name + " takes a condition and two values"};
+        return truthy(eval(*e.operands[0]), e.name.c_str()) ? eval(*e.operands[1])
+                                                            : eval(*e.operands[2]);
+    }
+    std::vector<Arg> args;
+    args.reserve(e.operands.size());
+    for (size_t i = 0; i < e.operands.size(); ++i) {
+        if (e.by_ref[i])
+            args.push_back(Arg{Value::nil(), slot(e.operands[i]->name, true)});
+        else
+            args.push_back(Arg{eval(*e.operands[i])});
+    }
+    place_ = e.place;
+    return call(e.name, args);
+}
+
+Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
+    if (const RoutineEntry* r = routine_find(name.c_str(), name.size())) {
+        CallResult result = s_.host.call(r->routine, std::span<const Arg>(args));
+        if (result.error == HOST_ERROR_MEMORY)
+            throw FatalError{"unrecoverable error 5304: memory exhausted in " + std::string(r->name) +
+                                 " (the limit is " + std::to_string(s_.host.memory().limit) + " bytes)",
+                             1};
+        if (!result.defects.empty())
+            throw FatalError{"defect in the routine " + std::string(r->name) + ": " + result.defects[0], 3};
+        return result.value;
+    }
+    auto fn = functions_.find(name);
+    if (fn != functions_.end()) return call_function(*fn->second, args);
+    if (const BuiltinFn* b = find_builtin(name)) return (*b)(s_, args);
+    throw ScriptError{"unknown function " + name + "()"};
+}
+
+Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
+    if (frames_.size() >= kMaxDepth) throw ScriptError{"calls nested too deep in " + fn.name + "()"};
+    if (args.size() > fn.params.size())
+        throw ScriptError{fn.name + "() takes " + std::to_string(fn.params.size()) +
+                          " parameter(s), not " + std::to_string(args.size())};
+    Scope frame;
+    for (size_t i = 0; i < fn.params.size(); ++i)
+        frame[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    frames_.push_back(std::move(frame));
+    const Place caller = place_;
+    returned_ = Value::nil();
+    Flow f;
+    try {
+        f = exec_block(fn.body);
+    } catch (...) {
+        frames_.pop_back();
+        throw;
+    }
+    // Parameters passed with @ take back what the function left in them.
+    for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
+        if (args[i].variable) *args[i].variable = frames_.back()[fn.params[i]];
+    frames_.pop_back();
+    place_ = caller;
+    if (f == Flow::Exit || f == Flow::Loop)
+        throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " + fn.name + "()"};
+    Value out = std::move(returned_);
+    returned_ = Value::nil();
+    return out;
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,69 @@
+// The shell's evaluator: runs the program tree against the reference host.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ast.h"
+#include "shell.h"
+
+namespace xbn::shell {
+
+// Ends the whole run: the host's unrecoverable error, or a defect of a routine.
+struct FatalError {
+    std::string message;
+    int exit_code;
+};
+
+class Interpreter {
+public:
+    explicit Interpreter(Session& session) : s_(session) {}
+
+    // Parses every source, then runs them in order as one program. Errors go to stderr.
+    // Returns the exit code: 0, 1 for a script error, or the code of a fatal error.
+    int run(const std::vector<Source>& sources);
+
+    // Runs one piece of an interactive session; state and functions carry over.
+    // Returns false when the session must end (a fatal error); script errors are printed.
+    bool run_interactive(const Source& source, int& exit_code);
+
+    // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first.
+    std::deque<int> keyboard;
+
+    // The place of the statement being run, for messages of built-ins and hooks.
+    Place place() const { return place_; }
+
+    // Calls a function by name as a script does: routine table, script functions, built-ins.
+    Value call(const std::string& name, std::vector<Arg>& args);
+
+private:
+    enum class Flow { Normal, Exit, Loop, Return };
+    using Scope = std::map<std::string, Value>;
+
+    Session& s_;
+    std::vector<std::unique_ptr<Program>> programs_;
+    std::map<std::string, const Function*> functions_;
+    std::vector<std::unique_ptr<std::string>> names_;  // source names the tree points at
+    Scope globals_;
+    std::vector<Scope> frames_;
+    Value returned_;
+    Place place_;
+
+    void parse(Program& program, const Source& source);
+    void adopt(std::unique_ptr<Program> program);
+    Flow exec_block(const Block& block);
+    Flow exec(const Stmt& st);
+    Value eval(const Expr& e);
+    Value* slot(const std::string& name, bool create);
+    Value eval_call(const Expr& e);
+    Value call_function(const Function& fn, std::vector<Arg>& args);
+    Value binary(const std::string& op, const Value& a, const Value& b);
+    void report(const Place& place, const std::string& message) const;
+};
+
+bool truthy(const Value& v, const char* what);
+
+}  // namespace xbn::shell
