@@ -122,6 +122,9 @@ public:
     std::array<uint8_t, 8> standard_colour{255, 255, 255, 0, 0, 0, 0, 0};
     std::string colour_setting = "W/N";
 
+    // The output position on the screen (SETPOS, DISPOUT, ROW, COL).
+    int cursor_row = 0, cursor_col = 0;
+
     // The runtime table through which the host_* operations reach this host.
     const HostRuntime* runtime() const { return &runtime_; }
 
