@@ -11,10 +11,10 @@
 namespace xbn {
 
 class MouseSim {
-public:
+  public:
     // Driver functions (AX in).
     enum : uint16_t {
-        kReset = 0,        // out: AX 0xFFFF installed, BX number of buttons
+        kReset = 0,  // out: AX 0xFFFF installed, BX number of buttons
         kShowCursor = 1,
         kHideCursor = 2,
         kGetStatus = 3,    // out: BX button bits, CX x, DX y
@@ -51,12 +51,12 @@ public:
     // What the driver holds.
     bool cursor_visible() const { return counter_ == 0; }
     int show_counter() const { return counter_; }  // 0 visible; below 0 hidden, one per hide
-    int16_t x() const { return x_; }                // in pixels, within the limits
+    int16_t x() const { return x_; }               // in pixels, within the limits
     int16_t y() const { return y_; }
     uint16_t buttons() const { return buttons_; }
     Limits limits() const { return limits_; }
 
-private:
+  private:
     struct Status {
         uint16_t x, y, buttons;
     };

@@ -8,7 +8,7 @@ namespace {
 
 // Driver functions (AX in).
 enum : uint16_t {
-    kReset = 0,        // out: AX 0xFFFF when a driver answered
+    kReset = 0,  // out: AX 0xFFFF when a driver answered
     kShowCursor = 1,
     kHideCursor = 2,
     kGetStatus = 3,    // out: BX button word, CX x, DX y
@@ -38,7 +38,9 @@ bool mouse_on() {
 }
 
 // A cell number in driver pixels: a 16-bit product that wraps.
-uint16_t to_pixels(int16_t cell) { return uint16_t(uint16_t(cell) * uint16_t(kCellPixels)); }
+uint16_t to_pixels(int16_t cell) {
+    return uint16_t(uint16_t(cell) * uint16_t(kCellPixels));
+}
 
 MouseRegisters call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
     return adm_driver_call(function, 0, cx, dx);

@@ -13,7 +13,9 @@ extern "C" const MouseDriver* mouse_driver_bind(const MouseDriver* driver) {
     return before;
 }
 
-extern "C" const MouseDriver* mouse_driver_bound(void) { return installed; }
+extern "C" const MouseDriver* mouse_driver_bound(void) {
+    return installed;
+}
 
 extern "C" void mouse_interrupt(MouseRegisters* regs) {
     if (!regs || !installed || !installed->interrupt) return;

@@ -12,14 +12,21 @@ namespace {
 constexpr int kMaxCells = 4095;  // keeps cells x 8 within a signed 16-bit coordinate
 constexpr int16_t kGridMask = ~int16_t(MouseSim::kCellPixels - 1);
 
-int cells(int n) { return std::clamp(n, 1, kMaxCells); }
+int cells(int n) {
+    return std::clamp(n, 1, kMaxCells);
+}
 
-void sim_interrupt(void* self, MouseRegisters* regs) { static_cast<MouseSim*>(self)->interrupt(*regs); }
+void sim_interrupt(void* self, MouseRegisters* regs) {
+    static_cast<MouseSim*>(self)->interrupt(*regs);
+}
 
 }  // namespace
 
 MouseSim::MouseSim(int rows, int cols, uint16_t buttons)
-    : binding_{this, sim_interrupt}, rows_(cells(rows)), cols_(cells(cols)), button_count_(buttons) {
+    : binding_{this, sim_interrupt},
+      rows_(cells(rows)),
+      cols_(cells(cols)),
+      button_count_(buttons) {
     reset();
 }
 
@@ -96,6 +103,8 @@ void MouseSim::set_buttons(uint16_t bits) {
     buttons_ = bits;
 }
 
-void MouseSim::override_status(uint16_t x, uint16_t y, uint16_t buttons) { override_ = Status{x, y, buttons}; }
+void MouseSim::override_status(uint16_t x, uint16_t y, uint16_t buttons) {
+    override_ = Status{x, y, buttons};
+}
 
 }  // namespace xbn

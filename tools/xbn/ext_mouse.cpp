@@ -28,7 +28,8 @@ const char* const kBindingKey = "mouse_binding";
 // The driver the routines reach: writes the registers passed in to the trace, then calls the
 // simulated driver.
 struct TracedDriver {
-    TracedDriver(Session& s, std::shared_ptr<MouseSim> driver) : session(&s), sim(std::move(driver)) {}
+    TracedDriver(Session& s, std::shared_ptr<MouseSim> driver)
+        : session(&s), sim(std::move(driver)) {}
     TracedDriver(const TracedDriver&) = delete;  // the binding points at this object
     TracedDriver& operator=(const TracedDriver&) = delete;
 
@@ -40,8 +41,9 @@ struct TracedDriver {
         auto& d = *static_cast<TracedDriver*>(self);
         if (d.session->trace) {
             char line[64];
-            std::snprintf(line, sizeof line, "int33 AX=%04X BX=%04X CX=%04X DX=%04X", unsigned(regs->ax),
-                          unsigned(regs->bx), unsigned(regs->cx), unsigned(regs->dx));
+            std::snprintf(line, sizeof line, "int33 AX=%04X BX=%04X CX=%04X DX=%04X",
+                          unsigned(regs->ax), unsigned(regs->bx), unsigned(regs->cx),
+                          unsigned(regs->dx));
             d.session->trace_line(line);
         }
         d.sim->interrupt(*regs);
@@ -65,8 +67,9 @@ XBN_SHELL_INIT {
                          settings.no_mouse = true;
                          return "";
                      }});
-    register_option({"mouse-init", "", "initialise the mouse (reset, top-left, cursor shown) at start",
-                     false, [](Session&, const std::string&) -> std::string {
+    register_option({"mouse-init", "",
+                     "initialise the mouse (reset, top-left, cursor shown) at start", false,
+                     [](Session&, const std::string&) -> std::string {
                          settings.mouse_init = true;
                          return "";
                      }});
@@ -89,10 +92,12 @@ XBN_SHELL_INIT {
     });
     register_builtin("SIM_MOUSE", [](Session& s, std::vector<Arg>& a) {
         if (a.size() != 3)
-            throw ScriptError{"SIM_MOUSE: takes 3 arguments (x, y, buttons), not " + std::to_string(a.size())};
+            throw ScriptError{"SIM_MOUSE: takes 3 arguments (x, y, buttons), not " +
+                              std::to_string(a.size())};
         const uint16_t x = register_arg(a, 0), y = register_arg(a, 1), buttons = register_arg(a, 2);
         auto it = s.extras.find(kSimKey);
-        if (it == s.extras.end()) throw ScriptError{"SIM_MOUSE: no mouse driver is installed (--no-mouse)"};
+        if (it == s.extras.end())
+            throw ScriptError{"SIM_MOUSE: no mouse driver is installed (--no-mouse)"};
         static_cast<MouseSim*>(it->second.get())->override_status(x, y, buttons);
         return Value::nil();
     });
