@@ -19,7 +19,7 @@ struct FatalError {
 };
 
 class Interpreter {
-public:
+  public:
     explicit Interpreter(Session& session) : s_(session) {}
 
     // Parses every source, then runs them in order as one program. Errors go to stderr.
@@ -39,7 +39,7 @@ public:
     // Calls a function by name as a script does: routine table, script functions, built-ins.
     Value call(const std::string& name, std::vector<Arg>& args);
 
-private:
+  private:
     enum class Flow { Normal, Exit, Loop, Return };
     using Scope = std::map<std::string, Value>;
 

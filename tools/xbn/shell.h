@@ -23,7 +23,7 @@ class Interpreter;
 
 // The state of one run of the shell.
 class Session {
-public:
+  public:
     Session();
     ~Session();
 
@@ -40,7 +40,7 @@ public:
 
     Interpreter& interpreter() { return *interp_; }
 
-private:
+  private:
     std::unique_ptr<Interpreter> interp_;
 };
 
@@ -78,15 +78,15 @@ struct Registrar {
 };
 #define XBN_SHELL_CAT2(a, b) a##b
 #define XBN_SHELL_CAT(a, b) XBN_SHELL_CAT2(a, b)
-#define XBN_SHELL_INIT                                                    \
-    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)();               \
-    static ::xbn::shell::Registrar XBN_SHELL_CAT(xbn_shell_reg_, __LINE__)( \
-        XBN_SHELL_CAT(xbn_shell_init_, __LINE__));                        \
+#define XBN_SHELL_INIT                                                       \
+    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)();                  \
+    static ::xbn::shell::Registrar XBN_SHELL_CAT(                            \
+        xbn_shell_reg_, __LINE__)(XBN_SHELL_CAT(xbn_shell_init_, __LINE__)); \
     static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)()
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);  // as ? prints it
-std::string type_name(const Value& v);   // VALTYPE letter
+std::string value_text(const Value& v);                                     // as ? prints it
+std::string type_name(const Value& v);                                      // VALTYPE letter
 double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
 bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
