@@ -3,6 +3,7 @@
 #include "platform/terminal.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,10 +126,15 @@ TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
+    std::string seen;
     char buf[512];
-    const ssize_t n = read(master, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    const std::string seen(buf, size_t(n));
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    ASSERT_NE(seen.find('x'), std::string::npos);
     EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);  // alternate screen on
     EXPECT_NE(seen.find("\x1b[?1006h"), std::string::npos);  // SGR mouse on
     const std::string tail = seen.substr(seen.rfind('x'));
