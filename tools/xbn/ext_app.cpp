@@ -51,9 +51,14 @@ Value pad(std::vector<Arg>& a, const char* fn, bool left) {
     return Value::character(left ? padding + s : s + padding);
 }
 
+// Waits in a row with no terminal and nothing queued, before a script counts as stuck.
+constexpr int kMostEmptyWaits = 10000;
+int empty_waits = 0;
+
 // One key for INKEY: the KEYBOARD queue first, then the terminal.
 int next_key(Session& s, int timeout_ms) {
     if (!s.keyboard.empty()) {
+        empty_waits = 0;
         Session::QueuedInput in = std::move(s.keyboard.front());
         s.keyboard.pop_front();
         if (in.action) {
@@ -63,10 +68,16 @@ int next_key(Session& s, int timeout_ms) {
         return in.key;
     }
     if (s.key_source) return s.key_source(timeout_ms);
+    // Without a terminal no key can come once the queue is empty: a script that waits for
+    // one is stopped rather than left to spin.
     if (timeout_ms < 0)
         throw ScriptError{
             "INKEY(0) would wait for ever: there is no terminal and no key left "
             "(give keys with KEYBOARD, or run with --tty)"};
+    if (timeout_ms > 0 && ++empty_waits > kMostEmptyWaits)
+        throw ScriptError{
+            "INKEY keeps waiting for keys that cannot come: there is no terminal and no key "
+            "left (give keys with KEYBOARD, or run with --tty)"};
     return 0;
 }
 
