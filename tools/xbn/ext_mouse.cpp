@@ -90,6 +90,32 @@ XBN_SHELL_INIT {
             mouse_driver_bound() == &static_cast<TracedDriver*>(it->second.get())->binding)
             mouse_driver_bind(nullptr);
     });
+    // A scripted click: the mouse moves to the cell and the left button goes down, then up,
+    // each as one step of the KEYBOARD queue (INKEY reports no key for it).
+    register_builtin("SIM_CLICK", [](Session& s, std::vector<Arg>& a) {
+        if (a.size() < 2 || a.size() > 3)
+            throw ScriptError{"SIM_CLICK: takes a row, a column and optional buttons, not " +
+                              std::to_string(a.size()) + " arguments"};
+        const double row = std::trunc(number_arg(a, 0, "SIM_CLICK"));
+        const double col = std::trunc(number_arg(a, 1, "SIM_CLICK"));
+        const double buttons = has_arg(a, 2) ? std::trunc(number_arg(a, 2, "SIM_CLICK")) : 1;
+        if (row < 0 || col < 0 || row > 4095 || col > 4095 || buttons < 0 || buttons > 7)
+            throw ScriptError{"SIM_CLICK: row and column must be 0 to 4095, buttons 0 to 7"};
+        if (s.extras.find(kSimKey) == s.extras.end())
+            throw ScriptError{"SIM_CLICK: no mouse driver is installed (--no-mouse)"};
+        const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
+        const auto held = uint16_t(buttons);
+        s.keyboard.push_back({0, [x, y, held](Session& session) {
+                                  auto* sim = static_cast<MouseSim*>(session.extras[kSimKey].get());
+                                  sim->move_to(x, y);
+                                  sim->set_buttons(held);
+                              }});
+        s.keyboard.push_back(
+            {0, [](Session& session) {
+                 static_cast<MouseSim*>(session.extras[kSimKey].get())->set_buttons(0);
+             }});
+        return Value::nil();
+    });
     register_builtin("SIM_MOUSE", [](Session& s, std::vector<Arg>& a) {
         if (a.size() != 3)
             throw ScriptError{"SIM_MOUSE: takes 3 arguments (x, y, buttons), not " +
