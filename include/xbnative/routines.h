@@ -11,6 +11,10 @@ extern "C" {
 void COUNTSTR(void);
 void PARSESTR(void);
 
+/* Screen image packing */
+void SCRCOMP(void);
+void SCRDECOMP(void);
+
 #ifdef __cplusplus
 }
 #endif

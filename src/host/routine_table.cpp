@@ -12,6 +12,8 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {
     {"COUNTSTR", COUNTSTR},
     {"PARSESTR", PARSESTR},
+    {"SCRCOMP", SCRCOMP},
+    {"SCRDECOMP", SCRDECOMP},
 };
 
 char upper(char c) {
