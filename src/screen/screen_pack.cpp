@@ -19,7 +19,6 @@ using Word = uint64_t;  // four cells
 constexpr Word kLaneOne = 0x0001000100010001;   // 1 in each 16-bit lane (one cell a lane)
 constexpr Word kLaneHigh = 0x8000800080008000;  // the top bit of each lane
 constexpr Word kLaneLow = 0x00FF00FF00FF00FF;   // the low byte of each lane
-constexpr Word kLaneNine = 0x0100010001000100;  // bit 8 of each lane
 // The character bytes of a loaded word: byte 0 of each cell.
 constexpr Word kCharBytes = std::endian::native == std::endian::little ? kLaneLow : ~kLaneLow;
 constexpr int kCharShift = std::endian::native == std::endian::little ? 0 : 8;
@@ -81,12 +80,19 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count) {
 
 size_t packed_cells_bound(const Byte* source, size_t length) {
     const size_t end = length & ~size_t(1);
-    size_t markers = 0, at = 0;
-    for (; end - at >= 8; at += 8) {
-        const Word chars = (load(source + at) >> kCharShift) & kLaneLow;
-        markers += size_t(std::popcount((chars + kLaneOne) & kLaneNine));  // 0xFF + 1 sets bit 8
+    // Most images hold no marker cell: look for one first, sixteen bytes at a time. A lane of
+    // chars less 1 has its top bit set only when the character is 0xFF (or one before it was).
+    Word seen = 0;
+    size_t at = 0;
+    for (; end - at >= 16; at += 16) {
+        const Word low = (~load(source + at) >> kCharShift) & kLaneLow;
+        const Word high = (~load(source + at + 8) >> kCharShift) & kLaneLow;
+        seen |= (low - kLaneOne) | (high - kLaneOne);
     }
-    for (; at < end; at += 2) markers += source[at] == kRunMarker;
+    for (; at < end; at += 2) seen |= source[at] == kRunMarker ? kLaneHigh : 0;
+    if (!(seen & kLaneHigh)) return end;
+    size_t markers = 0;
+    for (at = 0; at < end; at += 2) markers += source[at] == kRunMarker;
     return end + 2 * markers;
 }
 
@@ -106,6 +112,10 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
         const uint16_t cell = load_cell(source + at);
         const Word four = Word(cell) * kLaneOne;
         size_t next = at + 2;
+        while (end - next >= 32 && ((load(source + next) ^ four) | (load(source + next + 8) ^ four) |
+                                    (load(source + next + 16) ^ four) |
+                                    (load(source + next + 24) ^ four)) == 0)
+            next += 32;
         while (end - next >= 8 && load(source + next) == four) next += 8;
         while (next < end && load_cell(source + next) == cell) next += 2;
         out = put_stretch(out, source + at, (next - at) / 2);
