@@ -39,9 +39,12 @@ std::string no_runs(size_t bytes) {
 
 std::string image(int64_t which) {
     switch (which) {
-        case 0: return typical_screen(25, 80);
-        case 1: return typical_screen(60, 200);
-        default: return no_runs(64 * 1024);
+        case 0:
+            return typical_screen(25, 80);
+        case 1:
+            return typical_screen(60, 200);
+        default:
+            return no_runs(64 * 1024);
     }
 }
 
@@ -117,10 +120,14 @@ void BM_UnpackCells_LongRuns(benchmark::State& state) {
 BENCHMARK(BM_UnpackCells_LongRuns);
 
 void BM_Baseline_Memcpy(benchmark::State& state) {
-    const size_t n = state.range(0) == 3 ? 64 * 1024 : image(state.range(0)).size();
-    std::vector<unsigned char> in(n, 0x20), out(n);
+    const size_t n = image(state.range(0)).size();
+    // Source and target half a page apart: a target just past a page multiple from its source
+    // slows the string-move copy of some processors several times over.
+    std::vector<unsigned char> block(2 * n + 8192, 0x20);
+    unsigned char* in = block.data();
+    unsigned char* out = in + (n + 4095) / 4096 * 4096 + 2048;
     for (auto _ : state) {
-        std::memcpy(out.data(), in.data(), n);
+        std::memcpy(out, in, n);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));

@@ -1,10 +1,11 @@
 // Screen image packing: the kernels on bytes, SCRCOMP and SCRDECOMP through the host.
+#include "screen/screen_pack.h"
+
 #include <random>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
-#include "screen/screen_pack.h"
 
 using namespace xbn;
 using namespace xbn::testing;
@@ -41,7 +42,9 @@ std::string repeat(const std::string& cell, size_t n) {
     return s;
 }
 
-std::string as_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string as_string(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 // Each block exactly as large as the kernels are told, so the sanitizer sees any overrun.
 Bytes pack(const Bytes& in) {
@@ -64,7 +67,8 @@ Bytes model_pack(const Bytes& in) {
     auto flush = [&] {
         if (!pending) return;
         if (r > 0 || pending[0] == 0xFF)
-            out.insert(out.end(), {0xFF, static_cast<unsigned char>(r + 1), pending[0], pending[1]});
+            out.insert(out.end(),
+                       {0xFF, static_cast<unsigned char>(r + 1), pending[0], pending[1]});
         else
             out.insert(out.end(), {pending[0], pending[1]});
     };
@@ -223,8 +227,7 @@ TEST_F(ScreenPacking, Routines) {
     EXPECT_EQ(call("SCRCOMP", {S(hello)}).text, as_string(hex("FF 03 41 07 42 1F")));
     EXPECT_EQ(call("SCRDECOMP", {S(as_string(hex("FF 03 20 07")))}).text,
               as_string(hex("20 07 20 07 20 07")));
-    EXPECT_EQ(call("SCRCOMP", {S(as_string(hex("FF 41")))}).text,
-              as_string(hex("FF 01 FF 41")));
+    EXPECT_EQ(call("SCRCOMP", {S(as_string(hex("FF 41")))}).text, as_string(hex("FF 01 FF 41")));
     EXPECT_EQ(call("SCRDECOMP", {S(as_string(hex("41 07 FF 03 20")))}).text,
               as_string(hex("41 07")));
     // The empty value gives the empty value; an odd length is no cell string.
@@ -240,8 +243,7 @@ TEST_F(ScreenPacking, ParameterRule) {
     for (const char* name : {"SCRCOMP", "SCRDECOMP"}) {
         const size_t blocks = host.memory().total_blocks();
         const std::vector<std::vector<Value>> bad = {
-            {},           {S("ab"), S("ab")}, {N(1)},   {NIL()},
-            {L(true)},    {Value::day(1)},    {A({S("ab")})},
+            {}, {S("ab"), S("ab")}, {N(1)}, {NIL()}, {L(true)}, {Value::day(1)}, {A({S("ab")})},
         };
         for (const auto& args : bad) EXPECT_EQ(show(call(name, args)), ".F.") << name;
         EXPECT_EQ(host.memory().total_blocks(), blocks) << name;  // refused before any block

@@ -28,7 +28,9 @@ Word load(const Byte* p) {
     std::memcpy(&w, p, sizeof w);
     return w;
 }
-void store(Byte* p, Word w) { std::memcpy(p, &w, sizeof w); }
+void store(Byte* p, Word w) {
+    std::memcpy(p, &w, sizeof w);
+}
 uint16_t load_cell(const Byte* p) {
     uint16_t c;
     std::memcpy(&c, p, sizeof c);
@@ -36,9 +38,13 @@ uint16_t load_cell(const Byte* p) {
 }
 
 // Nonzero when some lane of w is zero.
-Word zero_lane(Word w) { return (w - kLaneOne) & ~w & kLaneHigh; }
+Word zero_lane(Word w) {
+    return (w - kLaneOne) & ~w & kLaneHigh;
+}
 // Nonzero when some character byte of w is the run marker.
-Word marker_char(Word w) { return zero_lane(~w & kCharBytes); }
+Word marker_char(Word w) {
+    return zero_lane(~w & kCharBytes);
+}
 
 Byte* put_run(Byte* out, size_t count, const Byte* cell) {
     out[0] = kRunMarker;
@@ -65,10 +71,13 @@ Byte* put_stretch(Byte* out, const Byte* cell, size_t n) {
 // count copies of the cell.
 Byte* fill_cells(Byte* out, const Byte* cell, size_t count) {
     const Word pattern = Word(load_cell(cell)) * kLaneOne;
-    for (; count >= 8; count -= 8, out += 16) {
+    for (; count >= 16; count -= 16, out += 32) {
         store(out, pattern);
         store(out + 8, pattern);
+        store(out + 16, pattern);
+        store(out + 24, pattern);
     }
+    for (; count >= 4; count -= 4, out += 8) store(out, pattern);
     for (; count > 0; --count, out += 2) {
         out[0] = cell[0];
         out[1] = cell[1];
@@ -112,9 +121,9 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
         const uint16_t cell = load_cell(source + at);
         const Word four = Word(cell) * kLaneOne;
         size_t next = at + 2;
-        while (end - next >= 32 && ((load(source + next) ^ four) | (load(source + next + 8) ^ four) |
-                                    (load(source + next + 16) ^ four) |
-                                    (load(source + next + 24) ^ four)) == 0)
+        while (end - next >= 32 &&
+               ((load(source + next) ^ four) | (load(source + next + 8) ^ four) |
+                (load(source + next + 16) ^ four) | (load(source + next + 24) ^ four)) == 0)
             next += 32;
         while (end - next >= 8 && load(source + next) == four) next += 8;
         while (next < end && load_cell(source + next) == cell) next += 2;
@@ -127,7 +136,12 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
 size_t packed_cells_size(const Byte* packed, size_t length) {
     size_t size = 0, at = 0;
     while (length - at >= 2) {
-        // Four cell elements at once.
+        // Eight cell elements at once, then four.
+        while (length - at >= 16 &&
+               !(marker_char(load(packed + at)) | marker_char(load(packed + at + 8)))) {
+            size += 16;
+            at += 16;
+        }
         while (length - at >= 8 && !marker_char(load(packed + at))) {
             size += 8;
             at += 8;
@@ -149,6 +163,12 @@ size_t unpack_cells(const Byte* packed, Byte* target, size_t length) {
     Byte* out = target;
     size_t at = 0;
     while (length - at >= 2) {
+        for (; length - at >= 16; at += 16, out += 16) {
+            const Word a = load(packed + at), b = load(packed + at + 8);
+            if (marker_char(a) | marker_char(b)) break;
+            store(out, a);
+            store(out + 8, b);
+        }
         for (Word w; length - at >= 8 && !marker_char(w = load(packed + at)); at += 8, out += 8)
             store(out, w);
         if (length - at < 2) break;
