@@ -90,12 +90,12 @@ XBN_SHELL_INIT {
 
 void print_help() {
     std::printf(
-        "usage: xbn [options] [SCRIPT]\n"
-        "       xbn [options] -e STATEMENT [-e STATEMENT ...]\n"
+        "usage: xbn [options] [SCRIPT | -e STATEMENT] ...\n"
         "\n"
         "Runs xBase statements against the reference host, calling the native routines by name\n"
-        "as the application does. With neither SCRIPT nor -e, statements are read from standard\n"
-        "input (with a prompt when it is a terminal).\n"
+        "as the application does. Scripts and -e statements run in the order given, as one\n"
+        "program sharing its variables and functions. With neither, statements are read from\n"
+        "standard input (with a prompt when it is a terminal).\n"
         "\n"
         "Statements, one a line (a ';' at the end continues the line):\n"
         "  ? expr, ...        print the values separated by one space, then end the line\n"
@@ -182,7 +182,6 @@ int run_interactive(Session& s) {
 int shell_main(int argc, char** argv) {
     Session s;
     std::vector<Source> sources;
-    std::string script;
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -218,16 +217,9 @@ int shell_main(int argc, char** argv) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option " + arg);
-        if (!script.empty())
-            return usage_error("only one SCRIPT can be run (" + script + " and " + arg + ")");
-        script = arg;
-    }
-    if (!script.empty() && !sources.empty())
-        return usage_error("give either SCRIPT or -e, not both");
-    if (!script.empty()) {
         std::string text, error;
-        if (!read_file(script, text, error)) return usage_error(error);
-        sources.push_back({script, text, 1});
+        if (!read_file(arg, text, error)) return usage_error(error);
+        sources.push_back({arg, text, 1});
     }
     s.host.resize(settings.rows, settings.cols);
     std::string error;

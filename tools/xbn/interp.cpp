@@ -72,13 +72,12 @@ bool truthy(const Value& v, const char* what) {
 }
 
 void Interpreter::report(const Place& place, const std::string& message) const {
-    std::fflush(s_.out);
     const std::string name = place.source ? *place.source : "?";
     // An -e statement is named by its number alone: -e:2; a line only when it has several.
     if (name.rfind("-e:", 0) == 0 && place.line == 1)
-        std::fprintf(stderr, "xbn: %s: %s\n", name.c_str(), message.c_str());
+        s_.tell("xbn: " + name + ": " + message);
     else
-        std::fprintf(stderr, "xbn: %s:%d: %s\n", name.c_str(), place.line, message.c_str());
+        s_.tell("xbn: " + name + ":" + std::to_string(place.line) + ": " + message);
 }
 
 void Interpreter::parse(Program& program, const Source& source) {
@@ -172,6 +171,10 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 place_ = st.place;
             }
             if (st.newline) line += '\n';
+            if (s_.print) {
+                s_.print(line);
+                return Flow::Normal;
+            }
             std::fwrite(line.data(), 1, line.size(), s_.out);
             if (s_.interactive) std::fflush(s_.out);
             return Flow::Normal;
@@ -240,7 +243,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             const Value v = eval(*st.exprs[0]);
             if (v.kind != Value::Kind::Character)
                 throw ScriptError{"KEYBOARD needs a character value"};
-            for (unsigned char c : v.text) keyboard.push_back(c);
+            for (unsigned char c : v.text) s_.keyboard.push_back({c, nullptr});
             return Flow::Normal;
         }
     }

@@ -30,9 +30,6 @@ class Interpreter {
     // Returns false when the session must end (a fatal error); script errors are printed.
     bool run_interactive(const Source& source, int& exit_code);
 
-    // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first.
-    std::deque<int> keyboard;
-
     // The place of the statement being run, for messages of built-ins and hooks.
     Place place() const { return place_; }
 

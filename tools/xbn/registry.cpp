@@ -68,6 +68,15 @@ void Session::trace_line(const std::string& line) {
     std::fflush(trace);
 }
 
+void Session::tell(const std::string& line) {
+    if (message) {
+        message(line);
+        return;
+    }
+    std::fflush(out);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::string type_name(const Value& v) {
     switch (v.kind) {
         case Value::Kind::Character:

@@ -5,6 +5,7 @@
 #include <xbnative/reference_host.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,24 @@ class Session {
 
     // One line of the device trace, in order with the script's output.
     void trace_line(const std::string& line);
+
+    // Terminal mode puts these in place: where ? output goes instead of `out`, the keys
+    // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
+    // timeout_ms; a negative timeout waits for ever), and the drawing of the screen.
+    std::function<void(const std::string&)> print;
+    // Where messages for the person go (a line, without its newline); stderr when unset.
+    std::function<void(const std::string&)> message;
+    void tell(const std::string& line);
+    // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first. An entry with
+    // an action stands for something the person did between two keys (a scripted mouse
+    // move): INKEY carries it out and reports no key for that call.
+    struct QueuedInput {
+        int key = 0;
+        std::function<void(Session&)> action;
+    };
+    std::deque<QueuedInput> keyboard;
+    std::function<int(int timeout_ms)> key_source;
+    std::function<void()> refresh;
 
     // Values that extensions keep for the run (say, a back-end they installed).
     std::map<std::string, std::shared_ptr<void>> extras;
