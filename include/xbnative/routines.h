@@ -22,6 +22,10 @@ void ADM_COLUMN(void);
 void ADM_STATUS(void);
 void ADM_ENABLE(void);
 
+/* Screen image packing */
+void SCRCOMP(void);
+void SCRDECOMP(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,8 @@ const RoutineEntry kRoutines[] = {
     {"ADM_COLUMN", ADM_COLUMN},
     {"ADM_STATUS", ADM_STATUS},
     {"ADM_ENABLE", ADM_ENABLE},
+    {"SCRCOMP", SCRCOMP},
+    {"SCRDECOMP", SCRDECOMP},
 };
 
 char upper(char c) {
