@@ -11,6 +11,9 @@ extern "C" {
 void COUNTSTR(void);
 void PARSESTR(void);
 
+/* Customer display */
+void KIJELZO(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,7 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {
     {"COUNTSTR", COUNTSTR},
     {"PARSESTR", PARSESTR},
+    {"KIJELZO", KIJELZO},
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
