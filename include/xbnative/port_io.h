@@ -1,6 +1,7 @@
 /* The port layer: byte I/O at 16-bit I/O addresses, as the device routines use the port
    instructions, with the pause after a byte and a clock for the transmitter's time limit.
-   Usable from C and C++. The host program binds a back-end; the simulated UARTs serve until then. */
+   Usable from C and C++. The host program binds a back-end; the simulated UARTs serve until then.
+ */
 #ifndef XBNATIVE_PORT_IO_H
 #define XBNATIVE_PORT_IO_H
 
@@ -15,7 +16,7 @@ typedef struct PortBackend {
     void* self;
     uint8_t (*in)(void* self, uint16_t address); /* an address with no device reads 0xFF */
     void (*out)(void* self, uint16_t address, uint8_t byte);
-    uint64_t (*clock)(void* self);                   /* microseconds; never goes back */
+    uint64_t (*clock)(void* self);                    /* microseconds; never goes back */
     void (*sleep)(void* self, uint32_t microseconds); /* gives the time away, never spins */
     uint32_t pause;      /* microseconds slept after each byte sent to the display */
     uint32_t wait_limit; /* microseconds the wait for a transmitter may last */

@@ -29,7 +29,7 @@ int open_serial_port(const std::string& path, unsigned baud, std::string& error)
 // more when the device is full. A device that has gone away (hung up, unplugged) reads as an
 // address with nothing behind it: 0xFF, and what is written to it is lost.
 class TtyUart : public Uart {
-public:
+  public:
     TtyUart(int fd, unsigned baud, bool owns_fd);
     ~TtyUart() override;
     TtyUart(const TtyUart&) = delete;
@@ -41,7 +41,7 @@ public:
     bool gone() const { return gone_; }
     size_t lost() const { return lost_; }  // bytes written that the device did not take
 
-private:
+  private:
     bool writable(int timeout_ms);
     int fd_;
     bool owns_fd_;

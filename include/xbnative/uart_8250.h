@@ -14,11 +14,11 @@ namespace xbn {
 // I/O base addresses and register offsets of the 8250 as the display routine uses them.
 constexpr uint16_t kCom1Base = 0x3F8;
 constexpr uint16_t kCom2Base = 0x2F8;
-constexpr unsigned kUartRegisters = 8;           // base + 0 to base + 7
-constexpr unsigned kTransmitterHolding = 0;      // written: the byte to send
-constexpr unsigned kLineStatus = 5;              // read: the transmitter's state
-constexpr uint8_t kTransmitterEmpty = 0x20;      // line status: holding register empty
-constexpr uint8_t kTransmitterIdle = 0x40;       // line status: nothing left on the line
+constexpr unsigned kUartRegisters = 8;       // base + 0 to base + 7
+constexpr unsigned kTransmitterHolding = 0;  // written: the byte to send
+constexpr unsigned kLineStatus = 5;          // read: the transmitter's state
+constexpr uint8_t kTransmitterEmpty = 0x20;  // line status: holding register empty
+constexpr uint8_t kTransmitterIdle = 0x40;   // line status: nothing left on the line
 constexpr unsigned kDefaultBaud = 9600;
 
 // Microseconds one character takes on the line at 8N1: a start bit, 8 data bits, a stop bit.
@@ -26,14 +26,14 @@ uint32_t byte_time(unsigned baud);
 
 // One UART: its registers by offset from the base, read and written at a time on the bus's clock.
 class Uart {
-public:
+  public:
     virtual ~Uart() = default;
     virtual uint8_t read(unsigned reg, uint64_t now) = 0;
     virtual void write(unsigned reg, uint8_t byte, uint64_t now) = 0;
     // Every byte the transmitter has taken, in order.
     const std::string& sent() const { return sent_; }
 
-protected:
+  protected:
     std::string sent_;
 };
 
@@ -42,15 +42,15 @@ protected:
 // been read at least once, so that a driver's wait is always exercised. The other registers
 // keep what is written to them and do nothing.
 class SimulatedUart : public Uart {
-public:
+  public:
     explicit SimulatedUart(unsigned baud = kDefaultBaud) : byte_time_(byte_time(baud)) {}
     uint8_t read(unsigned reg, uint64_t now) override;
     void write(unsigned reg, uint8_t byte, uint64_t now) override;
 
-private:
+  private:
     uint32_t byte_time_;
-    uint64_t busy_until_ = 0;      // when the last byte has left the line
-    bool busy_unseen_ = false;     // written to, and the busy state not read yet
+    uint64_t busy_until_ = 0;   // when the last byte has left the line
+    bool busy_unseen_ = false;  // written to, and the busy state not read yet
     uint8_t registers_[kUartRegisters] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
 };
 
@@ -58,7 +58,7 @@ private:
 // clock is the bus's own: it moves 1 microsecond per port access and by what is slept, so a
 // run never waits; with system timing it is the steady clock and sleeping really sleeps.
 class PortBus {
-public:
+  public:
     enum class Timing { simulated, system };
     explicit PortBus(Timing timing = Timing::simulated, unsigned baud = kDefaultBaud);
     PortBus(const PortBus&) = delete;
@@ -79,7 +79,7 @@ public:
     uint64_t clock();
     void sleep(uint32_t microseconds);
 
-private:
+  private:
     Uart* decode(uint16_t address, unsigned& reg);
     Timing timing_;
     uint64_t now_ = 0;  // the simulated clock
@@ -89,13 +89,13 @@ private:
 
 // Binds a back-end for a scope and restores the one before.
 class ScopedPortBinding {
-public:
+  public:
     explicit ScopedPortBinding(const PortBackend& backend) : before_(port_bind(&backend)) {}
     ~ScopedPortBinding() { port_bind(before_); }
     ScopedPortBinding(const ScopedPortBinding&) = delete;
     ScopedPortBinding& operator=(const ScopedPortBinding&) = delete;
 
-private:
+  private:
     const PortBackend* before_;
 };
 

@@ -22,7 +22,9 @@ const PortBackend* port_bind(const PortBackend* backend) {
     return before;
 }
 
-const PortBackend* port_bound(void) { return &current(); }
+const PortBackend* port_bound(void) {
+    return &current();
+}
 
 uint8_t port_in(uint16_t address) {
     const PortBackend& b = current();
@@ -44,6 +46,8 @@ void port_pause(void) {
     if (b.pause) b.sleep(b.self, b.pause);
 }
 
-uint32_t port_wait_limit(void) { return current().wait_limit; }
+uint32_t port_wait_limit(void) {
+    return current().wait_limit;
+}
 
 }  // extern "C"

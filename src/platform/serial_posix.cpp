@@ -1,12 +1,11 @@
 // The tty serial port behind COM1 or COM2 on a POSIX system: opening, raw set-up, and the
 // transmitter of the 8250 it stands in for.
-#include <xbnative/serial_posix.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <xbnative/serial_posix.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,10 +20,10 @@ struct Speed {
 };
 
 const Speed kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},     {134, B134},       {150, B150},
-    {200, B200},     {300, B300},     {600, B600},     {1200, B1200},     {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200},   {38400, B38400},
-    {57600, B57600}, {115200, B115200},
+    {50, B50},         {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},       {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600},   {115200, B115200},
 #ifdef B230400
     {230400, B230400},
 #endif
@@ -41,7 +40,9 @@ constexpr uint8_t kNoDevice = 0xFF;
 
 }  // namespace
 
-bool serial_speed_supported(unsigned baud) { return find_speed(baud) != nullptr; }
+bool serial_speed_supported(unsigned baud) {
+    return find_speed(baud) != nullptr;
+}
 
 std::string serial_speeds() {
     std::string list;
@@ -119,8 +120,7 @@ uint8_t TtyUart::read(unsigned reg, uint64_t now) {
     if (!writable(wait_ms_)) return gone_ ? kNoDevice : 0;
     int queued = 0;
     const bool queue_known = ::ioctl(fd_, TIOCOUTQ, &queued) == 0;
-    const bool empty =
-        !written_ || (queue_known && queued == 0) || now - last_write_ >= byte_time_;
+    const bool empty = !written_ || (queue_known && queued == 0) || now - last_write_ >= byte_time_;
     return empty ? uint8_t(kTransmitterEmpty | kTransmitterIdle) : 0;
 }
 

@@ -44,7 +44,9 @@ PortBus::PortBus(Timing timing, unsigned baud)
       com2_(std::make_unique<SimulatedUart>(baud)) {
     backend_.self = this;
     backend_.in = [](void* self, uint16_t a) { return static_cast<PortBus*>(self)->in(a); };
-    backend_.out = [](void* self, uint16_t a, uint8_t b) { static_cast<PortBus*>(self)->out(a, b); };
+    backend_.out = [](void* self, uint16_t a, uint8_t b) {
+        static_cast<PortBus*>(self)->out(a, b);
+    };
     backend_.clock = [](void* self) { return static_cast<PortBus*>(self)->clock(); };
     backend_.sleep = [](void* self, uint32_t us) { static_cast<PortBus*>(self)->sleep(us); };
     backend_.pause = PORT_PAUSE_DEFAULT;

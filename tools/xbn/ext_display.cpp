@@ -90,7 +90,8 @@ XBN_SHELL_INIT {
         if (a.size() != 1)
             throw ScriptError{"SIM_SENT: takes 1 argument(s), not " + std::to_string(a.size())};
         const double n = number_arg(a, 0, "SIM_SENT");
-        if (n != 1 && n != 2) throw ScriptError{"SIM_SENT: the port is COM1 or COM2, so 1 or 2"};
+        if (n != 1 && n != 2)
+            throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
         DisplayPorts& d = ports(s);
         if (!d.bus) return Value::character("");
         return Value::character(d.bus->uart(int(n)).sent());
