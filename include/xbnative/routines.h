@@ -11,6 +11,17 @@ extern "C" {
 void COUNTSTR(void);
 void PARSESTR(void);
 
+/* Mouse routines */
+void ADM_SHOW(void);
+void ADM_HIDE(void);
+void ADM_MOVE(void);
+void ADM_LIMIT(void);
+void ADM_BUTTON(void);
+void ADM_ROW(void);
+void ADM_COLUMN(void);
+void ADM_STATUS(void);
+void ADM_ENABLE(void);
+
 /* Customer display */
 void KIJELZO(void);
 

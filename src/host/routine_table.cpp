@@ -12,10 +12,21 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {
     {"COUNTSTR", COUNTSTR},
     {"PARSESTR", PARSESTR},
+    {"ADM_SHOW", ADM_SHOW},
+    {"ADM_HIDE", ADM_HIDE},
+    {"ADM_MOVE", ADM_MOVE},
+    {"ADM_LIMIT", ADM_LIMIT},
+    {"ADM_BUTTON", ADM_BUTTON},
+    {"ADM_ROW", ADM_ROW},
+    {"ADM_COLUMN", ADM_COLUMN},
+    {"ADM_STATUS", ADM_STATUS},
+    {"ADM_ENABLE", ADM_ENABLE},
     {"KIJELZO", KIJELZO},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // Equal in their first kNameSignificant characters, case-insensitive.
 bool same_name(const char* entry, const char* name, size_t length) {
