@@ -23,6 +23,7 @@ const RoutineEntry kRoutines[] = {
     {"ADM_ENABLE", ADM_ENABLE},
     {"SCRCOMP", SCRCOMP},
     {"SCRDECOMP", SCRDECOMP},
+    {"KIJELZO", KIJELZO},
 };
 
 char upper(char c) {

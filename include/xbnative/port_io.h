@@ -1,0 +1,43 @@
+/* The port layer: byte I/O at 16-bit I/O addresses, as the device routines use the port
+   instructions, with the pause after a byte and a clock for the transmitter's time limit.
+   Usable from C and C++. The host program binds a back-end; the simulated UARTs serve until then.
+ */
+#ifndef XBNATIVE_PORT_IO_H
+#define XBNATIVE_PORT_IO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a back-end implements, with its own context. */
+typedef struct PortBackend {
+    void* self;
+    uint8_t (*in)(void* self, uint16_t address); /* an address with no device reads 0xFF */
+    void (*out)(void* self, uint16_t address, uint8_t byte);
+    uint64_t (*clock)(void* self);                    /* microseconds; never goes back */
+    void (*sleep)(void* self, uint32_t microseconds); /* gives the time away, never spins */
+    uint32_t pause;      /* microseconds slept after each byte sent to the display */
+    uint32_t wait_limit; /* microseconds the wait for a transmitter may last */
+} PortBackend;
+
+/* Defaults of the two times. */
+enum { PORT_PAUSE_DEFAULT = 2000, PORT_WAIT_LIMIT_DEFAULT = 1000000 };
+
+/* Binds the back-end that the port_* operations reach; returns the one bound before.
+   Null binds the default: the simulated UARTs at COM1 and COM2. */
+const PortBackend* port_bind(const PortBackend* backend);
+const PortBackend* port_bound(void); /* never null */
+
+uint8_t port_in(uint16_t address);
+void port_out(uint16_t address, uint8_t byte);
+uint64_t port_clock(void);
+void port_pause(void); /* sleeps the bound back-end's pause; nothing when it is 0 */
+uint32_t port_wait_limit(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,2 @@
+// args: --com1 /nonexistent/ttyS9
+? "never run"
