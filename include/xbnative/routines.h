@@ -25,6 +25,7 @@ void ADM_ENABLE(void);
 /* Screen image packing */
 void SCRCOMP(void);
 void SCRDECOMP(void);
+
 /* Customer display */
 void KIJELZO(void);
 
