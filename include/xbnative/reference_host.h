@@ -140,7 +140,4 @@ private:
     const Value& param(int n) const;
 };
 
-// The attribute of a colour pair, as the screen shows it.
-uint8_t pair_attribute(const std::array<uint8_t, 8>& pair);
-
 }  // namespace xbn

@@ -11,6 +11,9 @@ extern "C" {
 void COUNTSTR(void);
 void PARSESTR(void);
 
+/* Screen routines */
+void SET_ATTRI(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,8 @@
 // The reference host: the runtime that the shell, the tests and the demos call routines through.
 #include <xbnative/reference_host.h>
 
+#include <xbnative/colour.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -103,12 +105,16 @@ void date_to_ymd(int32_t days, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-uint8_t pair_attribute(const std::array<uint8_t, 8>& p) {
-    uint8_t flags = p[3] | p[7];
-    return uint8_t((p[2] ? 0x01 : 0) | (p[1] ? 0x02 : 0) | (p[0] ? 0x04 : 0) |
-                   ((flags & 0x20) ? 0x08 : 0) | (p[6] ? 0x10 : 0) | (p[5] ? 0x20 : 0) |
-                   (p[4] ? 0x40 : 0) | ((flags & 0x80) ? 0x80 : 0));
+namespace {
+
+// The attribute of blanks in the standard colour.
+uint8_t standard_attribute(const std::array<uint8_t, 8>& colour) {
+    ColourPair pair;
+    std::memcpy(&pair, colour.data(), sizeof pair);
+    return pair_attribute(pair);
 }
+
+}  // namespace
 
 // ---- Screen ----
 
@@ -294,7 +300,7 @@ struct HostOps {
 };
 
 ReferenceHost::ReferenceHost(int rows, int cols)
-    : screen_(rows, cols, pair_attribute(standard_colour)) {
+    : screen_(rows, cols, standard_attribute(standard_colour)) {
     runtime_ = HostRuntime{this,
                            HostOps::param_count,
                            HostOps::param_type,
@@ -322,7 +328,7 @@ ReferenceHost::ReferenceHost(int rows, int cols)
 ReferenceHost::~ReferenceHost() = default;
 
 void ReferenceHost::resize(int rows, int cols) {
-    screen_ = Screen(rows, cols, pair_attribute(standard_colour));
+    screen_ = Screen(rows, cols, standard_attribute(standard_colour));
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {

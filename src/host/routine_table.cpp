@@ -12,6 +12,7 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {
     {"COUNTSTR", COUNTSTR},
     {"PARSESTR", PARSESTR},
+    {"SET_ATTRI", SET_ATTRI},
 };
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
