@@ -20,7 +20,7 @@ const std::array<uint8_t, 8> kBrightWhiteOnBlue{255, 255, 255, 0x20, 0, 0, 255, 
 
 // A host bound for direct calls of the colour operations, as during a routine call.
 class ColourTest : public ::testing::Test {
-protected:
+  protected:
     ReferenceHost host;
     const HostRuntime* outer = nullptr;
     void SetUp() override { outer = host_bind(host.runtime()); }
@@ -72,28 +72,55 @@ TEST(ReadColourLetters, Table) {
 TEST_F(ColourTest, WorkedTableOnWhiteOnBlack) {
     host.standard_colour = kWhiteOnBlack;
     const SpecCase cases[] = {
-        {"W+/B", 0x1F}, {"GR+/B", 0x1E}, {"w/b", 0x17},  {"N/W", 0x70},   {"RB/W", 0x75},
-        {"U/N", 0x01},  {"W*/R", 0xC7},  {"W/B+", 0x1F}, {"+*W/N", 0x87}, {"*+W/N", 0x0F},
-        {"U+", 0x09},   {"+U", 0x01},    {"W", 0x07},    {"/B", 0x01},    {"W//B", 0x17},
-        {"W/B/R", 0x17}, {"7/1", 0x00},  {"", 0x07},     {"I", 0x70},     {"I/B", 0x70},
+        {"W+/B", 0x1F},
+        {"GR+/B", 0x1E},
+        {"w/b", 0x17},
+        {"N/W", 0x70},
+        {"RB/W", 0x75},
+        {"U/N", 0x01},
+        {"W*/R", 0xC7},
+        {"W/B+", 0x1F},
+        {"+*W/N", 0x87},
+        {"*+W/N", 0x0F},
+        {"U+", 0x09},
+        {"+U", 0x01},
+        {"W", 0x07},
+        {"/B", 0x01},
+        {"W//B", 0x17},
+        {"W/B/R", 0x17},
+        {"7/1", 0x00},
+        {"", 0x07},
+        {"I", 0x70},
+        {"I/B", 0x70},
         {"X", 0x00},
         // Case, blanks, the first byte of the foreground part
-        {"i", 0x70}, {"x/R", 0x00}, {"W /B", 0x17}, {" \t\nI", 0x70}, {"\rI", 0x00},
-        {"/I", 0x70}, {"IW", 0x70}, {"WI", 0x07}, {"Ixyz/B/R", 0x70},
+        {"i", 0x70},
+        {"x/R", 0x00},
+        {"W /B", 0x17},
+        {" \t\nI", 0x70},
+        {"\rI", 0x00},
+        {"/I", 0x70},
+        {"IW", 0x70},
+        {"WI", 0x07},
+        {"Ixyz/B/R", 0x70},
         // No foreground part: the current colour
-        {" ", 0x07}, {"/", 0x07}, {"\t//", 0x07},
+        {" ", 0x07},
+        {"/", 0x07},
+        {"\t//", 0x07},
         {"  /  ", 0x00},  // blanks behind a slash are a part: a black foreground
     };
-    for (const SpecCase& c : cases) EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
+    for (const SpecCase& c : cases)
+        EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
 }
 
 TEST_F(ColourTest, WorkedTableOnBrightWhiteOnBlue) {
     host.standard_colour = kBrightWhiteOnBlue;
     const SpecCase cases[] = {
-        {"", 0x1F}, {"I", 0x79}, {"X", 0x19}, {"R", 0x14}, {"N", 0x10}, {"+", 0x18},
+        {"", 0x1F},  {"I", 0x79}, {"X", 0x19}, {"R", 0x14},   {"N", 0x10},   {"+", 0x18},
         {"i", 0x79}, {"x", 0x19}, {"/", 0x1F}, {"\rI", 0x10}, {"W/R", 0x47},
     };
-    for (const SpecCase& c : cases) EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
+    for (const SpecCase& c : cases)
+        EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
 }
 
 TEST_F(ColourTest, MissingBackgroundKeepsTheCurrentRecordWithItsFlags) {
@@ -137,7 +164,7 @@ TEST(PairAttribute, AnyNonZeroByteIsOnAndFlagsCombine) {
 namespace {
 
 class SetAttriTest : public HostTest {
-protected:
+  protected:
     std::vector<uint8_t> before;
 
     // Every cell a different character and attribute, so any stray write shows.
@@ -182,18 +209,18 @@ TEST_F(SetAttriTest, Colours) {
         std::vector<Value> colour;  // what follows the four coordinates
         uint8_t attribute;
     } cases[] = {
-        {{}, 0x70},                       // no colour: the inverse of the current colour
-        {{S("W/B"), N(1)}, 0x70},         // six parameters: likewise
+        {{}, 0x70},                // no colour: the inverse of the current colour
+        {{S("W/B"), N(1)}, 0x70},  // six parameters: likewise
         {{S("W/B"), NIL(), L(true)}, 0x70},
-        {{N(511)}, 0xFF},                 // an attribute number, modulo 256
+        {{N(511)}, 0xFF},  // an attribute number, modulo 256
         {{N(-1)}, 0xFF},
         {{N(0)}, 0x00},
-        {{N(31.9)}, 0x1F},                // truncated
-        {{S("W/B,N/W")}, 0x17},           // the first pair of a list
-        {{S("       W/R")}, 0x07},        // nine bytes count: the blanks and "W/"
-        {{S("")}, 0x07},                  // empty: the current colour
+        {{N(31.9)}, 0x1F},          // truncated
+        {{S("W/B,N/W")}, 0x17},     // the first pair of a list
+        {{S("       W/R")}, 0x07},  // nine bytes count: the blanks and "W/"
+        {{S("")}, 0x07},            // empty: the current colour
         {{S(",W/B")}, 0x07},
-        {{S(" ")}, 0x07},                 // no foreground part: the current colour
+        {{S(" ")}, 0x07},  // no foreground part: the current colour
         {{S("/")}, 0x07},
         {{S(std::string("W/\0B", 4))}, 0x07},  // the text ends at its NUL
         {{S("gr+/b")}, 0x1E},
@@ -240,19 +267,19 @@ TEST_F(SetAttriTest, Rectangles) {
         double top, left, bottom, right;
         int ptop, pleft, pbottom, pright;  // the cells painted
     } cases[] = {
-        {7, 9, 7, 9, 7, 9, 7, 9},                    // one cell
-        {0, 0, 24, 79, 0, 0, 24, 79},                // the whole screen
-        {20, 70, 40, 100, 20, 70, 24, 79},           // partly off: the on-screen part
+        {7, 9, 7, 9, 7, 9, 7, 9},           // one cell
+        {0, 0, 24, 79, 0, 0, 24, 79},       // the whole screen
+        {20, 70, 40, 100, 20, 70, 24, 79},  // partly off: the on-screen part
         {-3, -4, 1, 2, 0, 0, 1, 2},
         {-32768, -32768, 32767, 32767, 0, 0, 24, 79},
-        {2.9, 3.5, 4.99, 5.1, 2, 3, 4, 5},           // truncated
-        {65536 + 1, 1, 65536 + 2, 2, 1, 1, 2, 2},    // wrapped to 16 bits as the host reads them
+        {2.9, 3.5, 4.99, 5.1, 2, 3, 4, 5},         // truncated
+        {65536 + 1, 1, 65536 + 2, 2, 1, 1, 2, 2},  // wrapped to 16 bits as the host reads them
     };
     for (const Case& c : cases) {
         SetUp();
         host.memory() = Allocator();
-        EXPECT_TRUE(call("SET_ATTRI", {N(c.top), N(c.left), N(c.bottom), N(c.right), N(0x4E)})
-                        .logical);
+        EXPECT_TRUE(
+            call("SET_ATTRI", {N(c.top), N(c.left), N(c.bottom), N(c.right), N(0x4E)}).logical);
         expect_painted(c.ptop, c.pleft, c.pbottom, c.pright, 0x4E);
         // The block is sized to the painted part only.
         EXPECT_EQ(host.memory().peak_bytes(),
@@ -272,8 +299,8 @@ TEST_F(SetAttriTest, LargeScreenBeyondSixteenBitCounts) {
 
 TEST_F(SetAttriTest, ByReferenceCoordinatesAndColour) {
     Value top = N(1), left = N(1), bottom = N(1), right = N(3), colour = S("B/W");
-    const Arg args[] = {{NIL(), &top}, {NIL(), &left}, {NIL(), &bottom}, {NIL(), &right},
-                        {NIL(), &colour}};
+    const Arg args[] = {
+        {NIL(), &top}, {NIL(), &left}, {NIL(), &bottom}, {NIL(), &right}, {NIL(), &colour}};
     CallResult r = call_args("SET_ATTRI", args);
     EXPECT_TRUE(r.value.logical);
     expect_painted(1, 1, 1, 3, 0x71);
@@ -306,8 +333,7 @@ TEST(ScreenPrint, RowsTrimmedAndControlBytesHidden) {
     EXPECT_EQ(shell::screen_row_text(s, 1, false), "");
     s.cell(0, 6)[1] = 0x10;  // a blank on blue shows in colour, not in plain text
     EXPECT_EQ(shell::screen_row_text(s, 0, false), "a.b c");
-    EXPECT_EQ(shell::screen_row_text(s, 0, true),
-              "\x1b[0;37;40ma.b c \x1b[0;30;44m \x1b[0m");
+    EXPECT_EQ(shell::screen_row_text(s, 0, true), "\x1b[0;37;40ma.b c \x1b[0;30;44m \x1b[0m");
     EXPECT_EQ(shell::screen_row_text(s, 1, true), "");
     EXPECT_EQ(shell::screen_row_text(s, 5, true), "");
 }
@@ -323,12 +349,15 @@ TEST(ScreenBuiltins, WrongArgumentsNameTheProblem) {
         {"SETPOS", {N(25), N(0)}, "SETPOS: row 25, column 0 is off the 25x80 screen"},
         {"SETPOS", {N(0), N(-1)}, "SETPOS: row 0, column -1 is off the 25x80 screen"},
         {"SAVESCREEN", {N(5), N(0), N(4), N(0)}, "SAVESCREEN: bottom row 4 is above top row 5"},
-        {"SAVESCREEN", {N(0), N(9), N(0), N(8)},
+        {"SAVESCREEN",
+         {N(0), N(9), N(0), N(8)},
          "SAVESCREEN: right column 8 is left of left column 9"},
-        {"SAVESCREEN", {N(30), N(0), N(40), N(0)},
+        {"SAVESCREEN",
+         {N(30), N(0), N(40), N(0)},
          "SAVESCREEN: the rectangle lies wholly off the 25x80 screen"},
         {"SAVESCREEN", {S("0")}, "SAVESCREEN: argument 1 must be numeric"},
-        {"RESTSCREEN", {N(0), N(0), N(0), N(0), N(1)},
+        {"RESTSCREEN",
+         {N(0), N(0), N(0), N(0), N(1)},
          "RESTSCREEN: argument 5 must be a character value"},
         {"SETCOLOR", {N(7)}, "SETCOLOR: argument 1 must be a character value"},
         {"DISPOUT", {}, "DISPOUT: takes 1 argument(s), not 0"},

@@ -11,7 +11,24 @@ namespace {
 
 constexpr uint8_t kOn = 255;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+// The colour letters, upper case (lower case acts alike): the colour bytes each switches on and
+// the flags value it writes. Any other byte (N, digits, blanks, I, X...) does nothing.
+constexpr int kFlagsKept = -1;
+struct ColourLetter {
+    char letter;
+    bool red, green, blue;
+    int flags;
+};
+constexpr ColourLetter kColourLetters[] = {
+    {'R', true, false, false, kFlagsKept},        {'G', false, true, false, kFlagsKept},
+    {'B', false, false, true, kFlagsKept},        {'W', true, true, true, kFlagsKept},
+    {'U', false, false, true, kColourUnderline},  {'*', false, false, false, kColourBlink},
+    {'+', false, false, false, kColourIntensity},
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 void fill_with_current(ColourPair* pair) {
     host_standard_colour(reinterpret_cast<unsigned char*>(pair));
@@ -22,18 +39,13 @@ void fill_with_current(ColourPair* pair) {
 void read_colour_letters(const char* part, ColourRecord* record) {
     *record = ColourRecord{0, 0, 0, 0};
     for (; *part; ++part) {
-        switch (*part) {
-            case 'R': case 'r': record->red = kOn; break;
-            case 'G': case 'g': record->green = kOn; break;
-            case 'B': case 'b': record->blue = kOn; break;
-            case 'W': case 'w': record->red = record->green = record->blue = kOn; break;
-            case 'U': case 'u':
-                record->blue = kOn;
-                record->flags = kColourUnderline;
-                break;
-            case '*': record->flags = kColourBlink; break;
-            case '+': record->flags = kColourIntensity; break;
-            default: break;  // N, digits, blanks, I, X and the rest: no colour
+        const char c = (*part >= 'a' && *part <= 'z') ? char(*part - 'a' + 'A') : *part;
+        for (const ColourLetter& l : kColourLetters) {
+            if (l.letter != c) continue;
+            if (l.red) record->red = kOn;
+            if (l.green) record->green = kOn;
+            if (l.blue) record->blue = kOn;
+            if (l.flags != kFlagsKept) record->flags = uint8_t(l.flags);
         }
     }
 }

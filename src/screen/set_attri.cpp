@@ -3,8 +3,10 @@
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,7 +24,25 @@ bool clip_to_screen(int& top, int& left, int& bottom, int& right) {
     return top <= bottom && left <= right;
 }
 
-void refuse() { host_return_logical(0); }
+void refuse() {
+    host_return_logical(0);
+}
+
+// Writes attribute into the attribute byte (the odd offsets) of every cell of a CellBuffer of
+// size bytes; the character bytes stay. Eight bytes at a time, then cell by cell.
+void paint_attributes(uint8_t* cells, size_t size, uint8_t attribute) {
+    constexpr uint64_t kEvenBytes =
+        std::endian::native == std::endian::little ? 0x00FF00FF00FF00FFull : 0xFF00FF00FF00FF00ull;
+    const uint64_t odd = (~kEvenBytes) & (0x0101010101010101ull * attribute);
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, cells + i, 8);
+        word = (word & kEvenBytes) | odd;
+        std::memcpy(cells + i, &word, 8);
+    }
+    for (i += 1; i < size; i += 2) cells[i] = attribute;
+}
 
 }  // namespace
 
@@ -64,7 +84,7 @@ extern "C" void SET_ATTRI(void) {
     const size_t size = size_t(bottom - top + 1) * size_t(right - left + 1) * 2;
     auto* cells = static_cast<uint8_t*>(host_alloc(size));
     host_screen_save(top, left, bottom, right, cells);
-    for (size_t i = 1; i < size; i += 2) cells[i] = attribute;
+    paint_attributes(cells, size, attribute);
     host_screen_restore(top, left, bottom, right, cells);
     host_free(cells);
     host_return_logical(1);

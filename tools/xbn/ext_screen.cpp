@@ -1,7 +1,6 @@
 // The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
 // the options that print the screen when the script ends (--show, --colour).
 #include <unistd.h>
-
 #include <xbnative/colour.h>
 
 #include <cmath>

@@ -10,7 +10,9 @@ namespace {
 constexpr uint8_t kBackground = kAttrBackRed | kAttrBackGreen | kAttrBackBlue;
 
 // ANSI numbers its colours red 1, green 2, blue 4; the attribute has blue in the low bit.
-int ansi_colour(uint8_t rgb) { return (rgb & 1 ? 4 : 0) | (rgb & 2) | (rgb & 4 ? 1 : 0); }
+int ansi_colour(uint8_t rgb) {
+    return (rgb & 1 ? 4 : 0) | (rgb & 2) | (rgb & 4 ? 1 : 0);
+}
 
 bool trimmed_blank(const uint8_t* cell, bool colour) {
     if (shown_character(cell[0]) != ' ') return false;
