@@ -42,7 +42,8 @@ struct RatioRegistrar {
 #define XBN_BENCH_CAT2(a, b) a##b
 #define XBN_BENCH_CAT(a, b) XBN_BENCH_CAT2(a, b)
 // XBN_RATIO("what", "BM_Case/arg", "BM_Baseline/arg");
-#define XBN_RATIO(label, subject, baseline) \
-    static ::xbn::bench::RatioRegistrar XBN_BENCH_CAT(xbn_ratio_, __LINE__)(label, subject, baseline)
+#define XBN_RATIO(label, subject, baseline)                                                 \
+    static ::xbn::bench::RatioRegistrar XBN_BENCH_CAT(xbn_ratio_, __LINE__)(label, subject, \
+                                                                            baseline)
 
 }  // namespace xbn::bench

@@ -93,11 +93,10 @@ BENCHMARK(BM_Baseline_DirectCall);
 
 XBN_RATIO("COUNTSTR 64 KiB random text / string_view::find loop", "BM_Countstr_Random64K",
           "BM_Baseline_StringViewFind64K");
-XBN_RATIO("COUNTSTR adversarial 64 KiB / 16 KiB (4 = linear)", "BM_Countstr_Adversarial/65536",
-          "BM_Countstr_Adversarial/16384");
+XBN_RATIO("COUNTSTR adversarial 64 KiB / 16 KiB (4 or less: linear)",
+          "BM_Countstr_Adversarial/65536", "BM_Countstr_Adversarial/16384");
 XBN_RATIO("PARSESTR last token 64 KiB, 1-byte set / strtok_r", "BM_Parsestr_Last64K/1",
           "BM_Baseline_Strtok64K/1");
 XBN_RATIO("PARSESTR last token 64 KiB, 16-byte set / strtok_r", "BM_Parsestr_Last64K/16",
           "BM_Baseline_Strtok64K/16");
-XBN_RATIO("call by name through the host / direct call", "BM_CallByName",
-          "BM_Baseline_DirectCall");
+XBN_RATIO("call by name through the host / direct call", "BM_CallByName", "BM_Baseline_DirectCall");

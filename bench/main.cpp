@@ -1,21 +1,22 @@
 // xbn-bench: runs every benchmark, then prints each case's ratio to its baseline.
 #include <benchmark/benchmark.h>
 
-#include "bench_support.h"
-
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
 // Collects the real time per iteration of every run as it is reported.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration)
+                times[r.benchmark_name()] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio to baseline (time of the case / time of the baseline; below 1 is faster)\n");
+    std::printf(
+        "\nratio to baseline (time of the case / time of the baseline; below 1 is faster)\n");
     for (const auto& p : xbn::bench::ratio_pairs()) {
         auto a = reporter.times.find(p.subject), b = reporter.times.find(p.baseline);
         if (a == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;

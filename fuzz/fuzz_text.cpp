@@ -31,12 +31,18 @@ struct Reader {
 
 Value any_value(Reader& r) {
     switch (r.byte() % 8) {
-        case 0: return Value::nil();
-        case 1: return Value::numeric(double(int8_t(r.byte())) * 1.5);
-        case 2: return Value::numeric(double(uint16_t(r.byte() << 8 | r.byte())) - 32768.0);
-        case 3: return Value::boolean(r.byte() & 1);
-        case 4: return Value::make_array({Value::numeric(1)});
-        default: return Value::character(r.bytes(1024));
+        case 0:
+            return Value::nil();
+        case 1:
+            return Value::numeric(double(int8_t(r.byte())) * 1.5);
+        case 2:
+            return Value::numeric(double(uint16_t(r.byte() << 8 | r.byte())) - 32768.0);
+        case 3:
+            return Value::boolean(r.byte() & 1);
+        case 4:
+            return Value::make_array({Value::numeric(1)});
+        default:
+            return Value::character(r.bytes(1024));
     }
 }
 

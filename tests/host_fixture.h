@@ -10,27 +10,43 @@
 
 namespace xbn::testing {
 
-inline Value S(std::string s) { return Value::character(std::move(s)); }
-inline Value N(double d) { return Value::numeric(d); }
-inline Value L(bool b) { return Value::boolean(b); }
-inline Value A(std::vector<Value> v) { return Value::make_array(std::move(v)); }
-inline Value NIL() { return Value::nil(); }
+inline Value S(std::string s) {
+    return Value::character(std::move(s));
+}
+inline Value N(double d) {
+    return Value::numeric(d);
+}
+inline Value L(bool b) {
+    return Value::boolean(b);
+}
+inline Value A(std::vector<Value> v) {
+    return Value::make_array(std::move(v));
+}
+inline Value NIL() {
+    return Value::nil();
+}
 
 // The printed form of a value, as the shell shows it; strings quoted, false as .F.
 inline std::string show(const Value& v) {
     switch (v.kind) {
-        case Value::Kind::Nil: return "NIL";
-        case Value::Kind::Character: return "\"" + v.text + "\"";
-        case Value::Kind::Numeric: return std::to_string(static_cast<long long>(v.number));
-        case Value::Kind::Logical: return v.logical ? ".T." : ".F.";
-        case Value::Kind::Date: return "date";
-        case Value::Kind::Array: return "array";
+        case Value::Kind::Nil:
+            return "NIL";
+        case Value::Kind::Character:
+            return "\"" + v.text + "\"";
+        case Value::Kind::Numeric:
+            return std::to_string(static_cast<long long>(v.number));
+        case Value::Kind::Logical:
+            return v.logical ? ".T." : ".F.";
+        case Value::Kind::Date:
+            return "date";
+        case Value::Kind::Array:
+            return "array";
     }
     return "?";
 }
 
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     ReferenceHost host;
     // Calls by name through the routine table, as the runtime does.
     Value call(const char* name, std::vector<Value> args) {

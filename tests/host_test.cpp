@@ -67,7 +67,9 @@ TEST_F(HostTest, ParametersTypesAndStores) {
     EXPECT_EQ(arr.array->size(), 3u);
 }
 
-static void leaky_routine() { host_alloc(10); }
+static void leaky_routine() {
+    host_alloc(10);
+}
 static void double_free_routine() {
     void* p = host_alloc(4);
     host_free(p);
@@ -102,14 +104,14 @@ TEST_F(HostTest, ScreenSaveRestoreClipsToTheScreen) {
     // A rectangle reaching past every edge: the buffer is laid out for all of it.
     std::vector<uint8_t> buf(6 * 7 * 2, 0xEE);
     host.screen().save(-1, -1, 4, 5, buf.data());
-    EXPECT_EQ(buf[0], 0xEE);                  // (-1,-1) is off the screen: untouched
-    EXPECT_EQ(buf[(1 * 7 + 1) * 2], 'A');     // (0,0)
-    EXPECT_EQ(buf[(3 * 7 + 4) * 2], 'Z');     // (2,3)
-    EXPECT_EQ(buf[(3 * 7 + 5) * 2], 0xEE);    // (2,4) is off the screen
+    EXPECT_EQ(buf[0], 0xEE);                // (-1,-1) is off the screen: untouched
+    EXPECT_EQ(buf[(1 * 7 + 1) * 2], 'A');   // (0,0)
+    EXPECT_EQ(buf[(3 * 7 + 4) * 2], 'Z');   // (2,3)
+    EXPECT_EQ(buf[(3 * 7 + 5) * 2], 0xEE);  // (2,4) is off the screen
     for (auto& b : buf) b = 'x';
     host.screen().restore(-1, -1, 4, 5, buf.data());
     for (uint8_t b : host.screen().bytes()) EXPECT_EQ(b, 'x');
-    host.screen().save(2, 2, 1, 1, buf.data());  // inverted: nothing
+    host.screen().save(2, 2, 1, 1, buf.data());         // inverted: nothing
     host.screen().restore(10, 10, 12, 12, buf.data());  // wholly off: nothing
 }
 
@@ -137,8 +139,10 @@ TEST(RoutineTable, FindsByNameAsTheLanguageDoes) {
         // Names longer than 10 characters match by their first 10.
         std::string longer = std::string(all[i].name) + std::string(10, 'Q');
         const RoutineEntry* e = routine_find(longer.c_str(), longer.size());
-        if (std::strlen(all[i].name) == 10) EXPECT_EQ(e, &all[i]);
-        else EXPECT_EQ(e, nullptr);
+        if (std::strlen(all[i].name) == 10)
+            EXPECT_EQ(e, &all[i]);
+        else
+            EXPECT_EQ(e, nullptr);
     }
 }
 

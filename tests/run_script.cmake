@@ -6,7 +6,7 @@ set(args "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND ${XBN} ${args} ${SCRIPT}
+execute_process(COMMAND ${XBN} ${args} ${name}.prg
                 WORKING_DIRECTORY ${dir}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 set(actual "${out}")

@@ -14,7 +14,7 @@ TEST(ScanToken, SplitsInPlaceAndKeepsOneCursor) {
     EXPECT_STREQ(scan_token(text, ","), "ab");
     EXPECT_EQ(std::memcmp(text, ",,ab\0,cd,", 9), 0);  // only the delimiter behind ab
     EXPECT_STREQ(scan_token(nullptr, ","), "cd");
-    EXPECT_EQ(text[8], '\0');                          // the last delimiter became NUL
+    EXPECT_EQ(text[8], '\0');  // the last delimiter became NUL
     EXPECT_EQ(scan_token(nullptr, ","), nullptr);
     EXPECT_EQ(scan_token(nullptr, ","), nullptr);
 
@@ -57,10 +57,9 @@ TEST(FindSubstring, Table) {
         const char* text;
         ptrdiff_t at;
     } cases[] = {
-        {"a", "a", 0},          {"ab", "xxab", 2},     {"aab", "aaaab", 2},
-        {"abc", "ab", -1},      {"A", "aaa", -1},      {"", "abc", -1},
-        {"abab", "abaabab", 3}, {"aaa", "aabaaa", 3},  {"ba", "aaaaa", -1},
-        {"x", "", -1},          {"abcabd", "abcabcabd", 3},
+        {"a", "a", 0},       {"ab", "xxab", 2}, {"aab", "aaaab", 2},        {"abc", "ab", -1},
+        {"A", "aaa", -1},    {"", "abc", -1},   {"abab", "abaabab", 3},     {"aaa", "aabaaa", 3},
+        {"ba", "aaaaa", -1}, {"x", "", -1},     {"abcabd", "abcabcabd", 3},
     };
     for (const Case& c : cases) EXPECT_EQ(find_substring(c.needle, c.text), c.at) << c.needle;
 }
@@ -120,11 +119,11 @@ TEST_F(TextRoutines, Countstr) {
         {{S("A"), S("aAa")}, "1"},
         {{S("abc"), S("ab")}, "0"},
         {{S("a"), S("")}, "0"},
-        {{S("ab"), S(nul_text)}, "1"},          // only before the NUL
-        {{S(""), S("abc")}, "0"},               // an empty substring
+        {{S("ab"), S(nul_text)}, "1"},  // only before the NUL
+        {{S(""), S("abc")}, "0"},       // an empty substring
         {{S(std::string("\0a", 2)), S("a")}, "0"},
-        {{S(std::string("a\0z", 3)), S("abcab")}, "2"},   // matched by "a", advanced by 3
-        {{S(std::string("a\0zzzz", 6)), S("abca")}, "1"}, // the advance passes the end
+        {{S(std::string("a\0z", 3)), S("abcab")}, "2"},    // matched by "a", advanced by 3
+        {{S(std::string("a\0zzzz", 6)), S("abca")}, "1"},  // the advance passes the end
         {{S("aa")}, ".F."},
         {{S("a"), S("a"), S("a")}, ".F."},
         {{N(1), S("a")}, ".F."},

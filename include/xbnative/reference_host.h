@@ -23,11 +23,11 @@ using ArrayRef = std::shared_ptr<std::vector<Value>>;
 struct Value {
     enum class Kind { Nil, Character, Numeric, Logical, Date, Array };
     Kind kind = Kind::Nil;
-    std::string text;    // Character: any bytes
-    double number = 0;   // Numeric
+    std::string text;   // Character: any bytes
+    double number = 0;  // Numeric
     bool logical = false;
-    int32_t date = 0;    // Date: days since 0001-01-01 (day 1); 0 is the empty date
-    ArrayRef array;      // Array
+    int32_t date = 0;  // Date: days since 0001-01-01 (day 1); 0 is the empty date
+    ArrayRef array;    // Array
 
     static Value nil() { return {}; }
     static Value character(std::string s);
@@ -58,7 +58,7 @@ void date_to_ymd(int32_t days, int& y, int& m, int& d);
 
 // The text screen: rows x cols ScreenCells (character byte, attribute byte).
 class Screen {
-public:
+  public:
     Screen(int rows, int cols, uint8_t attribute);
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -70,14 +70,14 @@ public:
     void save(int top, int left, int bottom, int right, uint8_t* buffer) const;
     void restore(int top, int left, int bottom, int right, const uint8_t* buffer);
 
-private:
+  private:
     int rows_, cols_;
     std::vector<uint8_t> cells_;
 };
 
 // The allocator behind host_alloc: keeps books on every block, with guard bytes behind each.
 class Allocator {
-public:
+  public:
     void* alloc(size_t size);  // null when the limit would be passed
     // False when the block is not live (released twice, or not from alloc) or its guard is hit.
     bool release(void* block, std::string& defect);
@@ -89,7 +89,7 @@ public:
     size_t limit = SIZE_MAX;  // most bytes live at once
     ~Allocator() { release_all(); }
 
-private:
+  private:
     std::unordered_map<void*, size_t> live_;
     size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
 };
@@ -102,7 +102,7 @@ struct CallResult {
 };
 
 class ReferenceHost {
-public:
+  public:
     explicit ReferenceHost(int rows = 25, int cols = 80);
     ~ReferenceHost();
     ReferenceHost(const ReferenceHost&) = delete;
@@ -128,7 +128,7 @@ public:
     // The runtime table through which the host_* operations reach this host.
     const HostRuntime* runtime() const { return &runtime_; }
 
-private:
+  private:
     friend struct HostOps;
     HostRuntime runtime_{};
     Screen screen_;

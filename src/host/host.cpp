@@ -1,8 +1,8 @@
 // The host_* operations: each forwards to the runtime bound for the call.
 #include <xbnative/host.h>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -28,19 +28,31 @@ const HostRuntime* host_bind(const HostRuntime* runtime) {
     return before;
 }
 
-const HostRuntime* host_bound(void) { return bound; }
+const HostRuntime* host_bound(void) {
+    return bound;
+}
 
-int host_param_count(void) { return bound ? bound->param_count(bound->self) : 0; }
-int host_param_type(int n) { return bound ? bound->param_type(bound->self, n) : 0; }
+int host_param_count(void) {
+    return bound ? bound->param_count(bound->self) : 0;
+}
+int host_param_type(int n) {
+    return bound ? bound->param_type(bound->self, n) : 0;
+}
 const char* host_param_string(int n) {
     return bound ? bound->param_string(bound->self, n) : nullptr;
 }
 size_t host_param_string_size(int n) {
     return bound ? bound->param_string_size(bound->self, n) : 0;
 }
-int16_t host_param_int(int n) { return bound ? bound->param_int(bound->self, n) : 0; }
-int32_t host_param_long(int n) { return bound ? bound->param_long(bound->self, n) : 0; }
-int host_param_logical(int n) { return bound ? bound->param_logical(bound->self, n) : 0; }
+int16_t host_param_int(int n) {
+    return bound ? bound->param_int(bound->self, n) : 0;
+}
+int32_t host_param_long(int n) {
+    return bound ? bound->param_long(bound->self, n) : 0;
+}
+int host_param_logical(int n) {
+    return bound ? bound->param_logical(bound->self, n) : 0;
+}
 int host_param_array_length(int n) {
     return bound ? bound->param_array_length(bound->self, n) : 0;
 }
@@ -65,7 +77,9 @@ void host_return_bytes(const void* bytes, size_t length) {
 void host_return_nil(void) {
     if (bound) bound->return_nil(bound->self);
 }
-void* host_alloc(size_t size) { return bound ? bound->alloc(bound->self, size) : fallback_alloc(size); }
+void* host_alloc(size_t size) {
+    return bound ? bound->alloc(bound->self, size) : fallback_alloc(size);
+}
 void host_free(void* block) {
     if (bound)
         bound->free(bound->self, block);

@@ -55,12 +55,18 @@ Value Value::make_array(std::vector<Value> elements) {
 
 int Value::type_bits() const {
     switch (kind) {
-        case Kind::Character: return HOST_CHARACTER;
-        case Kind::Numeric: return HOST_NUMERIC;
-        case Kind::Logical: return HOST_LOGICAL;
-        case Kind::Date: return HOST_DATE;
-        case Kind::Array: return HOST_ARRAY;
-        case Kind::Nil: break;
+        case Kind::Character:
+            return HOST_CHARACTER;
+        case Kind::Numeric:
+            return HOST_NUMERIC;
+        case Kind::Logical:
+            return HOST_LOGICAL;
+        case Kind::Date:
+            return HOST_DATE;
+        case Kind::Array:
+            return HOST_ARRAY;
+        case Kind::Nil:
+            break;
     }
     return 0;
 }
@@ -79,8 +85,12 @@ int64_t wrap(double d, double modulus) {
 
 }  // namespace
 
-int16_t to_int16(double d) { return static_cast<int16_t>(wrap(d, 65536.0)); }
-int32_t to_int32(double d) { return static_cast<int32_t>(wrap(d, 4294967296.0)); }
+int16_t to_int16(double d) {
+    return static_cast<int16_t>(wrap(d, 65536.0));
+}
+int32_t to_int32(double d) {
+    return static_cast<int32_t>(wrap(d, 4294967296.0));
+}
 
 // Days from civil, after the well-known era algorithm; day 1 is 0001-01-01.
 int32_t date_from_ymd(int y, int m, int d) {
@@ -263,7 +273,9 @@ struct HostOps {
         if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
         (*v.array)[size_t(i) - 1] = Value::numeric(value);
     }
-    static void return_logical(void* self, int flag) { h(self).result_ = Value::boolean(flag != 0); }
+    static void return_logical(void* self, int flag) {
+        h(self).result_ = Value::boolean(flag != 0);
+    }
     static void return_int(void* self, int16_t v) { h(self).result_ = Value::numeric(v); }
     static void return_long(void* self, int32_t v) { h(self).result_ = Value::numeric(v); }
     static void return_string(void* self, const char* text) {

@@ -15,7 +15,9 @@ const RoutineEntry kRoutines[] = {
     {"SET_ATTRI", SET_ATTRI},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // Equal in their first kNameSignificant characters, case-insensitive.
 bool same_name(const char* entry, const char* name, size_t length) {

@@ -27,7 +27,7 @@ extern "C" void COUNTSTR(void) {
     const char* text = host_param_string(2);
     const size_t length = text_length(text, host_param_string_size(2));
     const size_t matched = text_length(sub, advance);  // only the bytes before a NUL match
-    if (matched == 0) {  // empty, or NUL first: nothing to look for
+    if (matched == 0) {                                // empty, or NUL first: nothing to look for
         host_return_int(0);
         return;
     }

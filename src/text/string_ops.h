@@ -15,15 +15,15 @@ int compare_prefix(const char* a, const char* b, ptrdiff_t n);
 // A byte-exact search of one needle over counted byte ranges, linear in the worst case
 // (the two-way string matching of Crochemore and Perrin). Set up once, search many times.
 class SubstringSearch {
-public:
+  public:
     SubstringSearch(const unsigned char* needle, size_t length);
     // Offset of the leftmost occurrence in text[0, length), or -1.
     ptrdiff_t find(const unsigned char* text, size_t length) const;
 
-private:
+  private:
     const unsigned char* needle_;
     ptrdiff_t m_;
-    ptrdiff_t ell_;    // the critical position, less one
+    ptrdiff_t ell_;  // the critical position, less one
     ptrdiff_t period_;
     bool periodic_;
 };

@@ -42,16 +42,16 @@ using Block = std::vector<StmtPtr>;
 
 struct Stmt {
     enum class Kind {
-        Print,      // ? exprs (newline) or ?? exprs (no newline)
-        Eval,       // an expression, its value dropped (a call or an assignment)
-        If,         // conditions[i] then blocks[i]; a last block without condition is ELSE
-        While,      // DO WHILE conditions[0]: blocks[0]
-        For,        // FOR name := exprs[0] TO exprs[1] [STEP exprs[2]]: blocks[0]
+        Print,  // ? exprs (newline) or ?? exprs (no newline)
+        Eval,   // an expression, its value dropped (a call or an assignment)
+        If,     // conditions[i] then blocks[i]; a last block without condition is ELSE
+        While,  // DO WHILE conditions[0]: blocks[0]
+        For,    // FOR name := exprs[0] TO exprs[1] [STEP exprs[2]]: blocks[0]
         Exit,
         Loop,
-        Return,     // exprs[0] optional
-        Local,      // LOCAL names[i] [:= exprs[i] (null when none)]
-        Keyboard,   // KEYBOARD exprs[0]
+        Return,    // exprs[0] optional
+        Local,     // LOCAL names[i] [:= exprs[i] (null when none)]
+        Keyboard,  // KEYBOARD exprs[0]
     };
     Kind kind;
     Place place;

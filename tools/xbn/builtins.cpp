@@ -16,7 +16,8 @@ namespace {
 
 void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
     if (args.size() < lo || args.size() > hi) {
-        std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+        std::string want =
+            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
         fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
     }
 }
@@ -67,7 +68,8 @@ XBN_SHELL_INIT {
         arity(a, 2, 2, "REPLICATE");
         const std::string& s = string_arg(a, 0, "REPLICATE");
         const size_t n = count_arg(a, 1, "REPLICATE");
-        if (!s.empty() && n > (size_t(1) << 28) / s.size()) fail("REPLICATE", "the result would be too long");
+        if (!s.empty() && n > (size_t(1) << 28) / s.size())
+            fail("REPLICATE", "the result would be too long");
         std::string out;
         out.reserve(s.size() * n);
         for (size_t i = 0; i < n; ++i) out += s;

@@ -37,9 +37,12 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno || end == text.c_str()) return false;
     std::string suffix(end);
-    if (suffix == "K" || suffix == "k") v *= 1024;
-    else if (suffix == "M" || suffix == "m") v *= 1024 * 1024;
-    else if (!suffix.empty()) return false;
+    if (suffix == "K" || suffix == "k")
+        v *= 1024;
+    else if (suffix == "M" || suffix == "m")
+        v *= 1024 * 1024;
+    else if (!suffix.empty())
+        return false;
     if (v < lo || v > hi) return false;
     out = v;
     return true;
@@ -49,27 +52,31 @@ XBN_SHELL_INIT {
     register_option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,
                      [](Session&, const std::string& v) -> std::string {
                          long long n;
-                         if (!parse_count(v, 1, 1000, n)) return "--rows needs a number from 1 to 1000";
+                         if (!parse_count(v, 1, 1000, n))
+                             return "--rows needs a number from 1 to 1000";
                          settings.rows = int(n);
                          return "";
                      }});
     register_option({"cols", "N", "screen columns (default 80, 1 to 1000)", false,
                      [](Session&, const std::string& v) -> std::string {
                          long long n;
-                         if (!parse_count(v, 1, 1000, n)) return "--cols needs a number from 1 to 1000";
+                         if (!parse_count(v, 1, 1000, n))
+                             return "--cols needs a number from 1 to 1000";
                          settings.cols = int(n);
                          return "";
                      }});
-    register_option({"memory", "BYTES", "most bytes the routines may hold at once (K and M allowed)",
-                     false, [](Session& s, const std::string& v) -> std::string {
+    register_option({"memory", "BYTES",
+                     "most bytes the routines may hold at once (K and M allowed)", false,
+                     [](Session& s, const std::string& v) -> std::string {
                          long long n;
                          if (!parse_count(v, 0, (1LL << 40), n))
                              return "--memory needs a number of bytes, such as 65536 or 64K";
                          s.host.memory().limit = size_t(n);
                          return "";
                      }});
-    register_option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
-                     true, [](Session& s, const std::string& v) -> std::string {
+    register_option({"trace", "FILE",
+                     "print device traffic, one line each, to standard output or to FILE", true,
+                     [](Session& s, const std::string& v) -> std::string {
                          if (v.empty() || v == "-") {
                              s.trace = s.out;
                              return "";
@@ -83,12 +90,12 @@ XBN_SHELL_INIT {
 
 void print_help() {
     std::printf(
-        "usage: xbn [options] [SCRIPT]\n"
-        "       xbn [options] -e STATEMENT [-e STATEMENT ...]\n"
+        "usage: xbn [options] [SCRIPT | -e STATEMENT] ...\n"
         "\n"
         "Runs xBase statements against the reference host, calling the native routines by name\n"
-        "as the application does. With neither SCRIPT nor -e, statements are read from standard\n"
-        "input (with a prompt when it is a terminal).\n"
+        "as the application does. Scripts and -e statements run in the order given, as one\n"
+        "program sharing its variables and functions. With neither, statements are read from\n"
+        "standard input (with a prompt when it is a terminal).\n"
         "\n"
         "Statements, one a line (a ';' at the end continues the line):\n"
         "  ? expr, ...        print the values separated by one space, then end the line\n"
@@ -98,14 +105,17 @@ void print_help() {
         "  IF/ELSEIF/ELSE/ENDIF, DO WHILE/ENDDO, FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP,\n"
         "  FUNCTION/PROCEDURE name(params), LOCAL, RETURN [expr], KEYBOARD text\n"
         "  comments: // and && to the end of the line, a line starting with *\n"
-        "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name passes\n"
-        "a variable by reference. Operators: + - * / %% ^, = == != <> # < <= > >= $, .AND. .OR. .NOT.\n"
+        "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name "
+        "passes\n"
+        "a variable by reference. Operators: + - * / %% ^, = == != <> # < <= > >= $, .AND. .OR. "
+        ".NOT.\n"
         "\n"
         "Options:\n"
         "  -e STATEMENT       run STATEMENT; repeat to run several in order\n");
     for (const OptionSpec& o : options()) {
         std::string left = "--" + o.name;
-        if (!o.value_name.empty()) left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
+        if (!o.value_name.empty())
+            left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
         std::printf("  %-18s %s\n", left.c_str(), o.help.c_str());
     }
     std::printf(
@@ -147,7 +157,8 @@ int run_interactive(Session& s) {
         chunk += line + "\n";
         ++line_no;
         std::string trimmed = line;
-        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back()))) trimmed.pop_back();
+        while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
+            trimmed.pop_back();
         if (!trimmed.empty() && trimmed.back() == ';') continue;
         // A block not closed yet waits for more lines.
         Program probe;
@@ -171,7 +182,6 @@ int run_interactive(Session& s) {
 int shell_main(int argc, char** argv) {
     Session s;
     std::vector<Source> sources;
-    std::string script;
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -207,14 +217,9 @@ int shell_main(int argc, char** argv) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option " + arg);
-        if (!script.empty()) return usage_error("only one SCRIPT can be run (" + script + " and " + arg + ")");
-        script = arg;
-    }
-    if (!script.empty() && !sources.empty()) return usage_error("give either SCRIPT or -e, not both");
-    if (!script.empty()) {
         std::string text, error;
-        if (!read_file(script, text, error)) return usage_error(error);
-        sources.push_back({script, text, 1});
+        if (!read_file(arg, text, error)) return usage_error(error);
+        sources.push_back({arg, text, 1});
     }
     s.host.resize(settings.rows, settings.cols);
     std::string error;

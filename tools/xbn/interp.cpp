@@ -15,12 +15,18 @@ constexpr size_t kMaxDepth = 2000;  // nested script function calls
 
 std::string kind_word(const Value& v) {
     switch (v.kind) {
-        case Value::Kind::Nil: return "NIL";
-        case Value::Kind::Character: return "character";
-        case Value::Kind::Numeric: return "numeric";
-        case Value::Kind::Logical: return "logical";
-        case Value::Kind::Date: return "date";
-        case Value::Kind::Array: return "array";
+        case Value::Kind::Nil:
+            return "NIL";
+        case Value::Kind::Character:
+            return "character";
+        case Value::Kind::Numeric:
+            return "numeric";
+        case Value::Kind::Logical:
+            return "logical";
+        case Value::Kind::Date:
+            return "date";
+        case Value::Kind::Array:
+            return "array";
     }
     return "value";
 }
@@ -33,14 +39,18 @@ std::string kind_word(const Value& v) {
 int order(const std::string& op, const Value& a, const Value& b) {
     if (a.kind != b.kind) mismatch(op, a, b);
     switch (a.kind) {
-        case Value::Kind::Numeric: return a.number < b.number ? -1 : a.number > b.number;
+        case Value::Kind::Numeric:
+            return a.number < b.number ? -1 : a.number > b.number;
         case Value::Kind::Character: {
             const int c = a.text.compare(b.text);
             return c < 0 ? -1 : c > 0;
         }
-        case Value::Kind::Date: return a.date < b.date ? -1 : a.date > b.date;
-        case Value::Kind::Logical: return int(a.logical) - int(b.logical);
-        default: mismatch(op, a, b);
+        case Value::Kind::Date:
+            return a.date < b.date ? -1 : a.date > b.date;
+        case Value::Kind::Logical:
+            return int(a.logical) - int(b.logical);
+        default:
+            mismatch(op, a, b);
     }
 }
 
@@ -62,9 +72,12 @@ bool truthy(const Value& v, const char* what) {
 }
 
 void Interpreter::report(const Place& place, const std::string& message) const {
-    std::fflush(s_.out);
-    std::fprintf(stderr, "xbn: %s:%d: %s\n", place.source ? place.source->c_str() : "?",
-                 place.line, message.c_str());
+    const std::string name = place.source ? *place.source : "?";
+    // An -e statement is named by its number alone: -e:2; a line only when it has several.
+    if (name.rfind("-e:", 0) == 0 && place.line == 1)
+        s_.tell("xbn: " + name + ": " + message);
+    else
+        s_.tell("xbn: " + name + ":" + std::to_string(place.line) + ": " + message);
 }
 
 void Interpreter::parse(Program& program, const Source& source) {
@@ -158,11 +171,17 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 place_ = st.place;
             }
             if (st.newline) line += '\n';
+            if (s_.print) {
+                s_.print(line);
+                return Flow::Normal;
+            }
             std::fwrite(line.data(), 1, line.size(), s_.out);
             if (s_.interactive) std::fflush(s_.out);
             return Flow::Normal;
         }
-        case Stmt::Kind::Eval: eval(*st.exprs[0]); return Flow::Normal;
+        case Stmt::Kind::Eval:
+            eval(*st.exprs[0]);
+            return Flow::Normal;
         case Stmt::Kind::If:
             for (size_t i = 0; i < st.blocks.size(); ++i) {
                 if (i < st.conditions.size()) {
@@ -206,8 +225,10 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 c->number += step.number;
             }
         }
-        case Stmt::Kind::Exit: return Flow::Exit;
-        case Stmt::Kind::Loop: return Flow::Loop;
+        case Stmt::Kind::Exit:
+            return Flow::Exit;
+        case Stmt::Kind::Loop:
+            return Flow::Loop;
         case Stmt::Kind::Return:
             returned_ = st.exprs.empty() ? Value::nil() : eval(*st.exprs[0]);
             return Flow::Return;
@@ -220,8 +241,9 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             return Flow::Normal;
         case Stmt::Kind::Keyboard: {
             const Value v = eval(*st.exprs[0]);
-            if (v.kind != Value::Kind::Character) throw ScriptError{"KEYBOARD needs a character value"};
-            for (unsigned char c : v.text) keyboard.push_back(c);
+            if (v.kind != Value::Kind::Character)
+                throw ScriptError{"KEYBOARD needs a character value"};
+            for (unsigned char c : v.text) s_.keyboard.push_back({c, nullptr});
             return Flow::Normal;
         }
     }
@@ -241,7 +263,8 @@ Value* Interpreter::slot(const std::string& name, bool create) {
 
 Value Interpreter::eval(const Expr& e) {
     switch (e.kind) {
-        case Expr::Kind::Literal: return e.value;
+        case Expr::Kind::Literal:
+            return e.value;
         case Expr::Kind::Variable: {
             const Value* v = slot(e.name, false);
             return v ? *v : Value::nil();
@@ -249,12 +272,15 @@ Value Interpreter::eval(const Expr& e) {
         case Expr::Kind::Index: {
             const Value base = eval(*e.operands[0]);
             const Value index = eval(*e.operands[1]);
-            if (base.kind != Value::Kind::Array) throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
-            if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
+            if (base.kind != Value::Kind::Array)
+                throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
+            if (index.kind != Value::Kind::Numeric)
+                throw ScriptError{"an array index must be numeric"};
             const double i = std::trunc(index.number);
             if (i < 1 || i > double(base.array->size()))
                 throw ScriptError{"array index " + value_text(Value::numeric(i)) +
-                                  " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
+                                  " is out of range (1 to " + std::to_string(base.array->size()) +
+                                  ")"};
             return (*base.array)[size_t(i) - 1];
         }
         case Expr::Kind::ArrayLit: {
@@ -262,11 +288,13 @@ Value Interpreter::eval(const Expr& e) {
             for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
             return Value::make_array(std::move(elements));
         }
-        case Expr::Kind::Call: return eval_call(e);
+        case Expr::Kind::Call:
+            return eval_call(e);
         case Expr::Kind::Unary: {
             const Value v = eval(*e.operands[0]);
             if (e.name == ".NOT.") return Value::boolean(!truthy(v, ".NOT."));
-            if (v.kind != Value::Kind::Numeric) throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
+            if (v.kind != Value::Kind::Numeric)
+                throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
             return Value::numeric(e.name == "-" ? -v.number : v.number);
         }
         case Expr::Kind::Binary: {
@@ -288,12 +316,15 @@ Value Interpreter::eval(const Expr& e) {
             }
             const Value base = eval(*target.operands[0]);
             const Value index = eval(*target.operands[1]);
-            if (base.kind != Value::Kind::Array) throw ScriptError{"only an array element can be assigned with []"};
-            if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
+            if (base.kind != Value::Kind::Array)
+                throw ScriptError{"only an array element can be assigned with []"};
+            if (index.kind != Value::Kind::Numeric)
+                throw ScriptError{"an array index must be numeric"};
             const double i = std::trunc(index.number);
             if (i < 1 || i > double(base.array->size()))
                 throw ScriptError{"array index " + value_text(Value::numeric(i)) +
-                                  " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
+                                  " is out of range (1 to " + std::to_string(base.array->size()) +
+                                  ")"};
             (*base.array)[size_t(i) - 1] = v;
             return v;
         }
@@ -304,15 +335,21 @@ Value Interpreter::eval(const Expr& e) {
 Value Interpreter::binary(const std::string& op, const Value& a, const Value& b) {
     using K = Value::Kind;
     if (op == "+") {
-        if (a.kind == K::Numeric && b.kind == K::Numeric) return Value::numeric(a.number + b.number);
-        if (a.kind == K::Character && b.kind == K::Character) return Value::character(a.text + b.text);
-        if (a.kind == K::Date && b.kind == K::Numeric) return Value::day(a.date + int32_t(b.number));
-        if (a.kind == K::Numeric && b.kind == K::Date) return Value::day(b.date + int32_t(a.number));
+        if (a.kind == K::Numeric && b.kind == K::Numeric)
+            return Value::numeric(a.number + b.number);
+        if (a.kind == K::Character && b.kind == K::Character)
+            return Value::character(a.text + b.text);
+        if (a.kind == K::Date && b.kind == K::Numeric)
+            return Value::day(a.date + int32_t(b.number));
+        if (a.kind == K::Numeric && b.kind == K::Date)
+            return Value::day(b.date + int32_t(a.number));
         mismatch(op, a, b);
     }
     if (op == "-") {
-        if (a.kind == K::Numeric && b.kind == K::Numeric) return Value::numeric(a.number - b.number);
-        if (a.kind == K::Date && b.kind == K::Numeric) return Value::day(a.date - int32_t(b.number));
+        if (a.kind == K::Numeric && b.kind == K::Numeric)
+            return Value::numeric(a.number - b.number);
+        if (a.kind == K::Date && b.kind == K::Numeric)
+            return Value::day(a.date - int32_t(b.number));
         if (a.kind == K::Date && b.kind == K::Date) return Value::numeric(a.date - b.date);
         mismatch(op, a, b);
     }
@@ -361,11 +398,13 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
     if (const RoutineEntry* r = routine_find(name.c_str(), name.size())) {
         CallResult result = s_.host.call(r->routine, std::span<const Arg>(args));
         if (result.error == HOST_ERROR_MEMORY)
-            throw FatalError{"unrecoverable error 5304: memory exhausted in " + std::string(r->name) +
-                                 " (the limit is " + std::to_string(s_.host.memory().limit) + " bytes)",
+            throw FatalError{"unrecoverable error 5304: memory exhausted in " +
+                                 std::string(r->name) + " (the limit is " +
+                                 std::to_string(s_.host.memory().limit) + " bytes)",
                              1};
         if (!result.defects.empty())
-            throw FatalError{"defect in the routine " + std::string(r->name) + ": " + result.defects[0], 3};
+            throw FatalError{
+                "defect in the routine " + std::string(r->name) + ": " + result.defects[0], 3};
         return result.value;
     }
     auto fn = functions_.find(name);
@@ -375,7 +414,8 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
 }
 
 Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
-    if (frames_.size() >= kMaxDepth) throw ScriptError{"calls nested too deep in " + fn.name + "()"};
+    if (frames_.size() >= kMaxDepth)
+        throw ScriptError{"calls nested too deep in " + fn.name + "()"};
     if (args.size() > fn.params.size())
         throw ScriptError{fn.name + "() takes " + std::to_string(fn.params.size()) +
                           " parameter(s), not " + std::to_string(args.size())};
@@ -398,7 +438,8 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
     frames_.pop_back();
     place_ = caller;
     if (f == Flow::Exit || f == Flow::Loop)
-        throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " + fn.name + "()"};
+        throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
+                          fn.name + "()"};
     Value out = std::move(returned_);
     returned_ = Value::nil();
     return out;

@@ -19,7 +19,7 @@ struct FatalError {
 };
 
 class Interpreter {
-public:
+  public:
     explicit Interpreter(Session& session) : s_(session) {}
 
     // Parses every source, then runs them in order as one program. Errors go to stderr.
@@ -30,16 +30,13 @@ public:
     // Returns false when the session must end (a fatal error); script errors are printed.
     bool run_interactive(const Source& source, int& exit_code);
 
-    // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first.
-    std::deque<int> keyboard;
-
     // The place of the statement being run, for messages of built-ins and hooks.
     Place place() const { return place_; }
 
     // Calls a function by name as a script does: routine table, script functions, built-ins.
     Value call(const std::string& name, std::vector<Arg>& args);
 
-private:
+  private:
     enum class Flow { Normal, Exit, Loop, Return };
     using Scope = std::map<std::string, Value>;
 

@@ -82,7 +82,7 @@ std::vector<LogicalLine> logical_lines(const std::string& text, int first_line) 
 }
 
 class Lexer {
-public:
+  public:
     Lexer(const std::string& text, Place place) : s_(text), place_(place) {}
 
     std::vector<Token> all() {
@@ -95,7 +95,7 @@ public:
         }
     }
 
-private:
+  private:
     const std::string& s_;
     Place place_;
     size_t i_ = 0;
@@ -107,8 +107,7 @@ private:
         while (j < s_.size() && std::isalpha(static_cast<unsigned char>(s_[j]))) ++j;
         if (j == i_ + 1 || j >= s_.size() || s_[j] != '.') return false;
         std::string w = upper(s_.substr(i_ + 1, j - i_ - 1));
-        if (w != "T" && w != "F" && w != "Y" && w != "N" && w != "AND" && w != "OR" &&
-            w != "NOT")
+        if (w != "T" && w != "F" && w != "Y" && w != "N" && w != "AND" && w != "OR" && w != "NOT")
             return false;
         word = w;
         i_ = j + 1;
@@ -149,7 +148,8 @@ private:
             return t;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && i_ + 1 < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
+            (c == '.' && i_ + 1 < s_.size() &&
+             std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
             size_t j = i_;
             while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
             if (j < s_.size() && s_[j] == '.') {
@@ -179,10 +179,9 @@ private:
             i_ = close + 1;
             return t;
         }
-        static const char* const kOps[] = {":=", "==", "!=", "<>", "<=", ">=", "**", "??", "+",
-                                           "-",  "*",  "/",  "%",  "^",  "=",  "<",  ">",  "#",
-                                           "$",  "(",  ")",  "[",  "]",  "{",  "}",  ",",  "@",
-                                           "!",  "?"};
+        static const char* const kOps[] = {":=", "==", "!=", "<>", "<=", ">=", "**", "??", "+", "-",
+                                           "*",  "/",  "%",  "^",  "=",  "<",  ">",  "#",  "$", "(",
+                                           ")",  "[",  "]",  "{",  "}",  ",",  "@",  "!",  "?"};
         for (const char* op : kOps) {
             const size_t n = std::char_traits<char>::length(op);
             if (s_.compare(i_, n, op) == 0) {
@@ -203,7 +202,7 @@ bool is_block_word(const std::string& w) {
 }
 
 class Parser {
-public:
+  public:
     Parser(Program& program, const SourceText& source) : program_(program), source_(source) {
         lines_ = logical_lines(*source.text, source.first_line);
     }
@@ -223,11 +222,11 @@ public:
         }
     }
 
-private:
+  private:
     Program& program_;
     SourceText source_;
     std::vector<LogicalLine> lines_;
-    size_t at_ = 0;           // the next logical line
+    size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
     size_t pos_ = 0;
     Place place_;
@@ -263,14 +262,18 @@ private:
     std::string near() const {
         const Token& t = peek();
         switch (t.kind) {
-            case Token::Kind::End: return " at the end of the line";
-            case Token::Kind::Number: return " before a number";
-            case Token::Kind::String: return " before \"" + t.text + "\"";
-            default: return " before '" + t.text + "'";
+            case Token::Kind::End:
+                return " at the end of the line";
+            case Token::Kind::Number:
+                return " before a number";
+            case Token::Kind::String:
+                return " before \"" + t.text + "\"";
+            default:
+                return " before '" + t.text + "'";
         }
     }
     void end_of_line() {
-        if (peek().kind != Token::Kind::End) fail("unexpected" + near().substr(7));
+        if (peek().kind != Token::Kind::End) fail("expected the end of the statement" + near());
         ++at_;
     }
     std::string ident() {
@@ -587,7 +590,8 @@ private:
                     return e;
                 }
                 break;
-            case Token::Kind::End: break;
+            case Token::Kind::End:
+                break;
         }
         fail("expected a value" + near());
     }
@@ -616,6 +620,8 @@ private:
 
 }  // namespace
 
-void parse_into(Program& program, const SourceText& source) { Parser(program, source).run(); }
+void parse_into(Program& program, const SourceText& source) {
+    Parser(program, source).run();
+}
 
 }  // namespace xbn::shell

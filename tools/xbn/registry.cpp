@@ -28,15 +28,21 @@ std::vector<std::function<void(Session&)>>& finish_hooks() {
 
 }  // namespace
 
-void register_builtin(const std::string& name, BuiltinFn fn) { builtins()[name] = std::move(fn); }
+void register_builtin(const std::string& name, BuiltinFn fn) {
+    builtins()[name] = std::move(fn);
+}
 
 const BuiltinFn* find_builtin(std::string_view name) {
     auto it = builtins().find(name);
     return it == builtins().end() ? nullptr : &it->second;
 }
 
-void register_option(OptionSpec spec) { option_table().push_back(std::move(spec)); }
-const std::vector<OptionSpec>& options() { return option_table(); }
+void register_option(OptionSpec spec) {
+    option_table().push_back(std::move(spec));
+}
+const std::vector<OptionSpec>& options() {
+    return option_table();
+}
 
 void register_start(std::function<std::string(Session&)> hook) {
     start_hooks().push_back(std::move(hook));
@@ -62,14 +68,29 @@ void Session::trace_line(const std::string& line) {
     std::fflush(trace);
 }
 
+void Session::tell(const std::string& line) {
+    if (message) {
+        message(line);
+        return;
+    }
+    std::fflush(out);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 std::string type_name(const Value& v) {
     switch (v.kind) {
-        case Value::Kind::Character: return "C";
-        case Value::Kind::Numeric: return "N";
-        case Value::Kind::Logical: return "L";
-        case Value::Kind::Date: return "D";
-        case Value::Kind::Array: return "A";
-        case Value::Kind::Nil: break;
+        case Value::Kind::Character:
+            return "C";
+        case Value::Kind::Numeric:
+            return "N";
+        case Value::Kind::Logical:
+            return "L";
+        case Value::Kind::Date:
+            return "D";
+        case Value::Kind::Array:
+            return "A";
+        case Value::Kind::Nil:
+            break;
     }
     return "U";
 }
@@ -93,10 +114,14 @@ std::string number_text(double d) {
 
 std::string value_text(const Value& v) {
     switch (v.kind) {
-        case Value::Kind::Nil: return "NIL";
-        case Value::Kind::Character: return v.text;
-        case Value::Kind::Numeric: return number_text(v.number);
-        case Value::Kind::Logical: return v.logical ? ".T." : ".F.";
+        case Value::Kind::Nil:
+            return "NIL";
+        case Value::Kind::Character:
+            return v.text;
+        case Value::Kind::Numeric:
+            return number_text(v.number);
+        case Value::Kind::Logical:
+            return v.logical ? ".T." : ".F.";
         case Value::Kind::Date: {
             if (v.date == 0) return "    -  -  ";
             int y, m, d;

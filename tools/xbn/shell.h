@@ -5,6 +5,7 @@
 #include <xbnative/reference_host.h>
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,7 +24,7 @@ class Interpreter;
 
 // The state of one run of the shell.
 class Session {
-public:
+  public:
     Session();
     ~Session();
 
@@ -35,12 +36,30 @@ public:
     // One line of the device trace, in order with the script's output.
     void trace_line(const std::string& line);
 
+    // Terminal mode puts these in place: where ? output goes instead of `out`, the keys
+    // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
+    // timeout_ms; a negative timeout waits for ever), and the drawing of the screen.
+    std::function<void(const std::string&)> print;
+    // Where messages for the person go (a line, without its newline); stderr when unset.
+    std::function<void(const std::string&)> message;
+    void tell(const std::string& line);
+    // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first. An entry with
+    // an action stands for something the person did between two keys (a scripted mouse
+    // move): INKEY carries it out and reports no key for that call.
+    struct QueuedInput {
+        int key = 0;
+        std::function<void(Session&)> action;
+    };
+    std::deque<QueuedInput> keyboard;
+    std::function<int(int timeout_ms)> key_source;
+    std::function<void()> refresh;
+
     // Values that extensions keep for the run (say, a back-end they installed).
     std::map<std::string, std::shared_ptr<void>> extras;
 
     Interpreter& interpreter() { return *interp_; }
 
-private:
+  private:
     std::unique_ptr<Interpreter> interp_;
 };
 
@@ -78,15 +97,15 @@ struct Registrar {
 };
 #define XBN_SHELL_CAT2(a, b) a##b
 #define XBN_SHELL_CAT(a, b) XBN_SHELL_CAT2(a, b)
-#define XBN_SHELL_INIT                                                    \
-    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)();               \
-    static ::xbn::shell::Registrar XBN_SHELL_CAT(xbn_shell_reg_, __LINE__)( \
-        XBN_SHELL_CAT(xbn_shell_init_, __LINE__));                        \
+#define XBN_SHELL_INIT                                                       \
+    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)();                  \
+    static ::xbn::shell::Registrar XBN_SHELL_CAT(                            \
+        xbn_shell_reg_, __LINE__)(XBN_SHELL_CAT(xbn_shell_init_, __LINE__)); \
     static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)()
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);  // as ? prints it
-std::string type_name(const Value& v);   // VALTYPE letter
+std::string value_text(const Value& v);                                     // as ? prints it
+std::string type_name(const Value& v);                                      // VALTYPE letter
 double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
 bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL

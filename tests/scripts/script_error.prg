@@ -1,0 +1,4 @@
+? "before"
+x := 1
+? x + "a"
+? "never printed"

@@ -1,0 +1,147 @@
+// Built-ins an application needs beside the routines: keys, number formatting, padding,
+// the screen's size and the output position, and the clock.
+#include <sys/time.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "shell.h"
+
+namespace xbn::shell {
+
+namespace {
+
+[[noreturn]] void fail(const char* fn, const std::string& what) {
+    throw ScriptError{std::string(fn) + ": " + what};
+}
+
+// STR(n [, length [, decimals]]): right-aligned; stars when it does not fit.
+std::string str_of(double n, int length, int decimals) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, n);
+    std::string s = buf;
+    if (int(s.size()) > length) return std::string(size_t(length), '*');
+    return s;
+}
+
+// The text PADL and PADR pad: a character value as it is, other values as ? prints them.
+std::string pad_source(const std::vector<Arg>& a, const char* fn) {
+    if (a.empty()) fail(fn, "takes a value, a length and an optional fill character");
+    const Value& v = a[0].get();
+    return v.kind == Value::Kind::Character ? v.text : value_text(v);
+}
+
+Value pad(std::vector<Arg>& a, const char* fn, bool left) {
+    if (a.size() < 2 || a.size() > 3)
+        fail(fn, "takes a value, a length and an optional fill character");
+    std::string s = pad_source(a, fn);
+    double n = std::trunc(number_arg(a, 1, fn));
+    if (n < 0) n = 0;
+    if (n > double(1 << 24)) fail(fn, "the length is too large");
+    char fill = ' ';
+    if (has_arg(a, 2)) {
+        const std::string& f = string_arg(a, 2, fn);
+        if (!f.empty()) fill = f[0];
+    }
+    const size_t len = size_t(n);
+    if (s.size() >= len) return Value::character(s.substr(0, len));
+    const std::string padding(len - s.size(), fill);
+    return Value::character(left ? padding + s : s + padding);
+}
+
+// Waits in a row with no terminal and nothing queued, before a script counts as stuck.
+constexpr int kMostEmptyWaits = 10000;
+int empty_waits = 0;
+
+// One key for INKEY: the KEYBOARD queue first, then the terminal.
+int next_key(Session& s, int timeout_ms) {
+    if (!s.keyboard.empty()) {
+        empty_waits = 0;
+        Session::QueuedInput in = std::move(s.keyboard.front());
+        s.keyboard.pop_front();
+        if (in.action) {
+            in.action(s);
+            return 0;
+        }
+        return in.key;
+    }
+    if (s.key_source) return s.key_source(timeout_ms);
+    // Without a terminal no key can come once the queue is empty: a script that waits for
+    // one is stopped rather than left to spin.
+    if (timeout_ms < 0)
+        throw ScriptError{
+            "INKEY(0) would wait for ever: there is no terminal and no key left "
+            "(give keys with KEYBOARD, or run with --tty)"};
+    if (timeout_ms > 0 && ++empty_waits > kMostEmptyWaits)
+        throw ScriptError{
+            "INKEY keeps waiting for keys that cannot come: there is no terminal and no key "
+            "left (give keys with KEYBOARD, or run with --tty)"};
+    return 0;
+}
+
+}  // namespace
+
+XBN_SHELL_INIT {
+    register_builtin("INKEY", [](Session& s, std::vector<Arg>& a) {
+        if (a.size() > 1) fail("INKEY", "takes at most one argument, the seconds to wait");
+        int timeout_ms = 0;  // INKEY(): no wait
+        if (has_arg(a, 0)) {
+            const double secs = number_arg(a, 0, "INKEY");
+            timeout_ms = secs <= 0 ? -1 : int(std::fmin(secs, 86400.0) * 1000.0);
+        }
+        if (s.refresh) s.refresh();
+        return Value::numeric(next_key(s, timeout_ms));
+    });
+    register_builtin("STR", [](Session&, std::vector<Arg>& a) {
+        if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
+        const double n = number_arg(a, 0, "STR");
+        const bool whole = n == std::trunc(n);
+        int decimals = whole ? 0 : 2;
+        int length = whole ? 10 : 13;
+        if (has_arg(a, 1)) {
+            const double l = std::trunc(number_arg(a, 1, "STR"));
+            if (l < 1 || l > 255) fail("STR", "the length must be 1 to 255");
+            length = int(l);
+            decimals = 0;
+        }
+        if (has_arg(a, 2)) {
+            const double d = std::trunc(number_arg(a, 2, "STR"));
+            if (d < 0 || d > 100) fail("STR", "the decimals must be 0 to 100");
+            decimals = int(d);
+        }
+        return Value::character(str_of(n, length, decimals));
+    });
+    register_builtin("VAL", [](Session&, std::vector<Arg>& a) {
+        if (a.size() != 1) fail("VAL", "takes one character value");
+        const std::string& s = string_arg(a, 0, "VAL");
+        const double d = std::strtod(s.c_str(), nullptr);
+        return Value::numeric(std::isfinite(d) ? d : 0);
+    });
+    register_builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
+    register_builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
+    register_builtin(
+        "ROW", [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
+    register_builtin(
+        "COL", [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_col); });
+    register_builtin("MAXROW", [](Session& s, std::vector<Arg>&) {
+        return Value::numeric(s.host.screen().rows() - 1);
+    });
+    register_builtin("MAXCOL", [](Session& s, std::vector<Arg>&) {
+        return Value::numeric(s.host.screen().cols() - 1);
+    });
+    register_builtin("SECONDS", [](Session&, std::vector<Arg>&) {
+        // Seconds since midnight, local time, to the hundredth.
+        timeval tv{};
+        gettimeofday(&tv, nullptr);
+        std::tm local{};
+        const time_t now = tv.tv_sec;
+        localtime_r(&now, &local);
+        const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+                            std::floor(tv.tv_usec / 10000.0) / 100.0;
+        return Value::numeric(secs);
+    });
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,155 @@
+// Terminal mode (--tty): the reference host's screen is the real terminal, its keyboard feeds
+// INKEY, and the terminal is given back as it was on every way out.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/terminal.h"
+#include "shell.h"
+#include "tty_mode.h"
+
+namespace xbn::shell {
+
+namespace {
+
+struct TtyOptions {
+    bool enabled = false;
+    int codepage = 437;
+};
+TtyOptions tty_options;
+
+// Writes text at the output position in the standard colour, as ? does on the screen:
+// a newline goes to the start of the next row, and the screen scrolls up at the bottom.
+void print_on_screen(Session& s, const std::string& text) {
+    Screen& screen = s.host.screen();
+    const uint8_t attr = pair_attribute(s.host.standard_colour);
+    auto scroll = [&] {
+        const int rows = screen.rows(), cols = screen.cols();
+        for (int r = 1; r < rows; ++r)
+            std::memcpy(screen.cell(r - 1, 0), screen.cell(r, 0), size_t(cols) * 2);
+        for (int c = 0; c < cols; ++c) {
+            screen.cell(rows - 1, c)[0] = ' ';
+            screen.cell(rows - 1, c)[1] = attr;
+        }
+        s.host.cursor_row = rows - 1;
+    };
+    for (char ch : text) {
+        if (s.host.cursor_row >= screen.rows()) scroll();
+        if (ch == '\n') {
+            s.host.cursor_col = 0;
+            if (++s.host.cursor_row >= screen.rows()) scroll();
+            continue;
+        }
+        if (s.host.cursor_col >= screen.cols()) continue;
+        uint8_t* cell =
+            screen.cell(s.host.cursor_row < 0 ? 0 : s.host.cursor_row, s.host.cursor_col);
+        cell[0] = uint8_t(ch);
+        cell[1] = attr;
+        ++s.host.cursor_col;
+    }
+}
+
+}  // namespace
+
+TtyMode::TtyMode(int codepage)
+    : terminal(STDIN_FILENO, STDOUT_FILENO), painter(codepage), decoder(codepage) {}
+
+void TtyMode::refresh(Session& s) {
+    const Screen& screen = s.host.screen();
+    int mouse_row = -1, mouse_col = -1;
+    if (mouse_cursor) mouse_cursor(mouse_row, mouse_col);
+    const std::string out =
+        painter.paint(screen.bytes().data(), screen.rows(), screen.cols(), mouse_row, mouse_col);
+    if (!out.empty()) terminal.write_all(out);
+}
+
+int TtyMode::read_key(Session& s, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        TerminalEvent ev;
+        while (decoder.next(ev)) {
+            if (ev.kind == TerminalEvent::Kind::Key) return ev.key;
+            if (on_mouse) on_mouse(ev);
+            refresh(s);
+        }
+        int wait = -1;
+        if (decoder.waiting()) {
+            wait = 30;  // the rest of an escape sequence comes at once, or it was the Esc key
+        } else if (timeout_ms >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0) return 0;
+            wait = int(left);
+        }
+        bool eof = false;
+        const std::string bytes = terminal.read_input(wait, eof);
+        if (eof) throw ScriptError{"the terminal has gone away"};
+        if (bytes.empty() && decoder.waiting() && decoder.flush(ev)) return ev.key;
+        decoder.feed(bytes.data(), bytes.size());
+    }
+}
+
+TtyMode* tty_mode(Session& s) {
+    auto it = s.extras.find("tty");
+    return it == s.extras.end() ? nullptr : static_cast<TtyMode*>(it->second.get());
+}
+
+XBN_SHELL_INIT {
+    register_option({"tty", "",
+                     "terminal mode: the screen is this terminal, with its keyboard and mouse",
+                     false, [](Session&, const std::string&) -> std::string {
+                         tty_options.enabled = true;
+                         return "";
+                     }});
+    register_option({"codepage", "N",
+                     "the screen's code page in terminal mode: 437 (default) or 852", false,
+                     [](Session&, const std::string& v) -> std::string {
+                         const int cp = std::atoi(v.c_str());
+                         if (!codepage_supported(cp) || std::to_string(cp) != v)
+                             return "--codepage: " + v + " is not supported (437 or 852)";
+                         tty_options.codepage = cp;
+                         return "";
+                     }});
+    register_start([](Session& s) -> std::string {
+        if (!tty_options.enabled) return "";
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+            return "--tty needs a terminal on standard input and output";
+        auto mode = std::make_shared<TtyMode>(tty_options.codepage);
+        int rows = 0, cols = 0;
+        if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
+        const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
+        if (want_rows > rows || want_cols > cols)
+            return "--tty: the screen is " + std::to_string(want_rows) + " x " +
+                   std::to_string(want_cols) + " but the terminal has only " +
+                   std::to_string(rows) + " x " + std::to_string(cols) +
+                   "; enlarge the terminal or choose a smaller screen with --rows and --cols";
+        std::string error;
+        if (!mode->terminal.enter(error)) return "--tty: " + error;
+        TtyMode* m = mode.get();
+        s.extras["tty"] = mode;
+        s.print = [&s](const std::string& text) { print_on_screen(s, text); };
+        s.key_source = [&s, m](int timeout_ms) { return m->read_key(s, timeout_ms); };
+        s.refresh = [&s, m] { m->refresh(s); };
+        // Messages wait until the terminal is back, or they would vanish with the full screen.
+        s.message = [m](const std::string& line) { m->messages.push_back(line); };
+        m->refresh(s);
+        return "";
+    });
+    register_finish([](Session& s) {
+        TtyMode* m = tty_mode(s);
+        if (!m) return;
+        m->terminal.leave();
+        s.message = nullptr;
+        s.print = nullptr;
+        s.key_source = nullptr;
+        s.refresh = nullptr;
+        for (const std::string& line : m->messages) s.tell(line);
+        m->messages.clear();
+    });
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,32 @@
+// Terminal mode's state for the run, for the modules that feed it (the mouse) or draw on it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/terminal.h"
+#include "shell.h"
+
+namespace xbn::shell {
+
+struct TtyMode {
+    explicit TtyMode(int codepage);
+    PosixTerminal terminal;
+    ScreenPainter painter;
+    InputDecoder decoder;
+    std::vector<std::string> messages;  // held until the terminal is given back
+
+    // Set by the mouse module: where a mouse report goes, and where the visible mouse
+    // cursor stands (row and column -1 when it is hidden).
+    std::function<void(const TerminalEvent&)> on_mouse;
+    std::function<void(int& row, int& col)> mouse_cursor;
+
+    void refresh(Session& s);
+    int read_key(Session& s, int timeout_ms);
+};
+
+// The run's terminal mode, or null when the shell does not run in a terminal.
+TtyMode* tty_mode(Session& s);
+
+}  // namespace xbn::shell
