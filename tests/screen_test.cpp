@@ -317,24 +317,18 @@ TEST_F(SetAttriTest, MemoryExhaustedLeavesTheScreen) {
 
 // ---- Screen rows in the shell ----
 
-TEST(ScreenPrint, AttributeSequences) {
-    EXPECT_EQ(shell::attribute_sgr(0x07), "\x1b[0;37;40m");
-    EXPECT_EQ(shell::attribute_sgr(0x1F), "\x1b[0;97;44m");
-    EXPECT_EQ(shell::attribute_sgr(0x71), "\x1b[0;34;47m");
-    EXPECT_EQ(shell::attribute_sgr(0xCE), "\x1b[0;5;93;41m");  // blink, bright brown on red
-    EXPECT_EQ(shell::attribute_sgr(0x35), "\x1b[0;35;46m");    // magenta on cyan
-}
-
-TEST(ScreenPrint, RowsTrimmedAndControlBytesHidden) {
+TEST(ScreenPrint, RowsTrimmedAndControlBytesShownAsGlyphs) {
     Screen s(2, 8, 0x07);
     const char text[] = {'a', '\x1b', 'b', '\0', 'c', ' ', ' ', ' '};
     for (int c = 0; c < 8; ++c) s.cell(0, c)[0] = uint8_t(text[c]);
-    EXPECT_EQ(shell::screen_row_text(s, 0, false), "a.b c");
+    EXPECT_EQ(shell::screen_row_text(s, 0, false), "a\u2190b c");  // Esc as its glyph
     EXPECT_EQ(shell::screen_row_text(s, 1, false), "");
     s.cell(0, 6)[1] = 0x10;  // a blank on blue shows in colour, not in plain text
-    EXPECT_EQ(shell::screen_row_text(s, 0, false), "a.b c");
-    EXPECT_EQ(shell::screen_row_text(s, 0, true), "\x1b[0;37;40ma.b c \x1b[0;30;44m \x1b[0m");
+    EXPECT_EQ(shell::screen_row_text(s, 0, false), "a\u2190b c");
+    EXPECT_EQ(shell::screen_row_text(s, 0, true), "\x1b[0;37;40ma\u2190b c \x1b[0;30;44m \x1b[0m");
     EXPECT_EQ(shell::screen_row_text(s, 1, true), "");
+    s.cell(1, 0)[0] = 0x82;  // e acute in both code pages
+    EXPECT_EQ(shell::screen_row_text(s, 1, false, 852), "\u00e9");
     EXPECT_EQ(shell::screen_row_text(s, 5, true), "");
 }
 

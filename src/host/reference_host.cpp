@@ -115,16 +115,11 @@ void date_to_ymd(int32_t days, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-namespace {
-
-// The attribute of blanks in the standard colour.
-uint8_t standard_attribute(const std::array<uint8_t, 8>& colour) {
+uint8_t pair_attribute(const std::array<uint8_t, 8>& colour) {
     ColourPair pair;
     std::memcpy(&pair, colour.data(), sizeof pair);
     return pair_attribute(pair);
 }
-
-}  // namespace
 
 // ---- Screen ----
 
@@ -312,7 +307,7 @@ struct HostOps {
 };
 
 ReferenceHost::ReferenceHost(int rows, int cols)
-    : screen_(rows, cols, standard_attribute(standard_colour)) {
+    : screen_(rows, cols, pair_attribute(standard_colour)) {
     runtime_ = HostRuntime{this,
                            HostOps::param_count,
                            HostOps::param_type,
@@ -340,7 +335,7 @@ ReferenceHost::ReferenceHost(int rows, int cols)
 ReferenceHost::~ReferenceHost() = default;
 
 void ReferenceHost::resize(int rows, int cols) {
-    screen_ = Screen(rows, cols, standard_attribute(standard_colour));
+    screen_ = Screen(rows, cols, pair_attribute(standard_colour));
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {

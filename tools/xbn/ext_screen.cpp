@@ -11,6 +11,7 @@
 
 #include "screen_print.h"
 #include "shell.h"
+#include "tty_mode.h"
 
 namespace xbn::shell {
 
@@ -83,12 +84,6 @@ std::array<uint8_t, 8> setting_pair(const std::string& setting) {
     return bytes;
 }
 
-uint8_t standard_attribute(const ReferenceHost& host) {
-    ColourPair pair;
-    std::memcpy(&pair, host.standard_colour.data(), sizeof pair);
-    return pair_attribute(pair);
-}
-
 // What --show and --colour asked for, kept in the session.
 struct ScreenOptions {
     bool show = false;
@@ -106,6 +101,8 @@ void print_screen(Session& s) {
     if (!o.show) return;
     const bool colour = o.colour == ScreenOptions::Colour::Always ||
                         (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
+    // In terminal mode the terminal is given back first, or the lines would vanish with it.
+    if (TtyMode* tty = tty_mode(s)) tty->terminal.leave();
     const Screen& screen = s.host.screen();
     for (int row = 0; row < screen.rows(); ++row) {
         const std::string line = screen_row_text(screen, row, colour);
@@ -165,7 +162,7 @@ XBN_SHELL_INIT {
         const std::string text = value_text(a[0].get());
         ReferenceHost& host = s.host;
         Screen& screen = host.screen();
-        const uint8_t attribute = standard_attribute(host);
+        const uint8_t attribute = pair_attribute(host.standard_colour);
         // Text beyond the right edge is dropped; the position stops there.
         for (char c : text) {
             if (host.cursor_row < 0 || host.cursor_row >= screen.rows() || host.cursor_col < 0 ||
