@@ -11,7 +11,22 @@ extern "C" {
 void COUNTSTR(void);
 void PARSESTR(void);
 
-/* Screen routines */
+/* Mouse routines */
+void ADM_SHOW(void);
+void ADM_HIDE(void);
+void ADM_MOVE(void);
+void ADM_LIMIT(void);
+void ADM_BUTTON(void);
+void ADM_ROW(void);
+void ADM_COLUMN(void);
+void ADM_STATUS(void);
+void ADM_ENABLE(void);
+
+/* Screen image packing */
+void SCRCOMP(void);
+void SCRDECOMP(void);
+
+/* Screen colours */
 void SET_ATTRI(void);
 
 #ifdef __cplusplus

@@ -12,6 +12,17 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {
     {"COUNTSTR", COUNTSTR},
     {"PARSESTR", PARSESTR},
+    {"ADM_SHOW", ADM_SHOW},
+    {"ADM_HIDE", ADM_HIDE},
+    {"ADM_MOVE", ADM_MOVE},
+    {"ADM_LIMIT", ADM_LIMIT},
+    {"ADM_BUTTON", ADM_BUTTON},
+    {"ADM_ROW", ADM_ROW},
+    {"ADM_COLUMN", ADM_COLUMN},
+    {"ADM_STATUS", ADM_STATUS},
+    {"ADM_ENABLE", ADM_ENABLE},
+    {"SCRCOMP", SCRCOMP},
+    {"SCRDECOMP", SCRDECOMP},
     {"SET_ATTRI", SET_ATTRI},
 };
 

@@ -1,6 +1,7 @@
 // Terminal mode (--tty): the reference host's screen is the real terminal, its keyboard feeds
 // INKEY, and the terminal is given back as it was on every way out.
 #include <unistd.h>
+#include <xbnative/mouse_sim.h>
 
 #include <chrono>
 #include <cstring>
@@ -49,6 +50,11 @@ void print_on_screen(Session& s, const std::string& text) {
         cell[1] = attr;
         ++s.host.cursor_col;
     }
+}
+
+MouseSim* session_mouse(Session& s) {
+    auto it = s.extras.find("mouse_sim");
+    return it == s.extras.end() ? nullptr : static_cast<MouseSim*>(it->second.get());
 }
 
 }  // namespace
@@ -136,6 +142,20 @@ XBN_SHELL_INIT {
         s.refresh = [&s, m] { m->refresh(s); };
         // Messages wait until the terminal is back, or they would vanish with the full screen.
         s.message = [m](const std::string& line) { m->messages.push_back(line); };
+        // The terminal's mouse moves the simulated driver's mouse, within its limits, and the
+        // driver's visible cursor is drawn as the text-mode mouse cursor.
+        m->on_mouse = [&s](const TerminalEvent& ev) {
+            if (MouseSim* sim = session_mouse(s)) {
+                sim->move_to(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels);
+                sim->set_buttons(uint16_t(ev.buttons));
+            }
+        };
+        m->mouse_cursor = [&s](int& row, int& col) {
+            MouseSim* sim = session_mouse(s);
+            if (!sim || !sim->cursor_visible()) return;
+            row = sim->y() / MouseSim::kCellPixels;
+            col = sim->x() / MouseSim::kCellPixels;
+        };
         m->refresh(s);
         return "";
     });

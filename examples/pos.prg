@@ -1,0 +1,204 @@
+* A small point-of-sale screen: the item list, the basket, the total on the customer display.
+* Arrow keys or a click move the bar, Enter or a click adds the item, Del takes one back,
+* F1 shows the help, Esc quits.
+
+LOCAL aItems, nItems, cBasket, nSel, nKey, aMouse, nButtons, nLastButtons, nRow, lRun
+
+* The item list, one "name;price" line each, as the application keeps it.
+aItems := { "Bread (white);350", "Milk 2.8%;289", "Butter 100g;649", "Eggs x10;1190", ;
+            "Apples 1kg;599", "Coffee 250g;1890", "Sugar 1kg;399", "Cheese 200g;1249", ;
+            "Salami 100g;990", "Mineral water;189" }
+nItems := LEN(aItems)
+cBasket := ""          // one letter a unit: "A" the first item, "B" the second...
+nSel := 1
+aMouse := { 0, 0, 0 }
+nLastButtons := 0
+
+DrawScreen(aItems)
+DrawBasket(aItems, cBasket)
+MoveBar(0, nSel, nItems)
+ADM_SHOW()
+ADM_LIMIT(ListTop(), 2, ListTop() + nItems - 1, 37)   // the mouse stays on the list
+ShowTotal(aItems, cBasket)
+
+lRun := .T.
+DO WHILE lRun
+  nKey := INKEY(0.05)
+  nButtons := ADM_STATUS(aMouse)
+  IF nButtons == 1 .AND. nLastButtons == 0
+    nRow := aMouse[2] - ListTop() + 1
+    IF nRow >= 1 .AND. nRow <= nItems
+      MoveBar(nSel, nRow, nItems)
+      nSel := nRow
+      cBasket := cBasket + CHR(64 + nSel)
+      BasketChanged(aItems, cBasket, "Added " + ItemName(aItems[nSel]) + " by a click")
+    ENDIF
+  ENDIF
+  nLastButtons := nButtons
+  IF nKey == 5 .AND. nSel > 1                 // Up
+    MoveBar(nSel, nSel - 1, nItems)
+    nSel := nSel - 1
+  ELSEIF nKey == 24 .AND. nSel < nItems       // Down
+    MoveBar(nSel, nSel + 1, nItems)
+    nSel := nSel + 1
+  ELSEIF nKey == 1                            // Home
+    MoveBar(nSel, 1, nItems)
+    nSel := 1
+  ELSEIF nKey == 6                            // End
+    MoveBar(nSel, nItems, nItems)
+    nSel := nItems
+  ELSEIF nKey == 13                           // Enter
+    cBasket := cBasket + CHR(64 + nSel)
+    BasketChanged(aItems, cBasket, "Added " + ItemName(aItems[nSel]))
+  ELSEIF nKey == 7 .OR. nKey == ASC("-")      // Del
+    IF COUNTSTR(CHR(64 + nSel), cBasket) > 0
+      cBasket := DropOne(cBasket, CHR(64 + nSel))
+      BasketChanged(aItems, cBasket, "Took back " + ItemName(aItems[nSel]))
+    ENDIF
+  ELSEIF nKey == 28                           // F1
+    ShowHelp(nItems)
+  ELSEIF nKey == 27                           // Esc
+    lRun := .F.
+  ENDIF
+ENDDO
+
+ADM_HIDE()
+ADM_LIMIT(0, 0, MAXROW(), MAXCOL())
+KIJELZO(0, 2)
+Say(MAXROW(), 0, PADR(" Closed. Thank you!", MAXCOL() + 1))
+SET_ATTRI(MAXROW(), 0, MAXROW(), MAXCOL(), "W+/G")
+
+FUNCTION ListTop()
+RETURN 4
+
+FUNCTION ItemName(cLine)
+RETURN PARSESTR(1, ";", cLine)
+
+FUNCTION ItemPrice(cLine)
+RETURN VAL(PARSESTR(2, ";", cLine))
+
+PROCEDURE Say(nRow, nCol, cText)
+  SETPOS(nRow, nCol)
+  DISPOUT(cText)
+RETURN
+
+* A frame of double lines (code page 437) around the rectangle.
+PROCEDURE Box(nTop, nLeft, nBottom, nRight, cTitle)
+  LOCAL nRow
+  Say(nTop, nLeft, CHR(201) + REPLICATE(CHR(205), nRight - nLeft - 1) + CHR(187))
+  FOR nRow := nTop + 1 TO nBottom - 1
+    Say(nRow, nLeft, CHR(186) + SPACE(nRight - nLeft - 1) + CHR(186))
+  NEXT
+  Say(nBottom, nLeft, CHR(200) + REPLICATE(CHR(205), nRight - nLeft - 1) + CHR(188))
+  Say(nTop, nLeft + 2, " " + cTitle + " ")
+RETURN
+
+PROCEDURE DrawScreen(aItems)
+  LOCAL i
+  SETCOLOR("W/B")
+  Say(0, 0, PADR(" xbnative point of sale", MAXCOL() + 1))
+  SETCOLOR("W/N")
+  Box(ListTop() - 1, 1, ListTop() + LEN(aItems), 38, "Items")
+  FOR i := 1 TO LEN(aItems)
+    Say(ListTop() + i - 1, 3, PADR(ItemName(aItems[i]), 24) + STR(ItemPrice(aItems[i]), 8))
+  NEXT
+  Box(ListTop() - 1, 41, ListTop() + LEN(aItems), 78, "Basket")
+  Say(MAXROW(), 0, PADR(" Up/Down move  Enter or click add  Del take back  F1 help  Esc quit", MAXCOL() + 1))
+  SET_ATTRI(0, 0, 0, MAXCOL(), "W+/B")
+  SET_ATTRI(MAXROW(), 0, MAXROW(), MAXCOL(), "N/W")
+RETURN
+
+* The bar leaves the old item (0: none) and lights the new one.
+PROCEDURE MoveBar(nOld, nNew, nItems)
+  IF nOld >= 1 .AND. nOld <= nItems
+    SET_ATTRI(ListTop() + nOld - 1, 2, ListTop() + nOld - 1, 37, "W/N")
+  ENDIF
+  SET_ATTRI(ListTop() + nNew - 1, 2, ListTop() + nNew - 1, 37, "N/W")
+RETURN
+
+* One line a kind of item in the basket, with how many there are.
+PROCEDURE DrawBasket(aItems, cBasket)
+  LOCAL i, nCount, nLine
+  nLine := 0
+  FOR i := 1 TO LEN(aItems)
+    nCount := COUNTSTR(CHR(64 + i), cBasket)
+    IF nCount > 0
+      Say(ListTop() + nLine, 43, PADR(STR(nCount, 2) + " x " + ItemName(aItems[i]), 24) + ;
+          STR(nCount * ItemPrice(aItems[i]), 9))
+      nLine := nLine + 1
+    ENDIF
+  NEXT
+  DO WHILE nLine < LEN(aItems)
+    Say(ListTop() + nLine, 43, SPACE(35))
+    nLine := nLine + 1
+  ENDDO
+RETURN
+
+FUNCTION BasketTotal(aItems, cBasket)
+  LOCAL i, nTotal
+  nTotal := 0
+  FOR i := 1 TO LEN(aItems)
+    nTotal := nTotal + COUNTSTR(CHR(64 + i), cBasket) * ItemPrice(aItems[i])
+  NEXT
+RETURN nTotal
+
+* The total on the screen and on the customer display (COM2).
+PROCEDURE ShowTotal(aItems, cBasket)
+  LOCAL nTotal
+  nTotal := BasketTotal(aItems, cBasket)
+  Say(ListTop() + LEN(aItems) + 2, 43, "Total:" + STR(nTotal, 29))
+  SET_ATTRI(ListTop() + LEN(aItems) + 2, 43, ListTop() + LEN(aItems) + 2, 77, "GR+/N")
+  KIJELZO(nTotal, 2)
+RETURN
+
+PROCEDURE BasketChanged(aItems, cBasket, cWhat)
+  DrawBasket(aItems, cBasket)
+  ShowTotal(aItems, cBasket)
+  Say(MAXROW() - 2, 1, PADR(cWhat, 60))
+RETURN
+
+* The basket without the last unit of one item.
+FUNCTION DropOne(cBasket, cCode)
+  LOCAL i, cOut, lDone
+  cOut := ""
+  lDone := .F.
+  FOR i := LEN(cBasket) TO 1 STEP -1
+    IF .NOT. lDone .AND. SUBSTR(cBasket, i, 1) == cCode
+      lDone := .T.
+    ELSE
+      cOut := SUBSTR(cBasket, i, 1) + cOut
+    ENDIF
+  NEXT
+RETURN cOut
+
+* The help pop-up: the screen behind it is saved packed and comes back unpacked.
+PROCEDURE ShowHelp(nItems)
+  LOCAL cSaved, cPacked, nKey, aMouse
+  cSaved := SAVESCREEN(7, 20, 17, 60)
+  cPacked := SCRCOMP(cSaved)
+  SETCOLOR("W+/R")
+  Box(7, 20, 17, 60, "Help")
+  Say(9, 22, "Up, Down, Home, End   move the bar")
+  Say(10, 22, "Enter or a click      add the item")
+  Say(11, 22, "Del or -              take one back")
+  Say(12, 22, "Esc                   quit")
+  Say(14, 22, "Screen behind: " + STR(LEN(cSaved), 4) + " bytes, packed" + STR(LEN(cPacked), 4))
+  Say(15, 22, "Any key or a click closes the help")
+  SETCOLOR("W/N")
+  ADM_LIMIT(7, 20, 17, 60)
+  aMouse := { 0, 0, 0 }
+  DO WHILE ADM_STATUS(aMouse) != 0     // wait for the button that opened nothing
+    INKEY(0.05)
+  ENDDO
+  nKey := 0
+  DO WHILE nKey == 0 .AND. ADM_STATUS(aMouse) == 0
+    nKey := INKEY(0.05)
+  ENDDO
+  DO WHILE ADM_STATUS(aMouse) != 0
+    INKEY(0.05)
+  ENDDO
+  RESTSCREEN(7, 20, 17, 60, SCRDECOMP(cPacked))
+  ADM_LIMIT(ListTop(), 2, ListTop() + nItems - 1, 37)
+  Say(MAXROW() - 2, 1, PADR("Help closed: " + STR(LEN(cSaved), 4) + " bytes packed into" + ;
+      STR(LEN(cPacked), 4), 60))
+RETURN

@@ -1,0 +1,32 @@
+// Screen image packing: the kernels over plain bytes behind SCRCOMP and SCRDECOMP.
+// A PackedCellBuffer is elements back to back: a cell element (character, attribute) or a run
+// element (0xFF, count, character, attribute) standing for count copies of the cell.
+#pragma once
+
+#include <cstddef>
+
+namespace xbn {
+
+// First byte of a run element.
+inline constexpr unsigned char kRunMarker = 0xFF;
+// Most cells one run element stands for.
+inline constexpr size_t kMaxRunCount = 255;
+
+// Bytes enough for pack_cells of length bytes of cells: length, plus 2 for every cell whose
+// character byte is the run marker (such a cell, when alone, goes out as a run element of 1).
+size_t packed_cells_bound(const unsigned char* source, size_t length);
+
+// Packs the whole cells of length bytes from source into target, which holds at least
+// packed_cells_bound(source, length) bytes; an odd last byte is no cell and is left out.
+// Returns the number of bytes written.
+size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length);
+
+// The number of bytes unpacking the length bytes of packed yields. An element cut off by the
+// end of the input counts for nothing.
+size_t packed_cells_size(const unsigned char* packed, size_t length);
+
+// Unpacks into target, which holds packed_cells_size(packed, length) bytes; returns the number
+// of bytes written, always that size.
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length);
+
+}  // namespace xbn
