@@ -140,7 +140,8 @@ class ReferenceHost {
     const Value& param(int n) const;
 };
 
-// The attribute of a colour pair, as the screen shows it.
+// The attribute of a colour pair held as its 8 bytes, as the screen shows it: the colour
+// parser's pair_attribute (xbnative/colour.h).
 uint8_t pair_attribute(const std::array<uint8_t, 8>& pair);
 
 }  // namespace xbn

@@ -29,6 +29,9 @@ void SCRDECOMP(void);
 /* Customer display */
 void KIJELZO(void);
 
+/* Screen colours */
+void SET_ATTRI(void);
+
 #ifdef __cplusplus
 }
 #endif

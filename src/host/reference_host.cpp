@@ -1,6 +1,8 @@
 // The reference host: the runtime that the shell, the tests and the demos call routines through.
 #include <xbnative/reference_host.h>
 
+#include <xbnative/colour.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -113,11 +115,10 @@ void date_to_ymd(int32_t days, int& y, int& m, int& d) {
     y = int(yoe + era * 400 + (m <= 2));
 }
 
-uint8_t pair_attribute(const std::array<uint8_t, 8>& p) {
-    uint8_t flags = p[3] | p[7];
-    return uint8_t((p[2] ? 0x01 : 0) | (p[1] ? 0x02 : 0) | (p[0] ? 0x04 : 0) |
-                   ((flags & 0x20) ? 0x08 : 0) | (p[6] ? 0x10 : 0) | (p[5] ? 0x20 : 0) |
-                   (p[4] ? 0x40 : 0) | ((flags & 0x80) ? 0x80 : 0));
+uint8_t pair_attribute(const std::array<uint8_t, 8>& colour) {
+    ColourPair pair;
+    std::memcpy(&pair, colour.data(), sizeof pair);
+    return pair_attribute(pair);
 }
 
 // ---- Screen ----

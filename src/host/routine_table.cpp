@@ -24,6 +24,7 @@ const RoutineEntry kRoutines[] = {
     {"SCRCOMP", SCRCOMP},
     {"SCRDECOMP", SCRDECOMP},
     {"KIJELZO", KIJELZO},
+    {"SET_ATTRI", SET_ATTRI},
 };
 
 char upper(char c) {

@@ -1,0 +1,200 @@
+// The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
+// the options that print the screen when the script ends (--show, --colour).
+#include <unistd.h>
+#include <xbnative/colour.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen_print.h"
+#include "shell.h"
+#include "tty_mode.h"
+
+namespace xbn::shell {
+
+namespace {
+
+[[noreturn]] void fail(const char* fn, const std::string& what) {
+    throw ScriptError{std::string(fn) + ": " + what};
+}
+
+void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
+    if (args.size() < lo || args.size() > hi) {
+        std::string want =
+            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
+    }
+}
+
+// A coordinate: numeric, truncated, held well inside int so that clipping cannot overflow.
+int coordinate(const std::vector<Arg>& args, size_t i, const char* fn, int missing) {
+    if (!has_arg(args, i)) return missing;
+    const double d = std::trunc(number_arg(args, i, fn));
+    if (std::isnan(d)) fail(fn, "argument " + std::to_string(i + 1) + " is not a number");
+    return int(std::fmax(-1e6, std::fmin(1e6, d)));
+}
+
+struct Rect {
+    int top, left, bottom, right;
+    size_t bytes() const { return size_t(bottom - top + 1) * size_t(right - left + 1) * 2; }
+};
+
+std::string screen_name(const Screen& screen) {
+    return std::to_string(screen.rows()) + "x" + std::to_string(screen.cols()) + " screen";
+}
+
+// Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
+Rect screen_rect(Session& s, const std::vector<Arg>& args, const char* fn) {
+    const Screen& screen = s.host.screen();
+    Rect r{coordinate(args, 0, fn, 0), coordinate(args, 1, fn, 0),
+           coordinate(args, 2, fn, screen.rows() - 1), coordinate(args, 3, fn, screen.cols() - 1)};
+    if (r.bottom < r.top)
+        fail(fn, "bottom row " + std::to_string(r.bottom) + " is above top row " +
+                     std::to_string(r.top));
+    if (r.right < r.left)
+        fail(fn, "right column " + std::to_string(r.right) + " is left of left column " +
+                     std::to_string(r.left));
+    if (r.top < 0) r.top = 0;
+    if (r.left < 0) r.left = 0;
+    if (r.bottom >= screen.rows()) r.bottom = screen.rows() - 1;
+    if (r.right >= screen.cols()) r.right = screen.cols() - 1;
+    if (r.top > r.bottom || r.left > r.right)
+        fail(fn, "the rectangle lies wholly off the " + screen_name(screen));
+    return r;
+}
+
+// The standard pair of a colour setting: the first pair of a comma list, its foreground part
+// before the first slash and its background part after it, each read with the colour letters.
+// A missing part is black with no flags.
+std::array<uint8_t, 8> setting_pair(const std::string& setting) {
+    std::string first = setting.substr(0, setting.find(','));
+    first = first.substr(0, first.find('\0'));
+    const size_t slash = first.find('/');
+    const std::string fore = first.substr(0, slash);
+    std::string back = slash == std::string::npos ? "" : first.substr(slash + 1);
+    back = back.substr(0, back.find('/'));
+    ColourPair pair;
+    read_colour_letters(fore.c_str(), &pair.foreground);
+    read_colour_letters(back.c_str(), &pair.background);
+    std::array<uint8_t, 8> bytes;
+    std::memcpy(bytes.data(), &pair, sizeof pair);
+    return bytes;
+}
+
+// What --show and --colour asked for, kept in the session.
+struct ScreenOptions {
+    bool show = false;
+    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+};
+
+ScreenOptions& screen_options(Session& s) {
+    auto& slot = s.extras["screen.options"];
+    if (!slot) slot = std::make_shared<ScreenOptions>();
+    return *static_cast<ScreenOptions*>(slot.get());
+}
+
+void print_screen(Session& s) {
+    const ScreenOptions& o = screen_options(s);
+    if (!o.show) return;
+    const bool colour = o.colour == ScreenOptions::Colour::Always ||
+                        (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
+    // In terminal mode the terminal is given back first, or the lines would vanish with it.
+    if (TtyMode* tty = tty_mode(s)) tty->terminal.leave();
+    const Screen& screen = s.host.screen();
+    for (int row = 0; row < screen.rows(); ++row) {
+        const std::string line = screen_row_text(screen, row, colour);
+        std::fwrite(line.data(), 1, line.size(), s.out);
+        std::fputc('\n', s.out);
+    }
+    std::fflush(s.out);
+}
+
+}  // namespace
+
+XBN_SHELL_INIT {
+    register_builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCOLOR");
+        Value previous = Value::character(s.host.colour_setting);
+        if (has_arg(a, 0)) {
+            const std::string& setting = string_arg(a, 0, "SETCOLOR");
+            // The screen keeps its colours; only what is written from now on changes.
+            s.host.standard_colour = setting_pair(setting);
+            s.host.colour_setting = setting;
+        }
+        return previous;
+    });
+    register_builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 4, "SAVESCREEN");
+        const Rect r = screen_rect(s, a, "SAVESCREEN");
+        std::string cells(r.bytes(), '\0');
+        s.host.screen().save(r.top, r.left, r.bottom, r.right,
+                             reinterpret_cast<uint8_t*>(cells.data()));
+        return Value::character(std::move(cells));
+    });
+    register_builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 5, 5, "RESTSCREEN");
+        const std::string& given = string_arg(a, 4, "RESTSCREEN");
+        const Rect r = screen_rect(s, a, "RESTSCREEN");
+        // A short string restores the cells it holds; the rest of the rectangle stays.
+        std::vector<uint8_t> cells(r.bytes());
+        Screen& screen = s.host.screen();
+        screen.save(r.top, r.left, r.bottom, r.right, cells.data());
+        std::memcpy(cells.data(), given.data(), std::min(cells.size(), given.size() / 2 * 2));
+        screen.restore(r.top, r.left, r.bottom, r.right, cells.data());
+        return Value::nil();
+    });
+    register_builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "SETPOS");
+        const Screen& screen = s.host.screen();
+        const int row = coordinate(a, 0, "SETPOS", -1), col = coordinate(a, 1, "SETPOS", -1);
+        if (row < 0 || row >= screen.rows() || col < 0 || col >= screen.cols())
+            fail("SETPOS", "row " + std::to_string(row) + ", column " + std::to_string(col) +
+                               " is off the " + screen_name(screen));
+        s.host.cursor_row = row;
+        s.host.cursor_col = col;
+        return Value::nil();
+    });
+    register_builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 1, "DISPOUT");
+        const std::string text = value_text(a[0].get());
+        ReferenceHost& host = s.host;
+        Screen& screen = host.screen();
+        const uint8_t attribute = pair_attribute(host.standard_colour);
+        // Text beyond the right edge is dropped; the position stops there.
+        for (char c : text) {
+            if (host.cursor_row < 0 || host.cursor_row >= screen.rows() || host.cursor_col < 0 ||
+                host.cursor_col >= screen.cols())
+                break;
+            uint8_t* cell = screen.cell(host.cursor_row, host.cursor_col++);
+            cell[0] = uint8_t(c);
+            cell[1] = attribute;
+        }
+        return Value::nil();
+    });
+
+    register_option({"show", "", "print the screen when the script ends, one line per row", false,
+                     [](Session& s, const std::string&) -> std::string {
+                         screen_options(s).show = true;
+                         return "";
+                     }});
+    register_option({"colour", "WHEN",
+                     "the screen of --show in ANSI colour: always, never or auto (a terminal)",
+                     true, [](Session& s, const std::string& v) -> std::string {
+                         ScreenOptions& o = screen_options(s);
+                         if (v.empty() || v == "always")
+                             o.colour = ScreenOptions::Colour::Always;
+                         else if (v == "never")
+                             o.colour = ScreenOptions::Colour::Never;
+                         else if (v == "auto")
+                             o.colour = ScreenOptions::Colour::Auto;
+                         else
+                             return "--colour takes always, never or auto, not '" + v + "'";
+                         return "";
+                     }});
+    register_finish(print_screen);
+}
+
+}  // namespace xbn::shell

@@ -1,0 +1,40 @@
+// Rows of the reference host's screen as text lines, plain or in ANSI colour.
+#include "screen_print.h"
+
+#include <xbnative/colour.h>
+
+#include "platform/codepage.h"
+#include "platform/terminal.h"
+
+namespace xbn::shell {
+
+namespace {
+
+constexpr uint8_t kBackground = kAttrBackRed | kAttrBackGreen | kAttrBackBlue;
+
+bool trimmed_blank(const uint8_t* cell, bool colour) {
+    if (cell[0] != ' ' && cell[0] != '\0') return false;
+    return !colour || (cell[1] & kBackground) == 0;
+}
+
+}  // namespace
+
+std::string screen_row_text(const Screen& screen, int row, bool colour, int codepage) {
+    std::string out;
+    if (row < 0 || row >= screen.rows()) return out;
+    int end = screen.cols();
+    while (end > 0 && trimmed_blank(screen.cell(row, end - 1), colour)) --end;
+    int shown_attribute = -1;
+    for (int col = 0; col < end; ++col) {
+        const uint8_t* cell = screen.cell(row, col);
+        if (colour && cell[1] != shown_attribute) {
+            shown_attribute = cell[1];
+            out += attribute_sgr(cell[1]);
+        }
+        append_utf8(out, codepage_to_unicode(codepage, cell[0]));
+    }
+    if (shown_attribute >= 0) out += "\x1b[0m";
+    return out;
+}
+
+}  // namespace xbn::shell
