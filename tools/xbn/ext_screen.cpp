@@ -105,7 +105,7 @@ void print_screen(Session& s) {
     if (TtyMode* tty = tty_mode(s)) tty->terminal.leave();
     const Screen& screen = s.host.screen();
     for (int row = 0; row < screen.rows(); ++row) {
-        const std::string line = screen_row_text(screen, row, colour);
+        const std::string line = screen_row_text(screen, row, colour, s.codepage);
         std::fwrite(line.data(), 1, line.size(), s.out);
         std::fputc('\n', s.out);
     }
@@ -159,19 +159,7 @@ XBN_SHELL_INIT {
     });
     register_builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "DISPOUT");
-        const std::string text = value_text(a[0].get());
-        ReferenceHost& host = s.host;
-        Screen& screen = host.screen();
-        const uint8_t attribute = pair_attribute(host.standard_colour);
-        // Text beyond the right edge is dropped; the position stops there.
-        for (char c : text) {
-            if (host.cursor_row < 0 || host.cursor_row >= screen.rows() || host.cursor_col < 0 ||
-                host.cursor_col >= screen.cols())
-                break;
-            uint8_t* cell = screen.cell(host.cursor_row, host.cursor_col++);
-            cell[0] = uint8_t(c);
-            cell[1] = attribute;
-        }
+        screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
 

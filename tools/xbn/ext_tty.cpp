@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/terminal.h"
+#include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"
 
@@ -15,40 +16,31 @@ namespace xbn::shell {
 
 namespace {
 
-struct TtyOptions {
-    bool enabled = false;
-    int codepage = 437;
-};
-TtyOptions tty_options;
+bool tty_enabled = false;
 
-// Writes text at the output position in the standard colour, as ? does on the screen:
-// a newline goes to the start of the next row, and the screen scrolls up at the bottom.
+// Writes ? output on the screen as the xBase language does: at the output position in the
+// standard colour; a newline goes to the start of the next row, scrolling up at the bottom.
 void print_on_screen(Session& s, const std::string& text) {
     Screen& screen = s.host.screen();
-    const uint8_t attr = pair_attribute(s.host.standard_colour);
     auto scroll = [&] {
         const int rows = screen.rows(), cols = screen.cols();
         for (int r = 1; r < rows; ++r)
             std::memcpy(screen.cell(r - 1, 0), screen.cell(r, 0), size_t(cols) * 2);
-        for (int c = 0; c < cols; ++c) {
-            screen.cell(rows - 1, c)[0] = ' ';
-            screen.cell(rows - 1, c)[1] = attr;
-        }
         s.host.cursor_row = rows - 1;
+        s.host.cursor_col = 0;
+        screen_write(s, std::string(size_t(cols), ' '));
+        s.host.cursor_col = 0;
     };
-    for (char ch : text) {
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t nl = text.find('\n', at);
+        const size_t end = nl == std::string::npos ? text.size() : nl;
         if (s.host.cursor_row >= screen.rows()) scroll();
-        if (ch == '\n') {
-            s.host.cursor_col = 0;
-            if (++s.host.cursor_row >= screen.rows()) scroll();
-            continue;
-        }
-        if (s.host.cursor_col >= screen.cols()) continue;
-        uint8_t* cell =
-            screen.cell(s.host.cursor_row < 0 ? 0 : s.host.cursor_row, s.host.cursor_col);
-        cell[0] = uint8_t(ch);
-        cell[1] = attr;
-        ++s.host.cursor_col;
+        screen_write(s, text.substr(at, end - at));
+        if (nl == std::string::npos) break;
+        s.host.cursor_col = 0;
+        if (++s.host.cursor_row >= screen.rows()) scroll();
+        at = nl + 1;
     }
 }
 
@@ -108,23 +100,23 @@ XBN_SHELL_INIT {
     register_option({"tty", "",
                      "terminal mode: the screen is this terminal, with its keyboard and mouse",
                      false, [](Session&, const std::string&) -> std::string {
-                         tty_options.enabled = true;
+                         tty_enabled = true;
                          return "";
                      }});
     register_option({"codepage", "N",
-                     "the screen's code page in terminal mode: 437 (default) or 852", false,
-                     [](Session&, const std::string& v) -> std::string {
+                     "the screen's code page, on the terminal and for --show: 437 (default) or 852",
+                     false, [](Session& s, const std::string& v) -> std::string {
                          const int cp = std::atoi(v.c_str());
                          if (!codepage_supported(cp) || std::to_string(cp) != v)
                              return "--codepage: " + v + " is not supported (437 or 852)";
-                         tty_options.codepage = cp;
+                         s.codepage = cp;
                          return "";
                      }});
     register_start([](Session& s) -> std::string {
-        if (!tty_options.enabled) return "";
+        if (!tty_enabled) return "";
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
             return "--tty needs a terminal on standard input and output";
-        auto mode = std::make_shared<TtyMode>(tty_options.codepage);
+        auto mode = std::make_shared<TtyMode>(s.codepage);
         int rows = 0, cols = 0;
         if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
         const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();

@@ -37,4 +37,18 @@ std::string screen_row_text(const Screen& screen, int row, bool colour, int code
     return out;
 }
 
+void screen_write(Session& s, const std::string& text) {
+    ReferenceHost& host = s.host;
+    Screen& screen = host.screen();
+    const uint8_t attribute = pair_attribute(host.standard_colour);
+    for (char c : text) {
+        if (host.cursor_row < 0 || host.cursor_row >= screen.rows() || host.cursor_col < 0 ||
+            host.cursor_col >= screen.cols())
+            break;
+        uint8_t* cell = screen.cell(host.cursor_row, host.cursor_col++);
+        cell[0] = uint8_t(c);
+        cell[1] = attribute;
+    }
+}
+
 }  // namespace xbn::shell

@@ -32,6 +32,7 @@ class Session {
     FILE* out = stdout;     // the script's output
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
+    int codepage = 437;  // the screen's code page, as the terminal and --show show it
 
     // One line of the device trace, in order with the script's output.
     void trace_line(const std::string& line);
