@@ -2,12 +2,16 @@
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps demo test test-release test-asan test-fuzz bench fuzz fuzz-build install clean
+.PHONY: all build deps test-deps demo test test-release test-asan test-fuzz bench fuzz fuzz-build install clean
 
 all: build
 
 deps:
 	@sh scripts/deps.sh
+
+# The end-to-end test of terminal mode drives the shell through tmux.
+test-deps:
+	@sh scripts/deps.sh tmux
 
 build: deps
 	@cmake --preset release >/dev/null
@@ -19,10 +23,10 @@ demo: build
 test: test-release test-asan test-fuzz
 	@echo "make test: all suites passed"
 
-test-release: build
+test-release: test-deps build
 	@ctest --preset release -j $(JOBS)
 
-test-asan: deps
+test-asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)

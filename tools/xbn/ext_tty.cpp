@@ -72,6 +72,12 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
             if (ev.kind == TerminalEvent::Kind::Key) return ev.key;
             if (on_mouse) on_mouse(ev);
             refresh(s);
+            // A press or a release ends a wait that has a time limit, so that a script that
+            // polls the buttons between keys sees each change, even of a click whose press
+            // and release came in together.
+            const bool changed = ev.buttons != buttons;
+            buttons = ev.buttons;
+            if (changed && timeout_ms >= 0) return 0;
         }
         int wait = -1;
         if (decoder.waiting()) {

@@ -1,0 +1,10 @@
+* A scripted session for the point-of-sale screen, for a machine without a terminal:
+* the keys and clicks a person would give, in order. Run before examples/pos.prg.
+KEYBOARD CHR(13)                      // Bread into the basket
+KEYBOARD CHR(24) + CHR(24) + CHR(24)  // down to the eggs
+KEYBOARD CHR(13) + CHR(13)            // two boxes of eggs
+SIM_CLICK(9, 12)                      // a click on the coffee
+KEYBOARD CHR(28)                      // the help pop-up (F1)
+KEYBOARD " "                          // ... closed again
+KEYBOARD CHR(5) + CHR(5) + CHR(7)     // up to the eggs, take one back (Del)
+KEYBOARD CHR(27)                      // Esc: close the till

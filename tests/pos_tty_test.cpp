@@ -1,0 +1,159 @@
+// The point-of-sale demo end to end in a real terminal: tmux runs `xbn --tty` with COM2 on a
+// pseudo-terminal; keys and a mouse click go in, the screen and the display's bytes come out.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// Waits for a condition, up to a few seconds; true when it came.
+bool eventually(const std::function<bool()>& cond) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return cond();
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%02X ", c);
+        out += b;
+    }
+    return out;
+}
+
+// The four bytes the customer display gets for an amount.
+std::string frame(int amount) {
+    const int d[6] = {amount / 100000 % 10, amount / 10000 % 10, amount / 1000 % 10,
+                      amount / 100 % 10,    amount / 10 % 10,    amount % 10};
+    unsigned h = unsigned(d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3]);
+    if (h == 0) h = 0xFFFF;
+    else if (h < 0x10) h |= 0xFFF0;
+    else if (h < 0x100) h |= 0xFF00;
+    else if (h < 0x1000) h |= 0xF000;
+    const unsigned char b1 = h >> 8, b2 = h & 0xFF, b3 = (unsigned char)(d[4] << 4 | d[5]);
+    return std::string{char(b1), char(b2), char(b3), char(0xAA ^ b1 ^ b2 ^ b3)};
+}
+
+class PosInTmux : public ::testing::Test {
+protected:
+    std::string socket = "xbn-pos-test-" + std::to_string(getpid());
+    int display = -1;  // the display's side of COM2
+    std::string received;
+
+    void SetUp() override {
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+        int slave = -1;
+        char name[128];
+        ASSERT_EQ(openpty(&display, &slave, name, nullptr, nullptr), 0);
+        close(slave);  // xbn opens it by name
+        fcntl(display, F_SETFL, O_NONBLOCK);
+        const std::string cmd = std::string(XBN_PATH) + " --tty --com2 " + name + " " +
+                                XBN_SOURCE_DIR "/examples/pos.prg; echo XBN-EXIT=$?; sleep 60";
+        run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
+    }
+    void TearDown() override {
+        run(tmux("kill-server") + " 2>/dev/null");
+        if (display >= 0) close(display);
+    }
+
+    std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
+    std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
+    std::string styled() const { return run(tmux("capture-pane -e -p -t pos")); }
+    std::string flag(const char* name) const {
+        std::string v = run(tmux(std::string("display -p -t pos '#{") + name + "}'"));
+        while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+        return v;
+    }
+    void keys(const std::string& k) const { run(tmux("send-keys -t pos " + k)); }
+    void raw(const std::string& bytes) const { run(tmux("send-keys -t pos -l '" + bytes + "'")); }
+
+    const std::string& display_bytes() {
+        char buf[256];
+        ssize_t n;
+        while ((n = read(display, buf, sizeof buf)) > 0) received.append(buf, size_t(n));
+        return received;
+    }
+    // The line of the screen that holds text, with its styles (which may cut the text up).
+    std::string styled_line(const std::string& text) const {
+        const std::string plain = screen(), s = styled();
+        const size_t at = plain.find(text);
+        if (at == std::string::npos) return "";
+        size_t line = 0;
+        for (size_t i = 0; i < at; ++i) line += plain[i] == '\n';
+        size_t begin = 0;
+        for (size_t i = 0; i < line && begin != std::string::npos; ++i) {
+            begin = s.find('\n', begin);
+            if (begin != std::string::npos) ++begin;
+        }
+        if (begin == std::string::npos) return "";
+        return s.substr(begin, s.find('\n', begin) - begin);
+    }
+    // The bar is black on white: the item's line in the list ("║ name") shows the white background.
+    bool highlighted(const std::string& item) const {
+        return styled_line(item).find("47m") != std::string::npos;
+    }
+};
+
+TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
+    ASSERT_TRUE(eventually([&] { return screen().find("xbnative point of sale") != std::string::npos; }))
+        << screen();
+    EXPECT_EQ(flag("alternate_on"), "1");
+    EXPECT_EQ(flag("mouse_sgr_flag"), "1");
+    EXPECT_EQ(flag("mouse_button_flag"), "1");
+    EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0); }));
+    EXPECT_TRUE(highlighted("║ Bread (white)"));
+
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%") && !highlighted("║ Bread (white)"); }))
+        << styled();
+
+    keys("Enter");
+    EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
+    EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289); }));
+
+    // A left click on the fifth item (screen row 8, column 10: SGR counts from 1).
+    raw("\x1b[<0;11;9M");
+    raw("\x1b[<0;11;9m");
+    EXPECT_TRUE(eventually([&] { return screen().find("1 x Apples 1kg") != std::string::npos; }))
+        << screen();
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Apples 1kg"); })) << styled();
+    EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888); }))
+        << hex(received);
+    EXPECT_NE(screen().find("888"), std::string::npos);
+
+    keys("Escape");
+    ASSERT_TRUE(eventually([&] { return screen().find("XBN-EXIT=0") != std::string::npos; }))
+        << screen();
+    EXPECT_EQ(flag("alternate_on"), "0");
+    EXPECT_EQ(flag("mouse_sgr_flag"), "0");
+    EXPECT_EQ(flag("mouse_button_flag"), "0");
+    EXPECT_EQ(flag("cursor_flag"), "1");
+    EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
+}
+
+}  // namespace
