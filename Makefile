@@ -43,7 +43,7 @@ fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
 bench: build
-	@build/bench/xbn-bench
+	@build/bench/xbn-bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 install: build
 	@cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)

@@ -10,13 +10,17 @@
 
 namespace {
 
-// Collects the real time per iteration of every run as it is reported.
+// Collects the real time per iteration of every case as it is reported.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
+        for (const Run& r : runs) {
+            // One time per case: the run itself, or the median of repetitions.
             if (r.run_type == Run::RT_Iteration)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+                times.emplace(r.run_name.str(), r.GetAdjustedRealTime());
+            else if (r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
