@@ -5,9 +5,14 @@
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xbn {
 
@@ -16,12 +21,15 @@ namespace {
 using Byte = unsigned char;
 using Word = uint64_t;  // four cells
 
-constexpr Word kLaneOne = 0x0001000100010001;   // 1 in each 16-bit lane (one cell a lane)
-constexpr Word kLaneHigh = 0x8000800080008000;  // the top bit of each lane
-constexpr Word kLaneLow = 0x00FF00FF00FF00FF;   // the low byte of each lane
+constexpr unsigned kBlock = 16;  // cells pack_cells marks at once
+constexpr size_t kBlockBytes = 2 * kBlock;
+constexpr uint32_t kAllCells = (1u << kBlock) - 1;  // a mask of all the cells of a block
+constexpr unsigned kRunBlock = 32;                  // cells it compares with a run's cell at once
+constexpr Word kLaneOne = 0x0001000100010001;       // 1 in each 16-bit lane (one cell a lane)
+constexpr Word kLaneHigh = 0x8000800080008000;      // the top bit of each lane
+constexpr Word kLaneLow = 0x00FF00FF00FF00FF;       // the low byte of each lane
 // The character bytes of a loaded word: byte 0 of each cell.
 constexpr Word kCharBytes = std::endian::native == std::endian::little ? kLaneLow : ~kLaneLow;
-constexpr int kCharShift = std::endian::native == std::endian::little ? 0 : 8;
 
 Word load(const Byte* p) {
     Word w;
@@ -46,12 +54,87 @@ Word marker_char(Word w) {
     return zero_lane(~w & kCharBytes);
 }
 
+// The block tests. A mask has bit i for cell i of the cells tested.
+#if defined(__SSE2__)
+using Lanes = __m128i;  // eight cells
+Lanes load_lanes(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Lanes*>(p));
+}
+Lanes equal_cells(Lanes a, Lanes b) {
+    return _mm_cmpeq_epi16(a, b);
+}
+// Each cell whose character is the marker as a lane of ones: with the attribute byte set, the
+// lane is all ones just when the character byte is.
+Lanes marker_lanes(Lanes v) {
+    return equal_cells(_mm_or_si128(v, _mm_set1_epi16(int16_t(0xFF00))), _mm_set1_epi16(-1));
+}
+// One bit a lane for sixteen lanes of ones or zeros.
+uint32_t cell_bits(Lanes low, Lanes high) {
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+// The kBlock cells at p that equal the cell after them (reads one cell more).
+uint32_t same_as_next(const Byte* p) {
+    return cell_bits(equal_cells(load_lanes(p), load_lanes(p + 2)),
+                     equal_cells(load_lanes(p + 16), load_lanes(p + 18)));
+}
+// The kBlock cells at p whose character is the marker.
+uint32_t marker_chars(const Byte* p) {
+    return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 16)));
+}
+// Whether all the kRunBlock cells at p are the cell.
+bool same_block(const Byte* p, uint16_t cell) {
+    const Lanes c = _mm_set1_epi16(int16_t(cell));
+    const Lanes low =
+        _mm_and_si128(equal_cells(load_lanes(p), c), equal_cells(load_lanes(p + 16), c));
+    const Lanes high =
+        _mm_and_si128(equal_cells(load_lanes(p + 32), c), equal_cells(load_lanes(p + 48), c));
+    return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
+}
+// Whether any cell of the whole blocks in the bytes at p has the marker as its character:
+// a byte of the running maximum is 0xFF once any byte in its place was.
+bool marker_in_blocks(const Byte* p, size_t bytes) {
+    Lanes low = _mm_setzero_si128(), high = low;
+    for (size_t at = 0; at < bytes; at += kBlockBytes) {
+        low = _mm_max_epu8(low, load_lanes(p + at));
+        high = _mm_max_epu8(high, load_lanes(p + at + 16));
+    }
+    return cell_bits(marker_lanes(low), marker_lanes(high)) != 0;
+}
+void copy_block(Byte* out, const Byte* p) {
+    _mm_storeu_si128(reinterpret_cast<Lanes*>(out), load_lanes(p));
+    _mm_storeu_si128(reinterpret_cast<Lanes*>(out + 16), load_lanes(p + 16));
+}
+#else
+uint32_t same_as_next(const Byte* p) {
+    uint32_t m = 0;
+    for (unsigned i = 0; i < kBlock; ++i)
+        m |= uint32_t(load_cell(p + 2 * i) == load_cell(p + 2 * i + 2)) << i;
+    return m;
+}
+uint32_t marker_chars(const Byte* p) {
+    uint32_t m = 0;
+    for (unsigned i = 0; i < kBlock; ++i) m |= uint32_t(p[2 * i] == kRunMarker) << i;
+    return m;
+}
+bool same_block(const Byte* p, uint16_t cell) {
+    bool same = true;
+    for (unsigned i = 0; i < 2 * kRunBlock; i += 2) same &= load_cell(p + i) == cell;
+    return same;
+}
+bool marker_in_blocks(const Byte* p, size_t bytes) {
+    Word seen = 0;
+    for (size_t at = 0; at < bytes; at += 8) seen |= marker_char(load(p + at));
+    return seen != 0;
+}
+void copy_block(Byte* out, const Byte* p) {
+    std::memcpy(out, p, kBlockBytes);
+}
+#endif
+
 Byte* put_run(Byte* out, size_t count, const Byte* cell) {
-    out[0] = kRunMarker;
-    out[1] = Byte(count);
-    out[2] = cell[0];
-    out[3] = cell[1];
-    return out + 4;
+    const Byte element[4] = {kRunMarker, Byte(count), cell[0], cell[1]};
+    std::memcpy(out, element, sizeof element);
+    return out + sizeof element;
 }
 
 // A maximal stretch of n >= 1 equal cells: runs of 255, then the rest as a run of 2 or more, or
@@ -89,17 +172,11 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count) {
 
 size_t packed_cells_bound(const Byte* source, size_t length) {
     const size_t end = length & ~size_t(1);
-    // Most images hold no marker cell: look for one first, sixteen bytes at a time. A lane of
-    // chars less 1 has its top bit set only when the character is 0xFF (or one before it was).
-    Word seen = 0;
-    size_t at = 0;
-    for (; end - at >= 16; at += 16) {
-        const Word low = (~load(source + at) >> kCharShift) & kLaneLow;
-        const Word high = (~load(source + at + 8) >> kCharShift) & kLaneLow;
-        seen |= (low - kLaneOne) | (high - kLaneOne);
-    }
-    for (; at < end; at += 2) seen |= source[at] == kRunMarker ? kLaneHigh : 0;
-    if (!(seen & kLaneHigh)) return end;
+    // Most images hold no marker cell: look for one first, a block at a time.
+    size_t at = end / kBlockBytes * kBlockBytes;
+    bool seen = marker_in_blocks(source, at);
+    for (; at < end; at += 2) seen |= source[at] == kRunMarker;
+    if (!seen) return end;
     size_t markers = 0;
     for (at = 0; at < end; at += 2) markers += source[at] == kRunMarker;
     return end + 2 * markers;
@@ -108,24 +185,49 @@ size_t packed_cells_bound(const Byte* source, size_t length) {
 size_t pack_cells(const Byte* source, Byte* target, size_t length) {
     const size_t end = length & ~size_t(1);
     Byte* out = target;
-    size_t at = 0;  // where a stretch of equal cells begins
-    while (at < end) {
-        // Four cells at once when each is unlike the one after it and none has the marker.
-        while (end - at >= 10) {
-            const Word cells = load(source + at);
-            if (zero_lane(cells ^ load(source + at + 2)) | marker_char(cells)) break;
-            store(out, cells);
-            out += 8;
-            at += 8;
+    size_t at = 0;  // where the stretch of equal cells being written begins
+    // Block by block, from masks of the cells equal to the next and those with the marker: the
+    // walk within a block works on the masks alone, so no load waits on where a stretch ends.
+    // A plain stretch goes out as a whole block stored at out, which then moves on by the plain
+    // cells: out is never more than 2 bytes a marker cell ahead of at, and at + kBlockBytes is
+    // inside the image, so the store stays inside the bound.
+    bool in_run = false;
+    for (size_t block = 0; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
+        const uint32_t same = same_as_next(source + block);
+        if (in_run && same == kAllCells) continue;  // the run goes on through the block
+        const uint32_t starts = same | marker_chars(source + block);
+        if (!in_run && at == block && starts == 0) {  // the block is plain cells
+            copy_block(out, source + at);
+            out += kBlockBytes;
+            at += kBlockBytes;
+            continue;
         }
+        for (unsigned i = in_run ? 0 : unsigned(at - block) / 2; i < kBlock;) {
+            if (in_run) {  // the run goes on while each cell equals the next
+                const unsigned last = unsigned(std::countr_one(same >> i)) + i;
+                if (last >= kBlock) break;
+                const size_t next = block + 2 * last + 2;
+                out = put_stretch(out, source + at, (next - at) / 2);
+                at = next;
+                i = last + 1;
+                in_run = false;
+            } else {  // plain cells up to the first that begins a run
+                const unsigned plain =
+                    std::min(unsigned(std::countr_zero(starts >> i)), kBlock - i);
+                copy_block(out, source + at);
+                out += 2 * plain;
+                at += 2 * plain;
+                i += plain;
+                in_run = i < kBlock;
+            }
+        }
+    }
+    // The last few blocks, a stretch at a time.
+    while (at < end) {
         const uint16_t cell = load_cell(source + at);
-        const Word four = Word(cell) * kLaneOne;
         size_t next = at + 2;
-        while (end - next >= 32 &&
-               ((load(source + next) ^ four) | (load(source + next + 8) ^ four) |
-                (load(source + next + 16) ^ four) | (load(source + next + 24) ^ four)) == 0)
-            next += 32;
-        while (end - next >= 8 && load(source + next) == four) next += 8;
+        while (end - next >= 2 * kRunBlock && same_block(source + next, cell))
+            next += 2 * kRunBlock;
         while (next < end && load_cell(source + next) == cell) next += 2;
         out = put_stretch(out, source + at, (next - at) / 2);
         at = next;
