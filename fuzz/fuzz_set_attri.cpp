@@ -10,25 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
+
 using xbn::Arg;
 using xbn::Value;
 
 namespace {
 
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() { return n ? (--n, *p++) : 0; }
-    int16_t word() { return int16_t(uint16_t(byte() << 8 | byte())); }
-    std::string bytes() {
-        size_t len = byte() % 16;
-        if (len > n) len = n;
-        std::string s(reinterpret_cast<const char*>(p), len);
-        p += len;
-        n -= len;
-        return s;
-    }
-};
+using xbn::fuzzing::Reader;
 
 // Mostly small coordinates near the screen, sometimes any 16-bit value or a fraction.
 Value any_value(Reader& r) {
@@ -47,7 +36,7 @@ Value any_value(Reader& r) {
             return Value::make_array({Value::numeric(1)});
         case 6:
         case 7:
-            return Value::character(r.bytes());
+            return Value::character(r.bytes(r.byte() % 16));
         default:
             return Value::numeric(double(int8_t(r.byte())));
     }

@@ -8,26 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
+
 using xbn::Arg;
 using xbn::Value;
 
 namespace {
 
 // Reads the input as a small program of parameters.
-struct Reader {
-    const uint8_t* p;
-    size_t n;
-    uint8_t byte() { return n ? (--n, *p++) : 0; }
-    std::string bytes(size_t max) {
-        size_t len = byte();
-        len = len * 4 % (max + 1);
-        if (len > n) len = n;
-        std::string s(reinterpret_cast<const char*>(p), len);
-        p += len;
-        n -= len;
-        return s;
-    }
-};
+using xbn::fuzzing::Reader;
 
 Value any_value(Reader& r) {
     switch (r.byte() % 8) {
@@ -36,13 +25,13 @@ Value any_value(Reader& r) {
         case 1:
             return Value::numeric(double(int8_t(r.byte())) * 1.5);
         case 2:
-            return Value::numeric(double(uint16_t(r.byte() << 8 | r.byte())) - 32768.0);
+            return Value::numeric(double(r.word()));
         case 3:
             return Value::boolean(r.byte() & 1);
         case 4:
             return Value::make_array({Value::numeric(1)});
         default:
-            return Value::character(r.bytes(1024));
+            return Value::character(r.bytes(size_t(r.byte()) * 4 % 1025));
     }
 }
 

@@ -51,30 +51,42 @@ std::string frame(int amount) {
     const int d[6] = {amount / 100000 % 10, amount / 10000 % 10, amount / 1000 % 10,
                       amount / 100 % 10,    amount / 10 % 10,    amount % 10};
     unsigned h = unsigned(d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3]);
-    if (h == 0) h = 0xFFFF;
-    else if (h < 0x10) h |= 0xFFF0;
-    else if (h < 0x100) h |= 0xFF00;
-    else if (h < 0x1000) h |= 0xF000;
+    if (h == 0)
+        h = 0xFFFF;
+    else if (h < 0x10)
+        h |= 0xFFF0;
+    else if (h < 0x100)
+        h |= 0xFF00;
+    else if (h < 0x1000)
+        h |= 0xF000;
     const unsigned char b1 = h >> 8, b2 = h & 0xFF, b3 = (unsigned char)(d[4] << 4 | d[5]);
     return std::string{char(b1), char(b2), char(b3), char(0xAA ^ b1 ^ b2 ^ b3)};
 }
 
 class PosInTmux : public ::testing::Test {
-protected:
+  protected:
     std::string socket = "xbn-pos-test-" + std::to_string(getpid());
     int display = -1;  // the display's side of COM2
     std::string received;
 
     void SetUp() override {
         if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    }
+    // Starts xbn in terminal mode with a script; COM2 goes to the display's pseudo-terminal.
+    void start(const std::string& script) {
         int slave = -1;
         char name[128];
         ASSERT_EQ(openpty(&display, &slave, name, nullptr, nullptr), 0);
         close(slave);  // xbn opens it by name
         fcntl(display, F_SETFL, O_NONBLOCK);
-        const std::string cmd = std::string(XBN_PATH) + " --tty --com2 " + name + " " +
-                                XBN_SOURCE_DIR "/examples/pos.prg; echo XBN-EXIT=$?; sleep 60";
+        const std::string cmd = std::string(XBN_PATH) + " --tty --com2 " + name + " " + script +
+                                "; echo XBN-EXIT=$?; sleep 60";
         run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
+    }
+    // The terminal modes as tmux sees them: alternate screen, SGR mouse, button events, cursor.
+    std::string modes() const {
+        return flag("alternate_on") + flag("mouse_sgr_flag") + flag("mouse_button_flag") +
+               flag("cursor_flag");
     }
     void TearDown() override {
         run(tmux("kill-server") + " 2>/dev/null");
@@ -120,8 +132,10 @@ protected:
 };
 
 TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
-    ASSERT_TRUE(eventually([&] { return screen().find("xbnative point of sale") != std::string::npos; }))
-        << screen();
+    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(eventually([&] {
+        return screen().find("xbnative point of sale") != std::string::npos;
+    })) << screen();
     EXPECT_EQ(flag("alternate_on"), "1");
     EXPECT_EQ(flag("mouse_sgr_flag"), "1");
     EXPECT_EQ(flag("mouse_button_flag"), "1");
@@ -129,8 +143,9 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(highlighted("║ Bread (white)"));
 
     keys("Down");
-    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%") && !highlighted("║ Bread (white)"); }))
-        << styled();
+    EXPECT_TRUE(eventually([&] {
+        return highlighted("║ Milk 2.8%") && !highlighted("║ Bread (white)");
+    })) << styled();
 
     keys("Enter");
     EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
@@ -153,7 +168,41 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_EQ(flag("mouse_sgr_flag"), "0");
     EXPECT_EQ(flag("mouse_button_flag"), "0");
     EXPECT_EQ(flag("cursor_flag"), "1");
-    EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
+    EXPECT_TRUE(eventually(
+        [&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
+}
+
+TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
+    struct Case {
+        const char* how;
+        const char* script;
+        const char* exit;
+    } cases[] = {
+        {"TERM", XBN_SOURCE_DIR "/examples/pos.prg", "XBN-EXIT=143"},
+        {"HUP", XBN_SOURCE_DIR "/examples/pos.prg", "XBN-EXIT=129"},
+        {"error", XBN_SOURCE_DIR "/tests/scripts/tty_error.prg", "XBN-EXIT=1"},
+    };
+    for (const Case& c : cases) {
+        start(c.script);
+        ASSERT_TRUE(eventually([&] { return modes() == "1110"; })) << c.how << ": " << modes();
+        if (std::string(c.how) != "error") {
+            const std::string pane = flag("pane_pid");
+            run("kill -" + std::string(c.how) + " $(pgrep -P " + pane + " xbn)");
+        } else {
+            keys("x");
+        }
+        ASSERT_TRUE(eventually([&] { return screen().find(c.exit) != std::string::npos; }))
+            << c.how << ":\n"
+            << screen();
+        EXPECT_EQ(modes(), "0001") << c.how;
+        if (std::string(c.how) == "error") {  // the message waits until the terminal is back
+            EXPECT_NE(screen().find("tty_error.prg:3: type mismatch"), std::string::npos)
+                << screen();
+        }
+        run(tmux("kill-server") + " 2>/dev/null");
+        close(display);
+        display = -1;
+    }
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ struct Saved {
 };
 Saved saved;
 
-// Mouse off (button events, SGR), colours reset, cursor shown, normal screen.
-constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[0m\x1b[?25h\x1b[?1049l";
+// Mouse off (button events, SGR), colours reset, normal screen, cursor shown.
+constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[0m\x1b[?1049l\x1b[?25h";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
 
 void restore_now() {

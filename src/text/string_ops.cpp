@@ -64,18 +64,8 @@ ptrdiff_t SubstringSearch::find(const unsigned char* y, size_t length) const {
     while (j <= n - m) {
         ptrdiff_t i = std::max(ell_, memory) + 1;
         if (i == first && y[i + j] != key) {
-            // Nothing can match until the key byte comes under its place in the needle:
-            // look a few bytes ahead in place, then let memchr run.
-            const ptrdiff_t last = n - m;
-            ptrdiff_t k = j + 1;
-            while (k <= last && k < j + 16 && y[k + first] != key) ++k;
-            if (k > last) return -1;
-            if (y[k + first] == key) {
-                j = k;
-                memory = -1;
-                continue;
-            }
-            const void* hit = std::memchr(y + k + first, key, size_t(last - k + 1));
+            // Nothing can match until the key byte comes under its place in the needle.
+            const void* hit = std::memchr(y + j + first + 1, key, size_t(n - m - j));
             if (!hit) return -1;
             j = static_cast<const unsigned char*>(hit) - y - first;
             memory = -1;

@@ -10,18 +10,6 @@ namespace xbn::shell {
 
 namespace {
 
-[[noreturn]] void fail(const char* fn, const std::string& what) {
-    throw ScriptError{std::string(fn) + ": " + what};
-}
-
-void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
-    if (args.size() < lo || args.size() > hi) {
-        std::string want =
-            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
-    }
-}
-
 // A count argument: numeric, truncated, at least 0 and at most limit.
 size_t count_arg(const std::vector<Arg>& args, size_t i, const char* fn, double limit = 1e9) {
     const double d = std::trunc(number_arg(args, i, fn));

@@ -13,10 +13,6 @@ namespace xbn::shell {
 
 namespace {
 
-[[noreturn]] void fail(const char* fn, const std::string& what) {
-    throw ScriptError{std::string(fn) + ": " + what};
-}
-
 // STR(n [, length [, decimals]]): right-aligned; stars when it does not fit.
 std::string str_of(double n, int length, int decimals) {
     char buf[512];

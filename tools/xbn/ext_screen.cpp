@@ -17,18 +17,6 @@ namespace xbn::shell {
 
 namespace {
 
-[[noreturn]] void fail(const char* fn, const std::string& what) {
-    throw ScriptError{std::string(fn) + ": " + what};
-}
-
-void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
-    if (args.size() < lo || args.size() > hi) {
-        std::string want =
-            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
-    }
-}
-
 // A coordinate: numeric, truncated, held well inside int so that clipping cannot overflow.
 int coordinate(const std::vector<Arg>& args, size_t i, const char* fn, int missing) {
     if (!has_arg(args, i)) return missing;

@@ -63,6 +63,19 @@ bool equal(const Value& a, const Value& b, bool exact) {
     return order(exact ? "==" : "=", a, b) == 0;
 }
 
+// The element a[i] names; the array's elements are shared, so the reference stays valid
+// while the array value lives.
+Value& element(const Value& base, const Value& index) {
+    if (base.kind != Value::Kind::Array)
+        throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
+    if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
+    const double i = std::trunc(index.number);
+    if (i < 1 || i > double(base.array->size()))
+        throw ScriptError{"array index " + value_text(Value::numeric(i)) +
+                          " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
+    return (*base.array)[size_t(i) - 1];
+}
+
 }  // namespace
 
 bool truthy(const Value& v, const char* what) {
@@ -270,18 +283,7 @@ Value Interpreter::eval(const Expr& e) {
             return v ? *v : Value::nil();
         }
         case Expr::Kind::Index: {
-            const Value base = eval(*e.operands[0]);
-            const Value index = eval(*e.operands[1]);
-            if (base.kind != Value::Kind::Array)
-                throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
-            if (index.kind != Value::Kind::Numeric)
-                throw ScriptError{"an array index must be numeric"};
-            const double i = std::trunc(index.number);
-            if (i < 1 || i > double(base.array->size()))
-                throw ScriptError{"array index " + value_text(Value::numeric(i)) +
-                                  " is out of range (1 to " + std::to_string(base.array->size()) +
-                                  ")"};
-            return (*base.array)[size_t(i) - 1];
+            return element(eval(*e.operands[0]), eval(*e.operands[1]));
         }
         case Expr::Kind::ArrayLit: {
             std::vector<Value> elements;
@@ -314,18 +316,7 @@ Value Interpreter::eval(const Expr& e) {
                 *slot(target.name, true) = v;
                 return v;
             }
-            const Value base = eval(*target.operands[0]);
-            const Value index = eval(*target.operands[1]);
-            if (base.kind != Value::Kind::Array)
-                throw ScriptError{"only an array element can be assigned with []"};
-            if (index.kind != Value::Kind::Numeric)
-                throw ScriptError{"an array index must be numeric"};
-            const double i = std::trunc(index.number);
-            if (i < 1 || i > double(base.array->size()))
-                throw ScriptError{"array index " + value_text(Value::numeric(i)) +
-                                  " is out of range (1 to " + std::to_string(base.array->size()) +
-                                  ")"};
-            (*base.array)[size_t(i) - 1] = v;
+            element(eval(*target.operands[0]), eval(*target.operands[1])) = v;
             return v;
         }
     }

@@ -143,6 +143,18 @@ std::string value_text(const Value& v) {
     return "";
 }
 
+void fail(const char* fn, const std::string& what) {
+    throw ScriptError{std::string(fn) + ": " + what};
+}
+
+void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
+    if (args.size() < lo || args.size() > hi) {
+        const std::string want =
+            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
+    }
+}
+
 bool has_arg(const std::vector<Arg>& args, size_t i) {
     return i < args.size() && !args[i].get().is_nil();
 }

@@ -109,7 +109,9 @@ std::string value_text(const Value& v);                                     // a
 std::string type_name(const Value& v);                                      // VALTYPE letter
 double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
+bool has_arg(const std::vector<Arg>& args, size_t i);             // present and not NIL
+[[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"
+void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
 // Runs a script's text. name is what errors show ("script.prg", "-e:2").
 // Returns 0, or 1 after a script error (already printed to stderr).

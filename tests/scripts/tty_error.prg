@@ -1,0 +1,3 @@
+? "waiting for a key"
+INKEY(0)
+? 1 + "a"
