@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(XBN_PORTABLE_KERNELS)
 #include <emmintrin.h>
 #endif
 
@@ -54,8 +54,9 @@ Word marker_char(Word w) {
     return zero_lane(~w & kCharBytes);
 }
 
-// The block tests. A mask has bit i for cell i of the cells tested.
-#if defined(__SSE2__)
+// The block tests. A mask has bit i for cell i of the cells tested. SSE2 where there is one;
+// XBN_PORTABLE_KERNELS builds the portable path instead, to test it on such a machine.
+#if defined(__SSE2__) && !defined(XBN_PORTABLE_KERNELS)
 using Lanes = __m128i;  // eight cells
 Lanes load_lanes(const Byte* p) {
     return _mm_loadu_si128(reinterpret_cast<const Lanes*>(p));
