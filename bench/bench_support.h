@@ -24,6 +24,7 @@ struct PreparedCall {
     ReferenceHost host;
     std::vector<Arg> args;
     explicit PreparedCall(std::vector<Value> values) {
+        host.memory().fill = false;  // the allocator's debugging fills are no cost of a routine
         for (Value& v : values) args.push_back(Arg{std::move(v)});
     }
     Value run(HostRoutine r) { return host.call(r, std::span<const Arg>(args)).value; }

@@ -65,7 +65,8 @@ std::string frame(int amount) {
 
 class PosInTmux : public ::testing::Test {
   protected:
-    std::string socket = "xbn-pos-test-" + std::to_string(getpid());
+    std::string socket;  // a tmux server of its own for each start
+    int starts = 0;
     int display = -1;  // the display's side of COM2
     std::string received;
 
@@ -74,6 +75,7 @@ class PosInTmux : public ::testing::Test {
     }
     // Starts xbn in terminal mode with a script; COM2 goes to the display's pseudo-terminal.
     void start(const std::string& script) {
+        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
         int slave = -1;
         char name[128];
         ASSERT_EQ(openpty(&display, &slave, name, nullptr, nullptr), 0);
@@ -89,7 +91,7 @@ class PosInTmux : public ::testing::Test {
                flag("cursor_flag");
     }
     void TearDown() override {
-        run(tmux("kill-server") + " 2>/dev/null");
+        if (!socket.empty()) run(tmux("kill-server") + " 2>/dev/null");
         if (display >= 0) close(display);
     }
 

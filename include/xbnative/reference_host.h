@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace xbn {
@@ -87,10 +87,15 @@ class Allocator {
     size_t peak_bytes() const { return peak_bytes_; }
     size_t total_blocks() const { return total_blocks_; }
     size_t limit = SIZE_MAX;  // most bytes live at once
+    // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
+    // after release). Benchmarks turn it off to time the routine as a runtime would run it.
+    bool fill = true;
     ~Allocator() { release_all(); }
 
   private:
-    std::unordered_map<void*, size_t> live_;
+    // The live blocks and their sizes. A routine holds few at a time, so a short list that is
+    // searched from its newest end is the quickest book.
+    std::vector<std::pair<void*, size_t>> live_;
     size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
 };
 

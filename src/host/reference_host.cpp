@@ -1,8 +1,8 @@
 // The reference host: the runtime that the shell, the tests and the demos call routines through.
+#include <xbnative/colour.h>
 #include <xbnative/reference_host.h>
 
-#include <xbnative/colour.h>
-
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +76,12 @@ namespace {
 // Truncates toward zero and wraps modulo 2^bits into the signed range.
 int64_t wrap(double d, double modulus) {
     if (!std::isfinite(d)) return 0;
+    if (std::fabs(d) < 9.0e18) {  // the common case: the cast truncates toward zero, exactly
+        const auto u =
+            static_cast<uint64_t>(static_cast<int64_t>(d)) % static_cast<uint64_t>(modulus);
+        const auto half = static_cast<uint64_t>(modulus / 2);
+        return u >= half ? static_cast<int64_t>(u) - static_cast<int64_t>(modulus) : int64_t(u);
+    }
     double m = std::fmod(std::trunc(d), modulus);
     if (m < 0) m += modulus;
     auto u = static_cast<uint64_t>(m);
@@ -182,9 +188,9 @@ void* Allocator::alloc(size_t size) {
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
     auto* block = static_cast<uint8_t*>(std::malloc(size + kGuardBytes));
     if (!block) return nullptr;
-    std::memset(block, kFreshFill, size);
+    if (fill) std::memset(block, kFreshFill, size);
     std::memset(block + size, kGuardFill, kGuardBytes);
-    live_.emplace(block, size);
+    live_.emplace_back(block, size);
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
     ++total_blocks_;
@@ -192,8 +198,9 @@ void* Allocator::alloc(size_t size) {
 }
 
 bool Allocator::release(void* block, std::string& defect) {
-    auto it = live_.find(block);
-    if (it == live_.end()) {
+    auto it = std::find_if(live_.rbegin(), live_.rend(),
+                           [block](const auto& entry) { return entry.first == block; });
+    if (it == live_.rend()) {
         defect = "released a block that is not live (released twice, or not from host_alloc)";
         return false;
     }
@@ -202,10 +209,10 @@ bool Allocator::release(void* block, std::string& defect) {
     bool intact = true;
     for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && bytes[size + i] == kGuardFill;
     if (!intact) defect = "wrote past the end of a block of " + std::to_string(size) + " bytes";
-    std::memset(bytes, kFreedFill, size + kGuardBytes);
+    if (fill) std::memset(bytes, kFreedFill, size + kGuardBytes);
     std::free(bytes);
     live_bytes_ -= size;
-    live_.erase(it);
+    live_.erase(std::next(it).base());
     return intact;
 }
 
