@@ -87,8 +87,7 @@ XBN_SHELL_INIT {
     register_start(start);
     register_finish(finish);
     register_builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
-        if (a.size() != 1)
-            throw ScriptError{"SIM_SENT: takes 1 argument(s), not " + std::to_string(a.size())};
+        arity(a, 1, 1, "SIM_SENT");
         const double n = number_arg(a, 0, "SIM_SENT");
         if (n != 1 && n != 2)
             throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
