@@ -28,6 +28,9 @@ constexpr unsigned kRunBlock = 32;                  // cells it compares with a 
 constexpr Word kLaneOne = 0x0001000100010001;       // 1 in each 16-bit lane (one cell a lane)
 constexpr Word kLaneHigh = 0x8000800080008000;      // the top bit of each lane
 constexpr Word kLaneLow = 0x00FF00FF00FF00FF;       // the low byte of each lane
+constexpr unsigned kWindow = 32;                    // packed bytes the size count marks at once
+constexpr uint32_t kEvenBytes = 0x55555555;         // the even bytes of a window
+constexpr size_t kRunBytes = 4;                     // bytes of a run element
 // The character bytes of a loaded word: byte 0 of each cell.
 constexpr Word kCharBytes = std::endian::native == std::endian::little ? kLaneLow : ~kLaneLow;
 
@@ -93,13 +96,31 @@ bool same_block(const Byte* p, uint16_t cell) {
 }
 // Whether any cell of the whole blocks in the bytes at p has the marker as its character:
 // a byte of the running maximum is 0xFF once any byte in its place was.
+// Two blocks a step into four maxima, so the steps do not wait on each other.
 bool marker_in_blocks(const Byte* p, size_t bytes) {
-    Lanes low = _mm_setzero_si128(), high = low;
-    for (size_t at = 0; at < bytes; at += kBlockBytes) {
+    Lanes low = _mm_setzero_si128(), high = low, low2 = low, high2 = low;
+    size_t at = 0;
+    for (; bytes - at >= 2 * kBlockBytes; at += 2 * kBlockBytes) {
+        low = _mm_max_epu8(low, load_lanes(p + at));
+        high = _mm_max_epu8(high, load_lanes(p + at + 16));
+        low2 = _mm_max_epu8(low2, load_lanes(p + at + 32));
+        high2 = _mm_max_epu8(high2, load_lanes(p + at + 48));
+    }
+    if (at < bytes) {
         low = _mm_max_epu8(low, load_lanes(p + at));
         high = _mm_max_epu8(high, load_lanes(p + at + 16));
     }
+    low = _mm_max_epu8(low, low2);
+    high = _mm_max_epu8(high, high2);
     return cell_bits(marker_lanes(low), marker_lanes(high)) != 0;
+}
+// The run markers among the element starts of the kWindow bytes at p: bit j for byte j, even
+// j only (every element is 2 or 4 bytes, so elements begin at even offsets).
+uint32_t even_markers(const Byte* p) {
+    const Lanes ff = _mm_set1_epi8(char(kRunMarker));
+    const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p), ff)));
+    const uint32_t high = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16), ff)));
+    return (low | high << 16) & kEvenBytes;
 }
 void copy_block(Byte* out, const Byte* p) {
     _mm_storeu_si128(reinterpret_cast<Lanes*>(out), load_lanes(p));
@@ -126,6 +147,11 @@ bool marker_in_blocks(const Byte* p, size_t bytes) {
     Word seen = 0;
     for (size_t at = 0; at < bytes; at += 8) seen |= marker_char(load(p + at));
     return seen != 0;
+}
+uint32_t even_markers(const Byte* p) {
+    uint32_t m = 0;
+    for (unsigned j = 0; j < kWindow; j += 2) m |= uint32_t(p[j] == kRunMarker) << j;
+    return m;
 }
 void copy_block(Byte* out, const Byte* p) {
     std::memcpy(out, p, kBlockBytes);
@@ -193,7 +219,15 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
     // cells: out is never more than 2 bytes a marker cell ahead of at, and at + kBlockBytes is
     // inside the image, so the store stays inside the bound.
     bool in_run = false;
+    // Room for a two-block step of a run (the 2 * kBlock cells after the first, read against its
+    // cell) that leaves the two blocks the loop needs.
+    constexpr size_t kSkipRoom = 2 * kBlockBytes + 2 + 2 * kBlockBytes;
     for (size_t block = 0; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
+        if (in_run) {  // the run goes on: two blocks at a step while they are all its cell
+            const uint16_t cell = load_cell(source + at);
+            while (end - block >= kSkipRoom && same_block(source + block + 2, cell))
+                block += 2 * kBlockBytes;
+        }
         const uint32_t same = same_as_next(source + block);
         if (in_run && same == kAllCells) continue;  // the run goes on through the block
         const uint32_t starts = same | marker_chars(source + block);
@@ -203,24 +237,28 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
             at += kBlockBytes;
             continue;
         }
-        for (unsigned i = in_run ? 0 : unsigned(at - block) / 2; i < kBlock;) {
-            if (in_run) {  // the run goes on while each cell equals the next
-                const unsigned last = unsigned(std::countr_one(same >> i)) + i;
-                if (last >= kBlock) break;
-                const size_t next = block + 2 * last + 2;
-                out = put_stretch(out, source + at, (next - at) / 2);
-                at = next;
-                i = last + 1;
-                in_run = false;
-            } else {  // plain cells up to the first that begins a run
+        // Each step: the plain cells up to the first that begins a run (none after a run or at
+        // a run going on), then that run while each cell equals the next.
+        unsigned i = in_run ? 0 : unsigned(at - block) / 2;
+        for (;;) {
+            if (!in_run) {
                 const unsigned plain =
                     std::min(unsigned(std::countr_zero(starts >> i)), kBlock - i);
                 copy_block(out, source + at);
                 out += 2 * plain;
                 at += 2 * plain;
                 i += plain;
-                in_run = i < kBlock;
+                if (i >= kBlock) break;
             }
+            const unsigned last = unsigned(std::countr_one(same >> i)) + i;
+            in_run = last >= kBlock;
+            if (in_run) break;
+            const size_t next = block + 2 * last + 2;
+            const size_t n = (next - at) / 2;  // 2 or more, or a marker cell alone
+            out =
+                n <= kMaxRunCount ? put_run(out, n, source + at) : put_stretch(out, source + at, n);
+            at = next;
+            i = last + 1;
         }
     }
     // The last few blocks, a stretch at a time.
@@ -238,6 +276,26 @@ size_t pack_cells(const Byte* source, Byte* target, size_t length) {
 
 size_t packed_cells_size(const Byte* packed, size_t length) {
     size_t size = 0, at = 0;
+    // A window at a time: its bytes count as they are, but for each run element, which counts
+    // its cells instead of its 4 bytes. A run element may end past the window; the next window
+    // begins after it. One cut off by the end stops the count before it.
+    while (length - at >= kWindow) {
+        size_t next = at + kWindow, run_bytes = 0, run_cells = 0;
+        for (uint32_t m = even_markers(packed + at); m != 0;) {
+            const unsigned j = unsigned(std::countr_zero(m));
+            const size_t run = at + j;
+            if (length - run < kRunBytes) {  // the walk below stops at it
+                next = run;
+                break;
+            }
+            run_bytes += kRunBytes;
+            run_cells += 2 * size_t(packed[run + 1]);
+            next = std::max(next, run + kRunBytes);
+            m &= ~(5u << j);  // the run's marker and its character byte, which starts nothing
+        }
+        size += next - at - run_bytes + run_cells;
+        at = next;
+    }
     while (length - at >= 2) {
         // Eight cell elements at once, then four.
         while (length - at >= 16 &&
