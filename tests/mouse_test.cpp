@@ -32,7 +32,7 @@ class Mouse : public HostTest {
     MouseDriver recorder{this, [](void* self, MouseRegisters* r) {
                              auto& t = *static_cast<Mouse*>(self);
                              t.log.push_back(call_text(*r));
-                             const bool reset = r->ax == MouseSim::kReset;
+                             const bool reset = r->ax == MOUSE_RESET;
                              t.sim.interrupt(*r);
                              if (reset && t.reset_answers_absent) r->ax = 0;
                          }};
@@ -252,10 +252,10 @@ MouseRegisters int33(MouseSim& sim, uint16_t ax, uint16_t cx = 0, uint16_t dx = 
 
 TEST(MouseSim, ResetAnswersAndTakesTheWholeScreen) {
     MouseSim sim(50, 132, 2);
-    int33(sim, MouseSim::kShowCursor);
-    int33(sim, MouseSim::kSetXLimits, 8, 16);
-    int33(sim, MouseSim::kSetPosition, 9, 9);
-    const MouseRegisters r = int33(sim, MouseSim::kReset);
+    int33(sim, MOUSE_SHOW_CURSOR);
+    int33(sim, MOUSE_SET_X_LIMITS, 8, 16);
+    int33(sim, MOUSE_SET_POSITION, 9, 9);
+    const MouseRegisters r = int33(sim, MOUSE_RESET);
     EXPECT_EQ(r.ax, 0xFFFF);
     EXPECT_EQ(r.bx, 2);
     EXPECT_FALSE(sim.cursor_visible());
@@ -271,16 +271,16 @@ TEST(MouseSim, ResetAnswersAndTakesTheWholeScreen) {
 
 TEST(MouseSim, ShowHideCounter) {
     MouseSim sim;
-    int33(sim, MouseSim::kShowCursor);
+    int33(sim, MOUSE_SHOW_CURSOR);
     EXPECT_TRUE(sim.cursor_visible());
-    int33(sim, MouseSim::kShowCursor);  // ignored while visible
-    int33(sim, MouseSim::kHideCursor);
+    int33(sim, MOUSE_SHOW_CURSOR);  // ignored while visible
+    int33(sim, MOUSE_HIDE_CURSOR);
     EXPECT_FALSE(sim.cursor_visible());
-    int33(sim, MouseSim::kHideCursor);  // hides nest
+    int33(sim, MOUSE_HIDE_CURSOR);  // hides nest
     EXPECT_EQ(sim.show_counter(), -2);
-    int33(sim, MouseSim::kShowCursor);
+    int33(sim, MOUSE_SHOW_CURSOR);
     EXPECT_FALSE(sim.cursor_visible());
-    int33(sim, MouseSim::kShowCursor);
+    int33(sim, MOUSE_SHOW_CURSOR);
     EXPECT_TRUE(sim.cursor_visible());
 }
 
@@ -295,15 +295,15 @@ TEST(MouseSim, PositionsHeldWithinLimitsAndReportedOnTheCellGrid) {
         {80, 40, 80, 40, 80, 40},       {7, 15, 7, 15, 0, 8},
     };
     for (const Case& c : cases) {
-        int33(sim, MouseSim::kSetPosition, c.cx, c.dx);
+        int33(sim, MOUSE_SET_POSITION, c.cx, c.dx);
         EXPECT_EQ(sim.x(), c.x) << c.cx;
         EXPECT_EQ(sim.y(), c.y) << c.dx;
-        const MouseRegisters r = int33(sim, MouseSim::kGetStatus);
+        const MouseRegisters r = int33(sim, MOUSE_GET_STATUS);
         EXPECT_EQ(r.cx, c.report_x) << c.cx;
         EXPECT_EQ(r.dx, c.report_y) << c.dx;
     }
     sim.set_buttons(5);
-    EXPECT_EQ(int33(sim, MouseSim::kGetStatus).bx, 5);
+    EXPECT_EQ(int33(sim, MOUSE_GET_STATUS).bx, 5);
     sim.move_to(-100, 100000);
     EXPECT_EQ(sim.x(), 0);
     EXPECT_EQ(sim.y(), 199);
@@ -311,9 +311,9 @@ TEST(MouseSim, PositionsHeldWithinLimitsAndReportedOnTheCellGrid) {
 
 TEST(MouseSim, SwappedLimitsAndTheCursorClampedAgain) {
     MouseSim sim;
-    int33(sim, MouseSim::kSetPosition, 637, 199);
-    int33(sim, MouseSim::kSetXLimits, 552, 80);  // minimum above maximum
-    int33(sim, MouseSim::kSetYLimits, 160, 16);
+    int33(sim, MOUSE_SET_POSITION, 637, 199);
+    int33(sim, MOUSE_SET_X_LIMITS, 552, 80);  // minimum above maximum
+    int33(sim, MOUSE_SET_Y_LIMITS, 160, 16);
     MouseSim::Limits l = sim.limits();
     EXPECT_EQ(l.min_x, 80);
     EXPECT_EQ(l.max_x, 552);
@@ -321,28 +321,27 @@ TEST(MouseSim, SwappedLimitsAndTheCursorClampedAgain) {
     EXPECT_EQ(l.max_y, 160);
     EXPECT_EQ(sim.x(), 552);
     EXPECT_EQ(sim.y(), 160);
-    int33(sim, MouseSim::kSetXLimits, 600, 600);
+    int33(sim, MOUSE_SET_X_LIMITS, 600, 600);
     EXPECT_EQ(sim.x(), 600);
-    int33(sim, MouseSim::kSetYLimits, 0xFFF0, 0xFFF8);  // signed: -16 to -8
+    int33(sim, MOUSE_SET_Y_LIMITS, 0xFFF0, 0xFFF8);  // signed: -16 to -8
     EXPECT_EQ(sim.y(), -8);
-    EXPECT_EQ(int33(sim, MouseSim::kGetStatus).dx, 0xFFF8);
+    EXPECT_EQ(int33(sim, MOUSE_GET_STATUS).dx, 0xFFF8);
 }
 
 TEST(MouseSim, StatusOverrideLastsUntilTheCursorMoves) {
     for (uint16_t ends :
-         {MouseSim::kReset, MouseSim::kSetPosition, MouseSim::kSetXLimits, MouseSim::kSetYLimits}) {
+         {MOUSE_RESET, MOUSE_SET_POSITION, MOUSE_SET_X_LIMITS, MOUSE_SET_Y_LIMITS}) {
         MouseSim sim;
         sim.override_status(637, 0xFFF4, 1);
-        for (uint16_t keeps :
-             {MouseSim::kShowCursor, MouseSim::kHideCursor, MouseSim::kGetStatus}) {
+        for (uint16_t keeps : {MOUSE_SHOW_CURSOR, MOUSE_HIDE_CURSOR, MOUSE_GET_STATUS}) {
             int33(sim, keeps);
             EXPECT_TRUE(sim.status_overridden()) << keeps;
         }
-        const MouseRegisters r = int33(sim, MouseSim::kGetStatus);
+        const MouseRegisters r = int33(sim, MOUSE_GET_STATUS);
         EXPECT_EQ(call_text(r), "3 1 637 65524");
         int33(sim, ends, 0, 639);
         EXPECT_FALSE(sim.status_overridden()) << ends;
-        EXPECT_EQ(int33(sim, MouseSim::kGetStatus).bx, 0) << ends;
+        EXPECT_EQ(int33(sim, MOUSE_GET_STATUS).bx, 0) << ends;
     }
     MouseSim sim;
     sim.override_status(1, 2, 3);

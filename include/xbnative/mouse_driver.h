@@ -9,6 +9,18 @@
 extern "C" {
 #endif
 
+/* The driver functions (AX in) of the mouse driver interface that the routines use. */
+enum {
+    MOUSE_RESET = 0, /* out: AX MOUSE_INSTALLED when a driver answered, BX the buttons */
+    MOUSE_SHOW_CURSOR = 1,
+    MOUSE_HIDE_CURSOR = 2,
+    MOUSE_GET_STATUS = 3,   /* out: BX button word, CX x, DX y */
+    MOUSE_SET_POSITION = 4, /* in: CX x, DX y */
+    MOUSE_SET_X_LIMITS = 7, /* in: CX minimum x, DX maximum x */
+    MOUSE_SET_Y_LIMITS = 8  /* in: CX minimum y, DX maximum y */
+};
+enum { MOUSE_INSTALLED = 0xFFFF }; /* AX after a reset that found a driver */
+
 /* The registers of one driver call. */
 typedef struct MouseRegisters {
     uint16_t ax; /* in: the function number; out: its answer */

@@ -12,18 +12,7 @@ namespace xbn {
 
 class MouseSim {
   public:
-    // Driver functions (AX in).
-    enum : uint16_t {
-        kReset = 0,  // out: AX 0xFFFF installed, BX number of buttons
-        kShowCursor = 1,
-        kHideCursor = 2,
-        kGetStatus = 3,    // out: BX button bits, CX x, DX y
-        kSetPosition = 4,  // in: CX x, DX y
-        kSetXLimits = 7,   // in: CX minimum x, DX maximum x
-        kSetYLimits = 8,   // in: CX minimum y, DX maximum y
-    };
-    static constexpr uint16_t kInstalled = 0xFFFF;  // AX after a reset
-    static constexpr int kCellPixels = 8;           // pixels per text cell on both axes
+    static constexpr int kCellPixels = 8;  // pixels per text cell on both axes
 
     struct Limits {
         int16_t min_x, max_x, min_y, max_y;

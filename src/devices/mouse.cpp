@@ -6,17 +6,6 @@
 
 namespace {
 
-// Driver functions (AX in).
-enum : uint16_t {
-    kReset = 0,  // out: AX 0xFFFF when a driver answered
-    kShowCursor = 1,
-    kHideCursor = 2,
-    kGetStatus = 3,    // out: BX button word, CX x, DX y
-    kSetPosition = 4,  // in: CX x, DX y
-    kSetXLimits = 7,   // in: CX minimum x, DX maximum x
-    kSetYLimits = 8,   // in: CX minimum y, DX maximum y
-};
-
 constexpr int kCellShift = 3;  // 8 pixels per cell
 constexpr int16_t kCellPixels = 1 << kCellShift;
 
@@ -57,10 +46,10 @@ extern "C" MouseRegisters adm_driver_call(uint16_t ax, uint16_t bx, uint16_t cx,
 extern "C" int16_t adm_init(void) {
     if (!mouse_on()) return 0;
     if (adm_driver_found) return adm_enabled;  // an earlier reset found a driver
-    adm_driver_found = int16_t(call(kReset).ax);
+    adm_driver_found = int16_t(call(MOUSE_RESET).ax);
     adm_enabled = adm_driver_found;
-    call(kSetPosition, 0, 0);
-    call(kShowCursor);
+    call(MOUSE_SET_POSITION, 0, 0);
+    call(MOUSE_SHOW_CURSOR);
     adm_cursor_shown = 1;  // the cursor shown here can be hidden with ADM_HIDE
     return adm_enabled;
 }
@@ -74,7 +63,7 @@ extern "C" void adm_reset_for_host(void) {
 extern "C" void ADM_SHOW(void) {
     if (mouse_on() && !adm_cursor_shown) {
         adm_cursor_shown = 1;
-        call(kShowCursor);
+        call(MOUSE_SHOW_CURSOR);
     }
     host_return_nil();
 }
@@ -82,7 +71,7 @@ extern "C" void ADM_SHOW(void) {
 extern "C" void ADM_HIDE(void) {
     if (mouse_on() && adm_cursor_shown) {
         adm_cursor_shown = 0;
-        call(kHideCursor);
+        call(MOUSE_HIDE_CURSOR);
     }
     host_return_nil();
 }
@@ -90,7 +79,7 @@ extern "C" void ADM_HIDE(void) {
 extern "C" void ADM_MOVE(void) {
     const uint16_t y = to_pixels(host_param_int(1));
     const uint16_t x = to_pixels(host_param_int(2));
-    if (mouse_on()) call(kSetPosition, x, y);
+    if (mouse_on()) call(MOUSE_SET_POSITION, x, y);
     host_return_nil();
 }
 
@@ -100,22 +89,22 @@ extern "C" void ADM_LIMIT(void) {
     const uint16_t bottom = to_pixels(host_param_int(3));
     const uint16_t right = to_pixels(host_param_int(4));
     if (mouse_on()) {
-        call(kSetXLimits, left, right);
-        call(kSetYLimits, top, bottom);
+        call(MOUSE_SET_X_LIMITS, left, right);
+        call(MOUSE_SET_Y_LIMITS, top, bottom);
     }
     host_return_nil();
 }
 
 extern "C" void ADM_BUTTON(void) {
-    host_return_int(mouse_on() ? int16_t(call(kGetStatus).bx) : 0);
+    host_return_int(mouse_on() ? int16_t(call(MOUSE_GET_STATUS).bx) : 0);
 }
 
 extern "C" void ADM_ROW(void) {
-    host_return_int(mouse_on() ? int16_t(call(kGetStatus).dx >> kCellShift) : -1);
+    host_return_int(mouse_on() ? int16_t(call(MOUSE_GET_STATUS).dx >> kCellShift) : -1);
 }
 
 extern "C" void ADM_COLUMN(void) {
-    host_return_int(mouse_on() ? int16_t(call(kGetStatus).cx >> kCellShift) : -1);
+    host_return_int(mouse_on() ? int16_t(call(MOUSE_GET_STATUS).cx >> kCellShift) : -1);
 }
 
 extern "C" void ADM_STATUS(void) {
@@ -123,7 +112,7 @@ extern "C" void ADM_STATUS(void) {
         host_return_int(0);
         return;
     }
-    const MouseRegisters r = call(kGetStatus);
+    const MouseRegisters r = call(MOUSE_GET_STATUS);
     const auto buttons = int16_t(r.bx);
     if ((host_param_type(1) & HOST_ARRAY) && host_param_array_length(1) >= 3) {
         host_store_int(buttons, 1, 1);

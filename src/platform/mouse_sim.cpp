@@ -47,18 +47,18 @@ void MouseSim::interrupt(MouseRegisters& r) {
     // Coordinates are signed 16-bit on the driver's side.
     const auto cx = int16_t(r.cx), dx = int16_t(r.dx);
     switch (r.ax) {
-        case kReset:
+        case MOUSE_RESET:
             reset();
-            r.ax = kInstalled;
+            r.ax = MOUSE_INSTALLED;
             r.bx = button_count_;
             break;
-        case kShowCursor:
+        case MOUSE_SHOW_CURSOR:
             if (counter_ < 0) ++counter_;  // a show while visible is ignored
             break;
-        case kHideCursor:
+        case MOUSE_HIDE_CURSOR:
             if (counter_ > INT_MIN) --counter_;  // hides nest: as many shows to undo them
             break;
-        case kGetStatus:
+        case MOUSE_GET_STATUS:
             if (override_) {
                 r.bx = override_->buttons;
                 r.cx = override_->x;
@@ -69,19 +69,19 @@ void MouseSim::interrupt(MouseRegisters& r) {
                 r.dx = uint16_t(y_ & kGridMask);
             }
             break;
-        case kSetPosition:
+        case MOUSE_SET_POSITION:
             override_.reset();
             x_ = cx;
             y_ = dx;
             clamp();
             break;
-        case kSetXLimits:
+        case MOUSE_SET_X_LIMITS:
             override_.reset();
             limits_.min_x = std::min(cx, dx);
             limits_.max_x = std::max(cx, dx);
             clamp();
             break;
-        case kSetYLimits:
+        case MOUSE_SET_Y_LIMITS:
             override_.reset();
             limits_.min_y = std::min(cx, dx);
             limits_.max_y = std::max(cx, dx);
