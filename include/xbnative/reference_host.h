@@ -66,6 +66,8 @@ class Screen {
     const uint8_t* cell(int row, int col) const { return &cells_[(size_t(row) * cols_ + col) * 2]; }
     const std::vector<uint8_t>& bytes() const { return cells_; }
     void fill(uint8_t character, uint8_t attribute);
+    // Clips a rectangle to the screen in place; false when it is inverted or holds no cell.
+    bool clip(int& top, int& left, int& bottom, int& right) const;
     // Rectangle copies, clipped to the screen; the buffer is laid out for the whole rectangle.
     void save(int top, int left, int bottom, int right, uint8_t* buffer) const;
     void restore(int top, int left, int bottom, int right, const uint8_t* buffer);

@@ -143,40 +143,39 @@ void Screen::fill(uint8_t character, uint8_t attribute) {
 
 namespace {
 
-// The on-screen part of a rectangle; false when it holds no cell or is inverted.
-struct Clip {
+struct Rect {
     int top, left, bottom, right;
-    size_t width;  // cells a buffer row holds: the whole rectangle's width
 };
-
-bool clip(int top, int left, int bottom, int right, int rows, int cols, Clip& c) {
-    if (bottom < top || right < left) return false;
-    c.width = size_t(int64_t(right) - left + 1);
-    c.top = top < 0 ? 0 : top;
-    c.left = left < 0 ? 0 : left;
-    c.bottom = bottom >= rows ? rows - 1 : bottom;
-    c.right = right >= cols ? cols - 1 : right;
-    return c.top <= c.bottom && c.left <= c.right;
-}
 
 }  // namespace
 
+bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
+    if (bottom < top || right < left) return false;
+    if (top < 0) top = 0;
+    if (left < 0) left = 0;
+    if (bottom >= rows_) bottom = rows_ - 1;
+    if (right >= cols_) right = cols_ - 1;
+    return top <= bottom && left <= right;
+}
+
 void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) const {
-    Clip c;
-    if (!buffer || !clip(top, left, bottom, right, rows_, cols_, c)) return;
+    Rect c{top, left, bottom, right};
+    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
+    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
     for (int r = c.top; r <= c.bottom; ++r) {
-        size_t at = (size_t(r - top) * c.width + size_t(c.left - left)) * 2;
+        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(buffer + at, cell(r, c.left), run);
     }
 }
 
 void Screen::restore(int top, int left, int bottom, int right, const uint8_t* buffer) {
-    Clip c;
-    if (!buffer || !clip(top, left, bottom, right, rows_, cols_, c)) return;
+    Rect c{top, left, bottom, right};
+    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
+    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
     for (int r = c.top; r <= c.bottom; ++r) {
-        size_t at = (size_t(r - top) * c.width + size_t(c.left - left)) * 2;
+        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(cell(r, c.left), buffer + at, run);
     }
 }

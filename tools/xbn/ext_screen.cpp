@@ -45,11 +45,7 @@ Rect screen_rect(Session& s, const std::vector<Arg>& args, const char* fn) {
     if (r.right < r.left)
         fail(fn, "right column " + std::to_string(r.right) + " is left of left column " +
                      std::to_string(r.left));
-    if (r.top < 0) r.top = 0;
-    if (r.left < 0) r.left = 0;
-    if (r.bottom >= screen.rows()) r.bottom = screen.rows() - 1;
-    if (r.right >= screen.cols()) r.right = screen.cols() - 1;
-    if (r.top > r.bottom || r.left > r.right)
+    if (!screen.clip(r.top, r.left, r.bottom, r.right))
         fail(fn, "the rectangle lies wholly off the " + screen_name(screen));
     return r;
 }
