@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <xbnative/host.h>
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <random>

@@ -1,8 +1,8 @@
 // colour_spec_attribute on arbitrary bytes against an arbitrary current colour.
 // No sanitizer report; the text changes only where a slash became a NUL; the attribute is the
 // one of the pair the operation leaves.
-#include <xbnative/colour.h>
-#include <xbnative/reference_host.h>
+#include "screen/colour_spec.h"
+#include "reference_host.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // SCRDECOMP on arbitrary bytes: the result is exactly the size the walk counts, made of the
 // complete elements' cells, with no sanitizer report and no defect of the allocator.
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // SCRCOMP then SCRDECOMP on arbitrary cell strings (the input less an odd last byte): the cells
 // come back byte for byte, and the packed form is no longer than the bound the block was sized by.
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>

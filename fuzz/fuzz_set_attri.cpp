@@ -2,7 +2,7 @@
 // No sanitizer report and no allocator defect; characters never change; a false answer leaves
 // the screen as it was; a true one gives the on-screen part of the rectangle one attribute and
 // leaves every other cell as it was.
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>

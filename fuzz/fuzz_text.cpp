@@ -1,6 +1,6 @@
 // COUNTSTR and PARSESTR through the reference host with arbitrary bytes, lengths and types.
 // No crash, no sanitizer report, no defect of the allocator, the host's texts unchanged.
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>

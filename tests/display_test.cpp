@@ -7,8 +7,8 @@
 #include <unistd.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
-#include <xbnative/serial_posix.h>
-#include <xbnative/uart_8250.h>
+#include "serial_posix.h"
+#include "uart_bus.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <xbnative/host.h>
-#include <xbnative/reference_host.h>
+#include <xbnative/routines.h>
+#include "reference_host.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The mouse routines, checked against the driver calls they make and the values they return,
 // and the simulated driver's own behaviour.
-#include <xbnative/mouse.h>
-#include <xbnative/mouse_sim.h>
+#include <xbnative/routines.h>
+#include "mouse_sim.h"
 
 #include <cstdio>
 

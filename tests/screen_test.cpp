@@ -1,6 +1,6 @@
 // The screen routines: colour letters, colour specifications against the current colour,
 // SET_ATTRI through the host, and the shell's rendering of screen rows.
-#include <xbnative/colour.h>
+#include "screen/colour_spec.h"
 
 #include <cstring>
 #include <string>

@@ -1,6 +1,7 @@
 // The terminal back-end: code pages, the painter's output, the input decoder, and the
 // terminal given back as it was.
-#include "platform/terminal.h"
+#include "console_posix.h"
+#include "terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/codepage.h"
+#include "codepage.h"
 
 using namespace xbn;
 

@@ -1,5 +1,21 @@
-/* The host runtime interface: the operations a routine uses to reach the xBase runtime.
-   Usable from C and C++. A runtime stands behind them by filling a HostRuntime and binding it. */
+/* The host runtime interface: the operations a routine uses to reach the xBase runtime, and
+   the HostRuntime a runtime fills to stand behind them. C99; usable from C++.
+
+   The contract, in short:
+   - A runtime fills a HostRuntime and binds it with host_bind on the thread that calls the
+     routines. Bindings are per thread: two threads may call routines at the same time, each
+     through its own runtime. A routine runs on the caller's thread and never starts one.
+   - Parameters are read by position from 1. A position past the count reads as NIL.
+   - Numbers reach the library as doubles (param_number); the library itself converts them to
+     the 16- and 32-bit integers the routines read (host_to_int16, host_to_int32), so every
+     runtime gives the same results for the same values.
+   - host_alloc never returns null. When the runtime cannot give the memory it ends the call
+     (or the program) by its own means and does not return: a C runtime with longjmp, a C++
+     runtime by any means that does not unwind through the library (no exception may pass
+     through a routine). A runtime that ends a call frees that call's blocks itself: a routine
+     may hold a block while a host_return_* copies its result, and that copy can end the call
+     too.
+   - Which operations a runtime must provide and which have defaults: see HostRuntime. */
 #ifndef XBNATIVE_HOST_H
 #define XBNATIVE_HOST_H
 
@@ -20,65 +36,107 @@ enum {
     HOST_ARRAY = 512
 };
 
-/* The unrecoverable error the runtime ends the program with when memory is exhausted. */
+/* The unrecoverable error the runtime ends the program (or the call) with when memory is
+   exhausted. */
 enum { HOST_ERROR_MEMORY = 5304 };
 
 /* A routine: called by name, no native arguments. */
 typedef void (*HostRoutine)(void);
 
-/* Parameters, by position from 1. A position beyond the count reads as NIL. */
+/* ---- Parameters, by position from 1 ---- */
+
 int host_param_count(void);
+/* The type bits, plus HOST_BYREF when passed by reference; 0 for NIL or past the count. */
 int host_param_type(int n);
-const char* host_param_string(int n); /* NUL behind the last byte; null when not character */
-size_t host_param_string_size(int n); /* 0 when not character */
-int16_t host_param_int(int n);        /* truncated toward zero; 0 when not numeric */
+/* The value's bytes with a NUL behind the last, valid until the routine returns; null when
+   the parameter is not character. */
+const char* host_param_string(int n);
+size_t host_param_string_size(int n); /* bytes, NULs included; 0 when not character */
+/* The numeric value as the runtime holds it; 0 when not numeric. */
+double host_param_number(int n);
+/* The numeric value as a signed 16- or 32-bit integer: host_to_int16 and host_to_int32 of
+   host_param_number; 0 when not numeric. */
+int16_t host_param_int(int n);
 int32_t host_param_long(int n);
-int host_param_logical(int n);      /* nonzero for true */
+int host_param_logical(int n);      /* nonzero for true; 0 when not logical */
 int host_param_array_length(int n); /* element count; other parameters: their type bits less 32 */
 void host_store_int(int value, int n, int i); /* element i (from 1) of array parameter n */
 
-/* The one return slot; NIL unless set. */
+/* The library's conversion of numbers to the integers the routines read: the fraction is cut
+   toward zero, then the value wraps as two's complement to the width (65536 gives 0, 32768
+   gives -32768, 2^63 + 2048 gives 2048 as a 16-bit value). NaN and the infinities give 0. */
+int16_t host_to_int16(double d);
+int32_t host_to_int32(double d);
+
+/* ---- The one return slot; NIL unless set ---- */
+
 void host_return_logical(int flag);
 void host_return_int(int16_t v);
 void host_return_long(int32_t v);
 void host_return_string(const char* text); /* copy up to the NUL; null gives "" */
-void host_return_bytes(const void* bytes, size_t length);
+void host_return_bytes(const void* bytes, size_t length); /* null gives "" */
 void host_return_nil(void);
 
-/* Memory: never null. Exhaustion ends the program with HOST_ERROR_MEMORY. */
+/* ---- Memory ---- */
+
+/* A block of size bytes, never null (see the contract above). host_alloc(0) asks the runtime
+   for 1 byte, so a runtime's alloc never sees 0. */
 void* host_alloc(size_t size);
+/* Releases a block from host_alloc in the same call; null does nothing and never reaches the
+   runtime. */
 void host_free(void* block);
 
-/* Screen rectangles, rows top..bottom and columns left..right inclusive, origin 0,0.
-   The buffer is a CellBuffer laid out for the whole rectangle; cells off the screen are
-   neither read nor written, and an inverted rectangle touches nothing. */
+/* ---- The text screen ---- */
+
+/* Screen rectangles, rows top..bottom and columns left..right inclusive, origin 0,0. The
+   buffer is a CellBuffer laid out for the whole rectangle: (bottom - top + 1) rows of
+   (right - left + 1) ScreenCells of 2 bytes, the character then its attribute. Cells off the
+   screen are neither read nor written, and an inverted rectangle touches nothing. */
 void host_screen_save(int top, int left, int bottom, int right, void* buffer);
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer);
 void host_screen_size(int* rows, int* cols);
 
-/* The current colour as a ColourPair: foreground record, then background record. */
+/* The current colour as a ColourPair of 8 bytes: the foreground ColourRecord (red, green,
+   blue, each 0 or 255, then its flags), then the background ColourRecord. */
 void host_standard_colour(unsigned char pair[8]);
 
-/* What a runtime implements: one operation each, with its own context. */
+/* Flags byte of a ColourRecord. */
+enum { HOST_COLOUR_BLINK = 0x80, HOST_COLOUR_UNDERLINE = 0x40, HOST_COLOUR_INTENSITY = 0x20 };
+
+/* Fills a ColourPair from a PC attribute byte: the foreground colour from bits 0-2 with
+   intensity (bit 3) in the foreground record's flags, the background colour from bits 4-6
+   with blink (bit 7) in the background record's flags. A runtime that keeps its current
+   colour as an attribute number fills standard_colour with this. */
+void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]);
+
+/* ---- What a runtime implements ----
+
+   One operation each, with the runtime's own context. Required: the parameter reads
+   (param_count to param_array_length) and the return operations (return_logical to
+   return_nil); a required member left null reads as NIL or does nothing. Optional, with a
+   default when null:
+   - store_int: nothing is stored;
+   - alloc and free: malloc and free; when malloc fails the program ends with
+     "unrecoverable error 5304" on standard error;
+   - screen_save, screen_restore, screen_size: no screen (0 rows, 0 columns; nothing is read
+     or written);
+   - standard_colour: white on black, as host_colour_from_attribute(0x07). */
 typedef struct HostRuntime {
     void* self;
     int (*param_count)(void* self);
     int (*param_type)(void* self, int n);
     const char* (*param_string)(void* self, int n);
     size_t (*param_string_size)(void* self, int n);
-    int16_t (*param_int)(void* self, int n);
-    int32_t (*param_long)(void* self, int n);
+    double (*param_number)(void* self, int n);
     int (*param_logical)(void* self, int n);
     int (*param_array_length)(void* self, int n);
     void (*store_int)(void* self, int value, int n, int i);
     void (*return_logical)(void* self, int flag);
-    void (*return_int)(void* self, int16_t v);
-    void (*return_long)(void* self, int32_t v);
-    void (*return_string)(void* self, const char* text);
-    void (*return_bytes)(void* self, const void* bytes, size_t length);
+    void (*return_number)(void* self, double v); /* host_return_int and _long, as a double */
+    void (*return_bytes)(void* self, const void* bytes, size_t length); /* also strings */
     void (*return_nil)(void* self);
-    void* (*alloc)(void* self, size_t size);
-    void (*free)(void* self, void* block);
+    void* (*alloc)(void* self, size_t size); /* size is at least 1; never returns null */
+    void (*free)(void* self, void* block);   /* block is never null */
     void (*screen_save)(void* self, int top, int left, int bottom, int right, void* buffer);
     void (*screen_restore)(void* self, int top, int left, int bottom, int right,
                            const void* buffer);
@@ -86,22 +144,11 @@ typedef struct HostRuntime {
     void (*standard_colour)(void* self, unsigned char pair[8]);
 } HostRuntime;
 
-/* Binds the runtime that the host_* operations forward to; returns the one bound before.
-   With none bound the operations read as an empty call. */
+/* Binds the runtime that the host_* operations of the calling thread forward to; returns the
+   one bound before. With none bound every operation reads as an empty call (no parameters,
+   no screen) and memory comes from the defaults. The runtime must outlive its binding. */
 const HostRuntime* host_bind(const HostRuntime* runtime);
 const HostRuntime* host_bound(void);
-
-/* The routine table: names upper case, at most 10 characters. */
-typedef struct RoutineEntry {
-    const char* name;
-    HostRoutine routine;
-} RoutineEntry;
-
-/* Finds a routine as the xBase language does: case-insensitive, significant to 10 characters.
-   Null when there is none. */
-const RoutineEntry* routine_find(const char* name, size_t length);
-/* The whole table, and its size. */
-const RoutineEntry* routine_table(size_t* count);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,9 @@
 /* The mouse driver call, "interrupt 33h": four registers in, the same four back as the driver
-   left them. It reaches whichever driver the host program installed. Usable from C and C++. */
+   left them. C99; usable from C++.
+
+   A host creates a MouseDriver around its interrupt handler and binds it on the thread that
+   calls the mouse routines. The driver also holds the mouse module's state for that mouse, so
+   one driver is one mouse whichever thread calls: calls on one driver are serialised. */
 #ifndef XBNATIVE_MOUSE_DRIVER_H
 #define XBNATIVE_MOUSE_DRIVER_H
 
@@ -29,19 +33,25 @@ typedef struct MouseRegisters {
     uint16_t dx; /* y, or a maximum */
 } MouseRegisters;
 
-/* A driver standing behind the interrupt: one handler with its own context. */
-typedef struct MouseDriver {
-    void* self;
-    void (*interrupt)(void* self, MouseRegisters* regs);
-} MouseDriver;
+/* The handler behind the interrupt: one driver call on the registers, with its own context. */
+typedef void (*MouseInterrupt)(void* self, MouseRegisters* regs);
 
-/* Installs the driver that the interrupt reaches; null for "no driver installed". Returns the
-   one installed before. Process-wide, like host_bind. */
-const MouseDriver* mouse_driver_bind(const MouseDriver* driver);
-const MouseDriver* mouse_driver_bound(void);
+/* A driver standing behind the interrupt, with the mouse module's state for it. */
+typedef struct MouseDriver MouseDriver;
 
-/* Raises the interrupt with regs. With no driver installed no call is made and the registers
-   come back as they went in, as from an interrupt without a handler. */
+/* A driver around a handler; a null handler is an interrupt without one (no mouse: no call is
+   ever made, and mouse use switches itself off). Null when memory runs out. */
+MouseDriver* mouse_driver_create(MouseInterrupt interrupt, void* self);
+/* Destroys a driver that no thread has bound any more. */
+void mouse_driver_destroy(MouseDriver* driver);
+
+/* Binds the driver the calling thread's interrupt reaches; null for "no driver installed".
+   Returns the one bound before. */
+MouseDriver* mouse_driver_bind(MouseDriver* driver);
+MouseDriver* mouse_driver_bound(void);
+
+/* Raises the interrupt with regs on the bound driver. With no driver, or one without a
+   handler, no call is made and the registers come back as they went in. */
 void mouse_interrupt(MouseRegisters* regs);
 
 #ifdef __cplusplus

@@ -1,7 +1,6 @@
 /* The port layer: byte I/O at 16-bit I/O addresses, as the device routines use the port
    instructions, with the pause after a byte and a clock for the transmitter's time limit.
-   Usable from C and C++. The host program binds a back-end; the simulated UARTs serve until then.
- */
+   C99; usable from C++. A host binds a back-end on the thread that calls the routines. */
 #ifndef XBNATIVE_PORT_IO_H
 #define XBNATIVE_PORT_IO_H
 
@@ -25,10 +24,11 @@ typedef struct PortBackend {
 /* Defaults of the two times. */
 enum { PORT_PAUSE_DEFAULT = 2000, PORT_WAIT_LIMIT_DEFAULT = 1000000 };
 
-/* Binds the back-end that the port_* operations reach; returns the one bound before.
-   Null binds the default: the simulated UARTs at COM1 and COM2. */
+/* Binds the back-end that the calling thread's port_* operations reach; returns the one bound
+   before. With none bound the bus is empty: every address reads 0xFF, what is written is
+   lost, and the clock stands at 0. */
 const PortBackend* port_bind(const PortBackend* backend);
-const PortBackend* port_bound(void); /* never null */
+const PortBackend* port_bound(void); /* null when none is bound */
 
 uint8_t port_in(uint16_t address);
 void port_out(uint16_t address, uint8_t byte);

@@ -1,36 +1,56 @@
-/* The routines the application calls by name. Each takes no native arguments: it reads its
-   parameters and sets its result through the host_* operations. */
+/* The routines the application calls by name, in one list, and the table that finds them.
+   C99; usable from C++. Each routine takes no native arguments: it reads its parameters and
+   sets its result through the host_* operations (xbnative/host.h). */
 #ifndef XBNATIVE_ROUTINES_H
 #define XBNATIVE_ROUTINES_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <xbnative/host.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Text routines */
-void COUNTSTR(void);
-void PARSESTR(void);
+/* Every routine, once: XBN_ROUTINES(X) expands X(NAME) for each. The routine table and every
+   binding are made from this list. */
+#define XBN_ROUTINES(X) \
+    X(COUNTSTR)         \
+    X(PARSESTR)         \
+    X(SET_ATTRI)        \
+    X(SCRCOMP)          \
+    X(SCRDECOMP)        \
+    X(ADM_SHOW)         \
+    X(ADM_HIDE)         \
+    X(ADM_MOVE)         \
+    X(ADM_LIMIT)        \
+    X(ADM_BUTTON)       \
+    X(ADM_ROW)          \
+    X(ADM_COLUMN)       \
+    X(ADM_STATUS)       \
+    X(ADM_ENABLE)       \
+    X(KIJELZO)
 
-/* Mouse routines */
-void ADM_SHOW(void);
-void ADM_HIDE(void);
-void ADM_MOVE(void);
-void ADM_LIMIT(void);
-void ADM_BUTTON(void);
-void ADM_ROW(void);
-void ADM_COLUMN(void);
-void ADM_STATUS(void);
-void ADM_ENABLE(void);
+#define XBN_DECLARE_ROUTINE(name) void name(void);
+XBN_ROUTINES(XBN_DECLARE_ROUTINE)
+#undef XBN_DECLARE_ROUTINE
 
-/* Screen image packing */
-void SCRCOMP(void);
-void SCRDECOMP(void);
+/* The routine table: names upper case, at most 10 characters. */
+typedef struct RoutineEntry {
+    const char* name;
+    HostRoutine routine;
+} RoutineEntry;
 
-/* Customer display */
-void KIJELZO(void);
+/* Finds a routine as the xBase language does: case-insensitive, significant to 10 characters.
+   Null when there is none. */
+const RoutineEntry* routine_find(const char* name, size_t length);
+/* The whole table, and its size. */
+const RoutineEntry* routine_table(size_t* count);
 
-/* Screen colours */
-void SET_ATTRI(void);
+/* The mouse module's initialisation, for native callers (a host's start-up, say): resets the
+   bound mouse driver once, puts the cursor at the top-left cell and shows it. Returns
+   adm_enabled: nonzero while mouse use is on, 0 when there is no mouse. */
+int16_t adm_init(void);
 
 #ifdef __cplusplus
 }

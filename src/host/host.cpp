@@ -1,18 +1,38 @@
-// The host_* operations: each forwards to the runtime bound for the call.
+// The host_* operations: each forwards to the runtime bound on the calling thread, with the
+// library's own number conversions and the defaults of the optional operations.
 #include <xbnative/host.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
-const HostRuntime* bound = nullptr;
+thread_local const HostRuntime* bound = nullptr;
 
-// With no runtime bound every operation reads as an empty call and memory comes from malloc.
-void* fallback_alloc(size_t size) {
-    void* block = std::malloc(size ? size : 1);
+// Truncates toward zero and wraps modulo 2^bits into the signed range, bits at most 32.
+// Doubles of magnitude 2^53 and more are whole and multiples of 2^(exponent - 52), so their
+// low bits come from an exact fmod.
+int64_t wrap(double d, int bits) {
+    if (!std::isfinite(d)) return 0;
+    const uint64_t modulus = uint64_t(1) << bits;
+    uint64_t u;
+    if (std::fabs(d) < 9.0e18) {  // the common case: the cast truncates toward zero, exactly
+        u = static_cast<uint64_t>(static_cast<int64_t>(d)) & (modulus - 1);
+    } else {
+        double m = std::fmod(d, double(modulus));
+        if (m < 0) m += double(modulus);
+        u = static_cast<uint64_t>(m) & (modulus - 1);
+    }
+    return u >= modulus / 2 ? static_cast<int64_t>(u) - static_cast<int64_t>(modulus)
+                            : static_cast<int64_t>(u);
+}
+
+void* default_alloc(size_t size) {
+    void* block = std::malloc(size);
     if (!block) {
-        std::fprintf(stderr, "unrecoverable error %d: out of memory\n", HOST_ERROR_MEMORY);
+        std::fprintf(stderr, "unrecoverable error %d: memory exhausted\n", HOST_ERROR_MEMORY);
         std::abort();
     }
     return block;
@@ -32,79 +52,112 @@ const HostRuntime* host_bound(void) {
     return bound;
 }
 
+int16_t host_to_int16(double d) {
+    return static_cast<int16_t>(wrap(d, 16));
+}
+int32_t host_to_int32(double d) {
+    return static_cast<int32_t>(wrap(d, 32));
+}
+
+// A required operation of the bound runtime, or the neutral value.
+#define XBN_HOST_CALL(op, neutral, ...) \
+    ((bound && bound->op) ? bound->op(bound->self, __VA_ARGS__) : (neutral))
+
 int host_param_count(void) {
-    return bound ? bound->param_count(bound->self) : 0;
+    return (bound && bound->param_count) ? bound->param_count(bound->self) : 0;
 }
 int host_param_type(int n) {
-    return bound ? bound->param_type(bound->self, n) : 0;
+    return XBN_HOST_CALL(param_type, 0, n);
 }
 const char* host_param_string(int n) {
-    return bound ? bound->param_string(bound->self, n) : nullptr;
+    return XBN_HOST_CALL(param_string, nullptr, n);
 }
 size_t host_param_string_size(int n) {
-    return bound ? bound->param_string_size(bound->self, n) : 0;
+    return XBN_HOST_CALL(param_string_size, size_t(0), n);
+}
+double host_param_number(int n) {
+    return XBN_HOST_CALL(param_number, 0.0, n);
 }
 int16_t host_param_int(int n) {
-    return bound ? bound->param_int(bound->self, n) : 0;
+    return host_to_int16(host_param_number(n));
 }
 int32_t host_param_long(int n) {
-    return bound ? bound->param_long(bound->self, n) : 0;
+    return host_to_int32(host_param_number(n));
 }
 int host_param_logical(int n) {
-    return bound ? bound->param_logical(bound->self, n) : 0;
+    return XBN_HOST_CALL(param_logical, 0, n);
 }
 int host_param_array_length(int n) {
-    return bound ? bound->param_array_length(bound->self, n) : 0;
+    return XBN_HOST_CALL(param_array_length, 0, n);
 }
+
+#undef XBN_HOST_CALL
+
 void host_store_int(int value, int n, int i) {
-    if (bound) bound->store_int(bound->self, value, n, i);
+    if (bound && bound->store_int) bound->store_int(bound->self, value, n, i);
 }
 void host_return_logical(int flag) {
-    if (bound) bound->return_logical(bound->self, flag);
+    if (bound && bound->return_logical) bound->return_logical(bound->self, flag != 0);
 }
 void host_return_int(int16_t v) {
-    if (bound) bound->return_int(bound->self, v);
+    if (bound && bound->return_number) bound->return_number(bound->self, v);
 }
 void host_return_long(int32_t v) {
-    if (bound) bound->return_long(bound->self, v);
+    if (bound && bound->return_number) bound->return_number(bound->self, v);
 }
 void host_return_string(const char* text) {
-    if (bound) bound->return_string(bound->self, text);
+    if (!text) text = "";
+    if (bound && bound->return_bytes) bound->return_bytes(bound->self, text, std::strlen(text));
 }
 void host_return_bytes(const void* bytes, size_t length) {
-    if (bound) bound->return_bytes(bound->self, bytes, length);
+    if (!bytes) bytes = "", length = 0;
+    if (bound && bound->return_bytes) bound->return_bytes(bound->self, bytes, length);
 }
 void host_return_nil(void) {
-    if (bound) bound->return_nil(bound->self);
+    if (bound && bound->return_nil) bound->return_nil(bound->self);
 }
+
 void* host_alloc(size_t size) {
-    return bound ? bound->alloc(bound->self, size) : fallback_alloc(size);
+    if (size == 0) size = 1;
+    if (bound && bound->alloc) return bound->alloc(bound->self, size);
+    return default_alloc(size);
 }
 void host_free(void* block) {
-    if (bound)
+    if (!block) return;
+    if (bound && bound->free)
         bound->free(bound->self, block);
     else
         std::free(block);
 }
+
 void host_screen_save(int top, int left, int bottom, int right, void* buffer) {
-    if (bound) bound->screen_save(bound->self, top, left, bottom, right, buffer);
+    if (bound && bound->screen_save) bound->screen_save(bound->self, top, left, bottom, right, buffer);
 }
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer) {
-    if (bound) bound->screen_restore(bound->self, top, left, bottom, right, buffer);
+    if (bound && bound->screen_restore)
+        bound->screen_restore(bound->self, top, left, bottom, right, buffer);
 }
 void host_screen_size(int* rows, int* cols) {
     int r = 0, c = 0;
-    if (bound) bound->screen_size(bound->self, &r, &c);
+    if (bound && bound->screen_size) bound->screen_size(bound->self, &r, &c);
     if (rows) *rows = r;
     if (cols) *cols = c;
 }
+
+void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
+    const auto on = [attribute](unsigned bit) -> unsigned char { return attribute & bit ? 255 : 0; };
+    pair[0] = on(0x04), pair[1] = on(0x02), pair[2] = on(0x01);  // foreground red, green, blue
+    pair[3] = (attribute & 0x08) ? HOST_COLOUR_INTENSITY : 0;
+    pair[4] = on(0x40), pair[5] = on(0x20), pair[6] = on(0x10);  // background red, green, blue
+    pair[7] = (attribute & 0x80) ? HOST_COLOUR_BLINK : 0;
+}
+
 void host_standard_colour(unsigned char pair[8]) {
-    static const unsigned char white_on_black[8] = {255, 255, 255, 0, 0, 0, 0, 0};
-    if (bound) {
+    if (bound && bound->standard_colour) {
         bound->standard_colour(bound->self, pair);
         return;
     }
-    for (int i = 0; i < 8; ++i) pair[i] = white_on_black[i];
+    host_colour_from_attribute(0x07, pair);
 }
 
 }  // extern "C"

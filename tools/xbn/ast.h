@@ -1,7 +1,7 @@
 // The shell's program tree: expressions and statements, each with the place it came from.
 #pragma once
 
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 
 #include <memory>
 #include <string>

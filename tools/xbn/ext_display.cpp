@@ -1,8 +1,8 @@
 // The shell's serial ports for the customer display: --com1, --com2 and --baud, the trace of
 // port writes, and SIM_SENT.
 #include <xbnative/port_io.h>
-#include <xbnative/serial_posix.h>
-#include <xbnative/uart_8250.h>
+#include "serial_posix.h"
+#include "uart_bus.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The shell's mouse: the simulated driver installed behind the mouse routines, --no-mouse,
 // --mouse-init, the driver calls in the --trace output, and SIM_MOUSE.
-#include <xbnative/mouse.h>
-#include <xbnative/mouse_sim.h>
+#include <xbnative/routines.h>
+#include "mouse_sim.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,13 +29,14 @@ const char* const kBindingKey = "mouse_binding";
 // simulated driver.
 struct TracedDriver {
     TracedDriver(Session& s, std::shared_ptr<MouseSim> driver)
-        : session(&s), sim(std::move(driver)) {}
+        : session(&s), sim(std::move(driver)), binding(mouse_driver_create(interrupt, this)) {}
+    ~TracedDriver() { mouse_driver_destroy(binding); }
     TracedDriver(const TracedDriver&) = delete;  // the binding points at this object
     TracedDriver& operator=(const TracedDriver&) = delete;
 
     Session* session;
     std::shared_ptr<MouseSim> sim;
-    MouseDriver binding{this, interrupt};
+    MouseDriver* binding;  // with the mouse module's state for this mouse
 
     static void interrupt(void* self, MouseRegisters* regs) {
         auto& d = *static_cast<TracedDriver*>(self);
@@ -77,7 +78,7 @@ XBN_SHELL_INIT {
         if (!settings.no_mouse) {
             auto sim = std::make_shared<MouseSim>(s.host.screen().rows(), s.host.screen().cols());
             auto traced = std::make_shared<TracedDriver>(s, sim);
-            mouse_driver_bind(&traced->binding);
+            mouse_driver_bind(traced->binding);
             s.extras[kSimKey] = sim;
             s.extras[kBindingKey] = traced;
         }
@@ -87,7 +88,7 @@ XBN_SHELL_INIT {
     register_finish([](Session& s) {
         auto it = s.extras.find(kBindingKey);
         if (it != s.extras.end() &&
-            mouse_driver_bound() == &static_cast<TracedDriver*>(it->second.get())->binding)
+            mouse_driver_bound() == static_cast<TracedDriver*>(it->second.get())->binding)
             mouse_driver_bind(nullptr);
     });
     // A scripted click: the mouse moves to the cell and the left button goes down, then up,

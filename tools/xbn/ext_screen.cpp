@@ -1,7 +1,7 @@
 // The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
 // the options that print the screen when the script ends (--show, --colour).
 #include <unistd.h>
-#include <xbnative/colour.h>
+#include "screen/colour_spec.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,10 +50,10 @@ Rect screen_rect(Session& s, const std::vector<Arg>& args, const char* fn) {
     return r;
 }
 
-// The standard pair of a colour setting: the first pair of a comma list, its foreground part
-// before the first slash and its background part after it, each read with the colour letters.
-// A missing part is black with no flags.
-std::array<uint8_t, 8> setting_pair(const std::string& setting) {
+// The attribute of a colour setting's standard pair: the first pair of a comma list, its
+// foreground part before the first slash and its background part after it, each read with the
+// colour letters. A missing part is black with no flags.
+uint8_t setting_attribute(const std::string& setting) {
     std::string first = setting.substr(0, setting.find(','));
     first = first.substr(0, first.find('\0'));
     const size_t slash = first.find('/');
@@ -63,9 +63,7 @@ std::array<uint8_t, 8> setting_pair(const std::string& setting) {
     ColourPair pair;
     read_colour_letters(fore.c_str(), &pair.foreground);
     read_colour_letters(back.c_str(), &pair.background);
-    std::array<uint8_t, 8> bytes;
-    std::memcpy(bytes.data(), &pair, sizeof pair);
-    return bytes;
+    return pair_attribute(pair);
 }
 
 // What --show and --colour asked for, kept in the session.
@@ -105,7 +103,7 @@ XBN_SHELL_INIT {
         if (has_arg(a, 0)) {
             const std::string& setting = string_arg(a, 0, "SETCOLOR");
             // The screen keeps its colours; only what is written from now on changes.
-            s.host.standard_colour = setting_pair(setting);
+            s.host.colour_attribute = setting_attribute(setting);
             s.host.colour_setting = setting;
         }
         return previous;

@@ -1,13 +1,13 @@
 // Terminal mode (--tty): the reference host's screen is the real terminal, its keyboard feeds
 // INKEY, and the terminal is given back as it was on every way out.
 #include <unistd.h>
-#include <xbnative/mouse_sim.h>
+#include "mouse_sim.h"
 
 #include <chrono>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/terminal.h"
+#include "codepage.h"
+#include "terminal.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"

@@ -1,7 +1,7 @@
 // The shell's evaluator: statements, expressions, and calls of routines through the host.
 #include "interp.h"
 
-#include <xbnative/host.h>
+#include <xbnative/routines.h>
 
 #include <cmath>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Rows of the reference host's screen as text lines, plain or in ANSI colour.
 #include "screen_print.h"
 
-#include <xbnative/colour.h>
+#include "screen/colour_spec.h"
 
-#include "platform/codepage.h"
-#include "platform/terminal.h"
+#include "codepage.h"
+#include "terminal.h"
 
 namespace xbn::shell {
 
@@ -40,7 +40,7 @@ std::string screen_row_text(const Screen& screen, int row, bool colour, int code
 void screen_write(Session& s, const std::string& text) {
     ReferenceHost& host = s.host;
     Screen& screen = host.screen();
-    const uint8_t attribute = pair_attribute(host.standard_colour);
+    const uint8_t attribute = host.colour_attribute;
     for (char c : text) {
         if (host.cursor_row < 0 || host.cursor_row >= screen.rows() || host.cursor_col < 0 ||
             host.cursor_col >= screen.cols())

@@ -2,7 +2,7 @@
 // page shows them, and its attributes in the terminal painter's ANSI colours.
 #pragma once
 
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // shell's modules share: the session, the built-in table, the option table and the hooks.
 #pragma once
 
-#include <xbnative/reference_host.h>
+#include "reference_host.h"
 
 #include <cstdio>
 #include <deque>

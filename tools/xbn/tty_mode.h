@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal.h"
+#include "console_posix.h"
+#include "terminal.h"
 #include "shell.h"
 
 namespace xbn::shell {

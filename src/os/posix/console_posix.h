@@ -1,0 +1,35 @@
+// The POSIX terminal: raw mode, full screen, mouse reporting, and the way back on every exit.
+#pragma once
+
+#include <string>
+
+namespace xbn {
+
+// The terminal on a pair of file descriptors: full screen while entered, and always given
+// back as it was, also when the process is ended by a signal.
+class PosixTerminal {
+  public:
+    PosixTerminal(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {}
+    ~PosixTerminal() { leave(); }
+    PosixTerminal(const PosixTerminal&) = delete;
+    PosixTerminal& operator=(const PosixTerminal&) = delete;
+
+    // The terminal's size; false when the descriptor is no terminal.
+    bool size(int& rows, int& cols) const;
+    // Raw input, alternate screen, cursor hidden, mouse reporting on; false with a reason.
+    bool enter(std::string& error);
+    // Everything back as it was; safe to call more than once.
+    void leave();
+    bool entered() const { return entered_; }
+
+    void write_all(const std::string& bytes);
+    // Waits up to timeout_ms (negative: for ever) for input; returns the bytes read, "" on
+    // timeout. eof is set when the input has gone away.
+    std::string read_input(int timeout_ms, bool& eof);
+
+  private:
+    int in_, out_;
+    bool entered_ = false;
+};
+
+}  // namespace xbn

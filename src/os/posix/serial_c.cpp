@@ -1,0 +1,47 @@
+// The C interface of the serial ports: a tty device as COM1 or COM2 of a bus.
+#include <unistd.h>
+#include <xbnative/serial.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "serial_posix.h"
+#include "sim_c.h"
+
+namespace {
+
+int refuse(const std::string& reason, char* error, size_t error_size) {
+    if (error && error_size > 0) {
+        const size_t n = std::min(reason.size(), error_size - 1);
+        std::memcpy(error, reason.data(), n);
+        error[n] = '\0';
+    }
+    return -1;
+}
+
+}  // namespace
+
+extern "C" int uart_bus_open_serial(UartBus* bus, int com, const char* path, unsigned baud,
+                                    char* error, size_t error_size) {
+    if (!bus) return refuse("no bus to attach the port to", error, error_size);
+    if (com != 1 && com != 2) return refuse("COM" + std::to_string(com) + " is no port", error, error_size);
+    if (!path) return refuse("no device named", error, error_size);
+    if (baud == 0) baud = UART_DEFAULT_BAUD;
+    if (!xbn::serial_speed_supported(baud))
+        return refuse(std::to_string(baud) + " baud is not offered; choose one of " +
+                          xbn::serial_speeds(),
+                      error, error_size);
+    std::string reason;
+    const int fd = xbn::open_serial_port(path, baud, reason);
+    if (fd < 0) return refuse(reason, error, error_size);
+    std::unique_ptr<xbn::Uart> uart(new (std::nothrow) xbn::TtyUart(fd, baud, true));
+    if (!uart) {
+        ::close(fd);
+        return refuse("memory exhausted", error, error_size);
+    }
+    bus->bus.attach(com, std::move(uart));
+    return 0;
+}

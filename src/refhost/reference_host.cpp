@@ -1,0 +1,369 @@
+// The reference host: the runtime that the shell, the tests and the demos call routines through.
+#include "reference_host.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace xbn {
+
+namespace {
+
+constexpr size_t kGuardBytes = 16;
+constexpr uint8_t kGuardFill = 0xAB;  // behind every block
+constexpr uint8_t kFreedFill = 0xDD;  // over every released block
+constexpr uint8_t kFreshFill = 0xCD;  // over every new block: a routine must not rely on zeros
+
+}  // namespace
+
+Value Value::character(std::string s) {
+    Value v;
+    v.kind = Kind::Character;
+    v.text = std::move(s);
+    return v;
+}
+Value Value::numeric(double d) {
+    Value v;
+    v.kind = Kind::Numeric;
+    v.number = d;
+    return v;
+}
+Value Value::boolean(bool b) {
+    Value v;
+    v.kind = Kind::Logical;
+    v.logical = b;
+    return v;
+}
+Value Value::day(int32_t days) {
+    Value v;
+    v.kind = Kind::Date;
+    v.date = days;
+    return v;
+}
+Value Value::make_array(std::vector<Value> elements) {
+    Value v;
+    v.kind = Kind::Array;
+    v.array = std::make_shared<std::vector<Value>>(std::move(elements));
+    return v;
+}
+
+int Value::type_bits() const {
+    switch (kind) {
+        case Kind::Character:
+            return HOST_CHARACTER;
+        case Kind::Numeric:
+            return HOST_NUMERIC;
+        case Kind::Logical:
+            return HOST_LOGICAL;
+        case Kind::Date:
+            return HOST_DATE;
+        case Kind::Array:
+            return HOST_ARRAY;
+        case Kind::Nil:
+            break;
+    }
+    return 0;
+}
+
+// Days from civil, after the well-known era algorithm; day 1 is 0001-01-01.
+int32_t date_from_ymd(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t unix_days = int64_t(era) * 146097 + doe - 719468;
+    return static_cast<int32_t>(unix_days + 719163);
+}
+
+void date_to_ymd(int32_t days, int& y, int& m, int& d) {
+    int64_t z = int64_t(days) - 719163 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+// ---- Screen ----
+
+Screen::Screen(int rows, int cols, uint8_t attribute)
+    : rows_(rows < 1 ? 1 : rows), cols_(cols < 1 ? 1 : cols), cells_(size_t(rows_) * cols_ * 2) {
+    fill(' ', attribute);
+}
+
+void Screen::fill(uint8_t character, uint8_t attribute) {
+    for (size_t i = 0; i < cells_.size(); i += 2) {
+        cells_[i] = character;
+        cells_[i + 1] = attribute;
+    }
+}
+
+namespace {
+
+struct Rect {
+    int top, left, bottom, right;
+};
+
+}  // namespace
+
+bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
+    if (bottom < top || right < left) return false;
+    if (top < 0) top = 0;
+    if (left < 0) left = 0;
+    if (bottom >= rows_) bottom = rows_ - 1;
+    if (right >= cols_) right = cols_ - 1;
+    return top <= bottom && left <= right;
+}
+
+void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) const {
+    Rect c{top, left, bottom, right};
+    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
+    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
+    const size_t run = size_t(c.right - c.left + 1) * 2;
+    for (int r = c.top; r <= c.bottom; ++r) {
+        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
+        std::memcpy(buffer + at, cell(r, c.left), run);
+    }
+}
+
+void Screen::restore(int top, int left, int bottom, int right, const uint8_t* buffer) {
+    Rect c{top, left, bottom, right};
+    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
+    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
+    const size_t run = size_t(c.right - c.left + 1) * 2;
+    for (int r = c.top; r <= c.bottom; ++r) {
+        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
+        std::memcpy(cell(r, c.left), buffer + at, run);
+    }
+}
+
+// ---- Allocator ----
+
+void* Allocator::alloc(size_t size) {
+    if (size > limit || live_bytes_ > limit - size) return nullptr;
+    if (size > SIZE_MAX - kGuardBytes) return nullptr;
+    auto* block = static_cast<uint8_t*>(std::malloc(size + kGuardBytes));
+    if (!block) return nullptr;
+    if (fill) std::memset(block, kFreshFill, size);
+    std::memset(block + size, kGuardFill, kGuardBytes);
+    live_.emplace_back(block, size);
+    live_bytes_ += size;
+    if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
+    ++total_blocks_;
+    return block;
+}
+
+bool Allocator::release(void* block, std::string& defect) {
+    auto it = std::find_if(live_.rbegin(), live_.rend(),
+                           [block](const auto& entry) { return entry.first == block; });
+    if (it == live_.rend()) {
+        defect = "released a block that is not live (released twice, or not from host_alloc)";
+        return false;
+    }
+    auto* bytes = static_cast<uint8_t*>(block);
+    const size_t size = it->second;
+    bool intact = true;
+    for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && bytes[size + i] == kGuardFill;
+    if (!intact) defect = "wrote past the end of a block of " + std::to_string(size) + " bytes";
+    if (fill) std::memset(bytes, kFreedFill, size + kGuardBytes);
+    std::free(bytes);
+    live_bytes_ -= size;
+    live_.erase(std::next(it).base());
+    return intact;
+}
+
+void Allocator::release_since(size_t count) {
+    while (live_.size() > count) {
+        live_bytes_ -= live_.back().second;
+        std::free(live_.back().first);
+        live_.pop_back();
+    }
+}
+
+void Allocator::release_all() {
+    for (auto& [block, size] : live_) std::free(block);
+    live_.clear();
+    live_bytes_ = 0;
+}
+
+// ---- The runtime operations ----
+
+const Value& ReferenceHost::nil_value() {
+    static const Value nil;
+    return nil;
+}
+
+const Value& ReferenceHost::param(int n) const {
+    if (n < 1 || size_t(n) > args_.size()) return nil_value();
+    return args_[size_t(n) - 1].get();
+}
+
+struct HostOps {
+    static ReferenceHost& h(void* self) { return *static_cast<ReferenceHost*>(self); }
+
+    static int param_count(void* self) { return int(h(self).args_.size()); }
+    static int param_type(void* self, int n) {
+        ReferenceHost& host = h(self);
+        if (n < 1 || size_t(n) > host.args_.size()) return 0;
+        const Arg& a = host.args_[size_t(n) - 1];
+        int bits = a.get().type_bits();
+        return bits && a.variable ? bits | HOST_BYREF : bits;
+    }
+    static const char* param_string(void* self, int n) {
+        const Value& v = h(self).param(n);
+        return v.kind == Value::Kind::Character ? v.text.c_str() : nullptr;
+    }
+    static size_t param_string_size(void* self, int n) {
+        const Value& v = h(self).param(n);
+        return v.kind == Value::Kind::Character ? v.text.size() : 0;
+    }
+    static double param_number(void* self, int n) {
+        const Value& v = h(self).param(n);
+        return v.kind == Value::Kind::Numeric ? v.number : 0;
+    }
+    static int param_logical(void* self, int n) {
+        const Value& v = h(self).param(n);
+        return v.kind == Value::Kind::Logical && v.logical ? 1 : 0;
+    }
+    static int param_array_length(void* self, int n) {
+        const Value& v = h(self).param(n);
+        if (v.kind == Value::Kind::Array) return int(v.array->size());
+        return v.type_bits();
+    }
+    static void store_int(void* self, int value, int n, int i) {
+        const Value& v = h(self).param(n);
+        if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
+        (*v.array)[size_t(i) - 1] = Value::numeric(value);
+    }
+    static void return_logical(void* self, int flag) {
+        h(self).result_ = Value::boolean(flag != 0);
+    }
+    static void return_number(void* self, double v) { h(self).result_ = Value::numeric(v); }
+    static void return_bytes(void* self, const void* bytes, size_t length) {
+        // The copy can fail like any allocation; the call then ends as host_alloc ends it,
+        // once the half-made copy is gone.
+        bool exhausted = false;
+        try {
+            h(self).result_ =
+                Value::character(std::string(static_cast<const char*>(bytes), length));
+        } catch (const std::bad_alloc&) {
+            exhausted = true;
+        }
+        if (exhausted) h(self).end_call();
+    }
+    static void return_nil(void* self) { h(self).result_ = Value::nil(); }
+    static void* alloc(void* self, size_t size) {
+        void* block = h(self).memory_.alloc(size);
+        if (!block) h(self).end_call();
+        return block;
+    }
+    static void free(void* self, void* block) {
+        std::string defect;
+        if (!h(self).memory_.release(block, defect)) h(self).defects_.push_back(defect);
+    }
+    static void screen_save(void* self, int top, int left, int bottom, int right, void* buffer) {
+        h(self).screen_.save(top, left, bottom, right, static_cast<uint8_t*>(buffer));
+    }
+    static void screen_restore(void* self, int top, int left, int bottom, int right,
+                               const void* buffer) {
+        h(self).screen_.restore(top, left, bottom, right, static_cast<const uint8_t*>(buffer));
+    }
+    static void screen_size(void* self, int* rows, int* cols) {
+        *rows = h(self).screen_.rows();
+        *cols = h(self).screen_.cols();
+    }
+    static void standard_colour(void* self, unsigned char pair[8]) {
+        host_colour_from_attribute(h(self).colour_attribute, pair);
+    }
+};
+
+ReferenceHost::ReferenceHost(int rows, int cols)
+    : screen_(rows, cols, colour_attribute) {
+    runtime_ = HostRuntime{this,
+                           HostOps::param_count,
+                           HostOps::param_type,
+                           HostOps::param_string,
+                           HostOps::param_string_size,
+                           HostOps::param_number,
+                           HostOps::param_logical,
+                           HostOps::param_array_length,
+                           HostOps::store_int,
+                           HostOps::return_logical,
+                           HostOps::return_number,
+                           HostOps::return_bytes,
+                           HostOps::return_nil,
+                           HostOps::alloc,
+                           HostOps::free,
+                           HostOps::screen_save,
+                           HostOps::screen_restore,
+                           HostOps::screen_size,
+                           HostOps::standard_colour};
+}
+
+ReferenceHost::~ReferenceHost() = default;
+
+void ReferenceHost::resize(int rows, int cols) {
+    screen_ = Screen(rows, cols, colour_attribute);
+}
+
+namespace {
+
+// Runs a routine with a landing point for a call that the host ends: false when it ended so.
+// Only plain data lives in the frames that the jump leaves, the routines' frames included,
+// so leaving them this way is defined.
+bool run_routine(HostRoutine routine, std::jmp_buf& landing) {
+    if (setjmp(landing) != 0) return false;
+    routine();
+    return true;
+}
+
+}  // namespace
+
+void ReferenceHost::end_call() {
+    std::longjmp(*static_cast<std::jmp_buf*>(landing_), 1);
+}
+
+CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
+    CallResult out;
+    if (!routine) return out;
+    const size_t live_before = memory_.live_blocks();
+    const std::span<const Arg> outer_args = args_;
+    void* const outer_landing = landing_;
+    Value outer_result = std::move(result_);
+    args_ = args;
+    result_ = Value::nil();
+    defects_.clear();
+    std::jmp_buf landing;
+    landing_ = &landing;
+    const HostRuntime* outer = host_bind(&runtime_);
+    if (!run_routine(routine, landing)) out.error = HOST_ERROR_MEMORY;
+    host_bind(outer);
+    landing_ = outer_landing;
+    out.value = std::move(result_);
+    out.defects = std::move(defects_);
+    defects_.clear();
+    if (out.error == 0 && memory_.live_blocks() > live_before) {
+        out.defects.push_back(std::to_string(memory_.live_blocks() - live_before) +
+                              " block(s) from host_alloc not released by the end of the call");
+    }
+    // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
+    if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
+    args_ = outer_args;
+    result_ = std::move(outer_result);
+    return out;
+}
+
+CallResult ReferenceHost::call(HostRoutine routine, std::vector<Value> args) {
+    std::vector<Arg> list;
+    list.reserve(args.size());
+    for (Value& v : args) list.push_back(Arg{std::move(v), nullptr});
+    return call(routine, std::span<const Arg>(list));
+}
+
+}  // namespace xbn

@@ -1,0 +1,150 @@
+// The reference host: values, one return slot, a book-keeping allocator, a text screen and
+// the standard colour, standing behind the host_* operations as a runtime would.
+#pragma once
+
+#include <xbnative/host.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace xbn {
+
+struct Value;
+using ArrayRef = std::shared_ptr<std::vector<Value>>;
+
+// A host value. Arrays are shared, as in the xBase language: a copy refers to the same elements.
+struct Value {
+    enum class Kind { Nil, Character, Numeric, Logical, Date, Array };
+    Kind kind = Kind::Nil;
+    std::string text;   // Character: any bytes
+    double number = 0;  // Numeric
+    bool logical = false;
+    int32_t date = 0;  // Date: days since 0001-01-01 (day 1); 0 is the empty date
+    ArrayRef array;    // Array
+
+    static Value nil() { return {}; }
+    static Value character(std::string s);
+    static Value numeric(double d);
+    static Value boolean(bool b);
+    static Value day(int32_t days);
+    static Value make_array(std::vector<Value> elements);
+
+    bool is_nil() const { return kind == Kind::Nil; }
+    int type_bits() const;  // the host's type bits, without the by-reference bit
+};
+
+// One parameter of a call: a value, or a variable passed by reference.
+struct Arg {
+    Value value;
+    Value* variable = nullptr;  // set when passed by reference (@name)
+    const Value& get() const { return variable ? *variable : value; }
+};
+
+// Dates: days since 0001-01-01 to and from year, month, day (proleptic Gregorian).
+int32_t date_from_ymd(int y, int m, int d);
+void date_to_ymd(int32_t days, int& y, int& m, int& d);
+
+// The text screen: rows x cols ScreenCells (character byte, attribute byte).
+class Screen {
+  public:
+    Screen(int rows, int cols, uint8_t attribute);
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    uint8_t* cell(int row, int col) { return &cells_[(size_t(row) * cols_ + col) * 2]; }
+    const uint8_t* cell(int row, int col) const { return &cells_[(size_t(row) * cols_ + col) * 2]; }
+    const std::vector<uint8_t>& bytes() const { return cells_; }
+    void fill(uint8_t character, uint8_t attribute);
+    // Clips a rectangle to the screen in place; false when it is inverted or holds no cell.
+    bool clip(int& top, int& left, int& bottom, int& right) const;
+    // Rectangle copies, clipped to the screen; the buffer is laid out for the whole rectangle.
+    void save(int top, int left, int bottom, int right, uint8_t* buffer) const;
+    void restore(int top, int left, int bottom, int right, const uint8_t* buffer);
+
+  private:
+    int rows_, cols_;
+    std::vector<uint8_t> cells_;
+};
+
+// The allocator behind host_alloc: keeps books on every block, with guard bytes behind each.
+class Allocator {
+  public:
+    void* alloc(size_t size);  // null when the limit would be passed
+    // False when the block is not live (released twice, or not from alloc) or its guard is hit.
+    bool release(void* block, std::string& defect);
+    void release_all();
+    // Releases the blocks taken after the first count live ones: those of a call that ended.
+    void release_since(size_t count);
+    size_t live_blocks() const { return live_.size(); }
+    size_t live_bytes() const { return live_bytes_; }
+    size_t peak_bytes() const { return peak_bytes_; }
+    size_t total_blocks() const { return total_blocks_; }
+    size_t limit = SIZE_MAX;  // most bytes live at once
+    // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
+    // after release). Benchmarks turn it off to time the routine as a runtime would run it.
+    bool fill = true;
+    ~Allocator() { release_all(); }
+
+  private:
+    // The live blocks and their sizes. A routine holds few at a time, so a short list that is
+    // searched from its newest end is the quickest book.
+    std::vector<std::pair<void*, size_t>> live_;
+    size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
+};
+
+// What one routine call gave.
+struct CallResult {
+    Value value;                       // the return slot
+    int error = 0;                     // HOST_ERROR_MEMORY when the call had to end
+    std::vector<std::string> defects;  // faults of the routine: blocks leaked, released twice
+};
+
+class ReferenceHost {
+  public:
+    explicit ReferenceHost(int rows = 25, int cols = 80);
+    ~ReferenceHost();
+    ReferenceHost(const ReferenceHost&) = delete;
+    ReferenceHost& operator=(const ReferenceHost&) = delete;
+
+    // Calls a routine with the host bound for the call.
+    CallResult call(HostRoutine routine, std::span<const Arg> args);
+    CallResult call(HostRoutine routine, std::vector<Value> args);
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+    void resize(int rows, int cols);  // a new screen, blank in the standard colour
+
+    Allocator& memory() { return memory_; }
+
+    // The current colour as a PC attribute, and the setting it came from; the screen's blank
+    // attribute follows it. The routines see it through host_colour_from_attribute.
+    uint8_t colour_attribute = 0x07;
+    std::string colour_setting = "W/N";
+
+    // The output position on the screen (SETPOS, DISPOUT, ROW, COL).
+    int cursor_row = 0, cursor_col = 0;
+
+    // The runtime table through which the host_* operations reach this host.
+    const HostRuntime* runtime() const { return &runtime_; }
+
+  private:
+    friend struct HostOps;
+    HostRuntime runtime_{};
+    Screen screen_;
+    Allocator memory_;
+    std::span<const Arg> args_;
+    void* landing_ = nullptr;  // the jmp_buf of the call in progress, where an ended call goes
+    [[noreturn]] void end_call();
+    Value result_;
+    std::vector<std::string> defects_;
+    static const Value& nil_value();
+    const Value& param(int n) const;
+};
+
+}  // namespace xbn

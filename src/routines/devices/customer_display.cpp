@@ -1,0 +1,67 @@
+// KIJELZO: shows an amount on the customer display at COM1 or COM2 as a four-byte DisplayFrame.
+#include "devices/customer_display.h"
+
+#include <xbnative/host.h>
+#include <xbnative/port_io.h>
+#include <xbnative/routines.h>
+#include <xbnative/uart.h>
+
+namespace xbn {
+
+namespace {
+
+constexpr uint8_t kCheckStart = 0xAA;  // the check byte before the frame's bytes are XORed in
+constexpr uint8_t kBlankNibble = 0xF;  // a digit position that shows nothing
+constexpr int32_t kLargestAmount = 999999;
+constexpr int kDigits = 6;
+constexpr int kBlankable = 4;  // the tens and units are always shown
+
+}  // namespace
+
+DisplayFrame display_frame(int32_t amount) {
+    uint8_t nibble[kDigits];
+    if (amount < 0 || amount > kLargestAmount) {  // does not fit: show nothing rather than wrong
+        for (uint8_t& n : nibble) n = kBlankNibble;
+    } else {
+        for (int i = kDigits - 1; i >= 0; --i) {
+            nibble[i] = uint8_t(amount % 10);
+            amount /= 10;
+        }
+        for (int i = 0; i < kBlankable && nibble[i] == 0; ++i) nibble[i] = kBlankNibble;
+    }
+    DisplayFrame f{};
+    f.bytes[3] = kCheckStart;
+    for (int i = 0; i < 3; ++i) {
+        f.bytes[i] = uint8_t(nibble[2 * i] << 4 | nibble[2 * i + 1]);
+        f.bytes[3] ^= f.bytes[i];
+    }
+    return f;
+}
+
+bool send_display_byte(uint16_t base, uint8_t byte) {
+    const uint64_t start = port_clock();
+    const uint32_t limit = port_wait_limit();
+    while (!(port_in(uint16_t(base + UART_LSR)) & UART_LSR_THRE)) {
+        if (port_clock() - start >= limit) return false;  // a stuck or vanished port
+    }
+    port_out(uint16_t(base + UART_THR), byte);
+    port_pause();
+    return true;
+}
+
+}  // namespace xbn
+
+extern "C" void KIJELZO(void) {
+    const int count = host_param_count();
+    int32_t amount = 0;
+    int16_t selector = 0;
+    if (count >= 1 && (host_param_type(1) & HOST_NUMERIC)) amount = host_param_long(1);
+    if (count >= 2 && (host_param_type(2) & HOST_NUMERIC)) selector = host_param_int(2);
+    host_return_nil();
+    if (uint16_t(selector) > 2) return;  // no such port: nothing is sent
+    const xbn::DisplayFrame frame = xbn::display_frame(amount);
+    const uint16_t base = selector == 1 ? UART_COM1_BASE : UART_COM2_BASE;
+    for (uint8_t byte : frame.bytes) {
+        if (!xbn::send_display_byte(base, byte)) return;  // the rest of the frame is dropped
+    }
+}

@@ -1,0 +1,95 @@
+// The colour specification parser: colour letters into ColourRecords, a whole specification
+// into the TextAttribute that SET_ATTRI paints with.
+#include "screen/colour_spec.h"
+#include <xbnative/host.h>
+
+#include "text/scan_token.h"
+
+namespace xbn {
+
+namespace {
+
+constexpr uint8_t kOn = 255;
+
+// The colour letters, upper case (lower case acts alike): the colour bytes each switches on and
+// the flags value it writes. Any other byte (N, digits, blanks, I, X...) does nothing.
+constexpr int kFlagsKept = -1;
+struct ColourLetter {
+    char letter;
+    bool red, green, blue;
+    int flags;
+};
+constexpr ColourLetter kColourLetters[] = {
+    {'R', true, false, false, kFlagsKept},        {'G', false, true, false, kFlagsKept},
+    {'B', false, false, true, kFlagsKept},        {'W', true, true, true, kFlagsKept},
+    {'U', false, false, true, kColourUnderline},  {'*', false, false, false, kColourBlink},
+    {'+', false, false, false, kColourIntensity},
+};
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+void fill_with_current(ColourPair* pair) {
+    host_standard_colour(reinterpret_cast<unsigned char*>(pair));
+}
+
+}  // namespace
+
+void read_colour_letters(const char* part, ColourRecord* record) {
+    *record = ColourRecord{0, 0, 0, 0};
+    for (; *part; ++part) {
+        const char c = (*part >= 'a' && *part <= 'z') ? char(*part - 'a' + 'A') : *part;
+        for (const ColourLetter& l : kColourLetters) {
+            if (l.letter != c) continue;
+            if (l.red) record->red = kOn;
+            if (l.green) record->green = kOn;
+            if (l.blue) record->blue = kOn;
+            if (l.flags != kFlagsKept) record->flags = uint8_t(l.flags);
+        }
+    }
+}
+
+uint8_t colour_spec_attribute(char* spec, ColourPair* pair) {
+    fill_with_current(pair);
+    if (!spec || !*spec) return pair_attribute(*pair);
+    while (is_blank(*spec)) ++spec;
+    const char* fore = scan_token(spec, "/");
+    // Only blanks or slashes: the current colour, as for the empty specification.
+    if (!fore) return pair_attribute(*pair);
+    read_colour_letters(fore, &pair->foreground);
+    if (const char* back = scan_token(nullptr, "/")) read_colour_letters(back, &pair->background);
+
+    if (*fore == 'I' || *fore == 'i') {  // the inverse of the current colour
+        fill_with_current(pair);
+        ColourRecord& f = pair->foreground;
+        ColourRecord& b = pair->background;
+        const ColourRecord was = f;
+        f.red = b.red, f.green = b.green, f.blue = b.blue;
+        b.red = was.red, b.green = was.green, b.blue = was.blue;
+    } else if (*fore == 'X' || *fore == 'x') {  // the current background on itself
+        fill_with_current(pair);
+        ColourRecord& f = pair->foreground;
+        const ColourRecord& b = pair->background;
+        f.red = b.red, f.green = b.green, f.blue = b.blue;
+    }
+    return pair_attribute(*pair);
+}
+
+uint8_t pair_attribute(const ColourPair& pair) {
+    const ColourRecord& f = pair.foreground;
+    const ColourRecord& b = pair.background;
+    const uint8_t flags = f.flags | b.flags;
+    uint8_t a = 0;
+    if (f.blue) a |= kAttrForeBlue;
+    if (f.green) a |= kAttrForeGreen;
+    if (f.red) a |= kAttrForeRed;
+    if (flags & kColourIntensity) a |= kAttrIntensity;
+    if (b.blue) a |= kAttrBackBlue;
+    if (b.green) a |= kAttrBackGreen;
+    if (b.red) a |= kAttrBackRed;
+    if (flags & kColourBlink) a |= kAttrBlink;
+    return a;
+}
+
+}  // namespace xbn

@@ -1,0 +1,26 @@
+// The token scanner under PARSESTR and the colour specification parser.
+#include "text/scan_token.h"
+
+#include <cstring>
+
+namespace xbn {
+
+thread_local char* scan_cursor = nullptr;
+
+char* scan_token(char* text, const char* delimiters) {
+    if (text) scan_cursor = text;
+    if (!scan_cursor) return nullptr;  // no scan was ever begun
+    const char* set = delimiters ? delimiters : "";
+    // strspn and strcspn stop at the NUL, which is never a delimiter.
+    char* token = scan_cursor + std::strspn(scan_cursor, set);
+    if (!*token) {
+        scan_cursor = token;
+        return nullptr;
+    }
+    char* end = token + std::strcspn(token, set);
+    if (*end) *end++ = '\0';  // the only byte a call writes
+    scan_cursor = end;
+    return token;
+}
+
+}  // namespace xbn

@@ -1,0 +1,70 @@
+// The C interface of the simulated devices.
+#include <xbnative/sim.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "sim_c.h"
+
+extern "C" {
+
+SimMouse* sim_mouse_create(int rows, int cols, unsigned buttons) {
+    auto* mouse = new (std::nothrow) SimMouse(rows, cols, uint16_t(buttons));
+    if (mouse && !mouse->sim.driver()) {  // its driver could not be made
+        delete mouse;
+        return nullptr;
+    }
+    return mouse;
+}
+
+void sim_mouse_destroy(SimMouse* mouse) {
+    delete mouse;
+}
+
+MouseDriver* sim_mouse_driver(SimMouse* mouse) {
+    return mouse ? mouse->sim.driver() : nullptr;
+}
+
+void sim_mouse_interrupt(void* mouse, MouseRegisters* regs) {
+    if (mouse && regs) static_cast<SimMouse*>(mouse)->sim.interrupt(*regs);
+}
+
+void sim_mouse_move(SimMouse* mouse, int x, int y) {
+    if (mouse) mouse->sim.move_to(x, y);
+}
+
+void sim_mouse_set_buttons(SimMouse* mouse, unsigned bits) {
+    if (mouse) mouse->sim.set_buttons(uint16_t(bits));
+}
+
+void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
+    if (!mouse || !state) return;
+    const xbn::MouseSim& m = mouse->sim;
+    const xbn::MouseSim::Limits l = m.limits();
+    *state = SimMouseState{m.x(), m.y(), m.buttons(), m.show_counter(),
+                           l.min_x, l.max_x, l.min_y, l.max_y};
+}
+
+UartBus* uart_bus_create(int timing, unsigned baud) {
+    const auto t = timing == UART_BUS_SYSTEM_TIME ? xbn::PortBus::Timing::system
+                                                  : xbn::PortBus::Timing::simulated;
+    return new (std::nothrow) UartBus(t, baud ? baud : unsigned(UART_DEFAULT_BAUD));
+}
+
+void uart_bus_destroy(UartBus* bus) {
+    delete bus;
+}
+
+PortBackend* uart_bus_backend(UartBus* bus) {
+    return bus ? &bus->bus.backend() : nullptr;
+}
+
+size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {
+    if (!bus || (com != 1 && com != 2)) return 0;
+    const std::string& sent = bus->bus.uart(com).sent();
+    if (buffer) std::memcpy(buffer, sent.data(), std::min(capacity, sent.size()));
+    return sent.size();
+}
+
+}  // extern "C"

@@ -1,0 +1,100 @@
+// The simulated 8250 UARTs and the bus of I/O addresses that holds COM1 and COM2.
+#include "uart_bus.h"
+
+#include <chrono>
+#include <thread>
+
+namespace xbn {
+
+namespace {
+
+constexpr uint32_t kBitsPerByte = 10;  // 8N1: start, 8 data, stop
+constexpr uint8_t kNoDevice = 0xFF;    // what an address with nothing behind it reads
+constexpr unsigned kModemStatus = 6;
+
+}  // namespace
+
+uint32_t byte_time(unsigned baud) {
+    if (baud == 0) baud = kDefaultBaud;
+    return uint32_t((uint64_t(kBitsPerByte) * 1000000 + baud - 1) / baud);
+}
+
+uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
+    if (reg != kLineStatus) return registers_[reg % kUartRegisters];
+    const bool empty = now >= busy_until_ && !busy_unseen_;
+    busy_unseen_ = false;
+    return empty ? uint8_t(kTransmitterEmpty | kTransmitterIdle) : 0;
+}
+
+void SimulatedUart::write(unsigned reg, uint8_t byte, uint64_t now) {
+    if (reg == kTransmitterHolding) {
+        sent_.push_back(char(byte));
+        // A byte written while one is still on the line follows it.
+        busy_until_ = (busy_until_ > now ? busy_until_ : now) + byte_time_;
+        busy_unseen_ = true;
+        return;
+    }
+    if (reg == kLineStatus || reg == kModemStatus) return;  // status registers are read-only
+    registers_[reg % kUartRegisters] = byte;
+}
+
+PortBus::PortBus(Timing timing, unsigned baud)
+    : timing_(timing),
+      com1_(std::make_unique<SimulatedUart>(baud)),
+      com2_(std::make_unique<SimulatedUart>(baud)) {
+    backend_.self = this;
+    backend_.in = [](void* self, uint16_t a) { return static_cast<PortBus*>(self)->in(a); };
+    backend_.out = [](void* self, uint16_t a, uint8_t b) {
+        static_cast<PortBus*>(self)->out(a, b);
+    };
+    backend_.clock = [](void* self) { return static_cast<PortBus*>(self)->clock(); };
+    backend_.sleep = [](void* self, uint32_t us) { static_cast<PortBus*>(self)->sleep(us); };
+    backend_.pause = PORT_PAUSE_DEFAULT;
+    backend_.wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+}
+
+void PortBus::attach(int com, std::unique_ptr<Uart> uart) {
+    if (!uart || (com != 1 && com != 2)) return;
+    (com == 1 ? com1_ : com2_) = std::move(uart);
+}
+
+Uart* PortBus::decode(uint16_t address, unsigned& reg) {
+    if (address >= kCom1Base && address < kCom1Base + kUartRegisters) {
+        reg = address - kCom1Base;
+        return com1_.get();
+    }
+    if (address >= kCom2Base && address < kCom2Base + kUartRegisters) {
+        reg = address - kCom2Base;
+        return com2_.get();
+    }
+    return nullptr;
+}
+
+uint8_t PortBus::in(uint16_t address) {
+    if (timing_ == Timing::simulated) ++now_;
+    unsigned reg = 0;
+    Uart* uart = decode(address, reg);
+    return uart ? uart->read(reg, clock()) : kNoDevice;
+}
+
+void PortBus::out(uint16_t address, uint8_t byte) {
+    if (timing_ == Timing::simulated) ++now_;
+    if (on_out) on_out(address, byte);
+    unsigned reg = 0;
+    if (Uart* uart = decode(address, reg)) uart->write(reg, byte, clock());
+}
+
+uint64_t PortBus::clock() {
+    if (timing_ == Timing::simulated) return now_;
+    using namespace std::chrono;
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void PortBus::sleep(uint32_t microseconds) {
+    if (timing_ == Timing::simulated)
+        now_ += microseconds;
+    else
+        std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+}  // namespace xbn

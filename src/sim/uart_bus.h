@@ -1,0 +1,104 @@
+// The serial ports as the routines see them: an 8250-compatible UART at COM1 (0x3F8) and at
+// COM2 (0x2F8) on a bus of I/O addresses, each UART simulated or standing for a real port.
+#pragma once
+
+#include <xbnative/port_io.h>
+#include <xbnative/uart.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace xbn {
+
+// The register constants of xbnative/uart.h under the names the device model uses.
+constexpr uint16_t kCom1Base = UART_COM1_BASE;
+constexpr uint16_t kCom2Base = UART_COM2_BASE;
+constexpr unsigned kUartRegisters = UART_REGISTERS;
+constexpr unsigned kTransmitterHolding = UART_THR;
+constexpr unsigned kLineStatus = UART_LSR;
+constexpr uint8_t kTransmitterEmpty = UART_LSR_THRE;
+constexpr uint8_t kTransmitterIdle = UART_LSR_TEMT;
+constexpr unsigned kDefaultBaud = UART_DEFAULT_BAUD;
+
+// Microseconds one character takes on the line at 8N1: a start bit, 8 data bits, a stop bit.
+uint32_t byte_time(unsigned baud);
+
+// One UART: its registers by offset from the base, read and written at a time on the bus's clock.
+class Uart {
+  public:
+    virtual ~Uart() = default;
+    virtual uint8_t read(unsigned reg, uint64_t now) = 0;
+    virtual void write(unsigned reg, uint8_t byte, uint64_t now) = 0;
+    // Every byte the transmitter has taken, in order.
+    const std::string& sent() const { return sent_; }
+
+  protected:
+    std::string sent_;
+};
+
+// A simulated 8250. The holding register records what is sent; the line status shows the
+// holding register busy from a write until the byte time has passed and the busy state has
+// been read at least once, so that a driver's wait is always exercised. The other registers
+// keep what is written to them and do nothing.
+class SimulatedUart : public Uart {
+  public:
+    explicit SimulatedUart(unsigned baud = kDefaultBaud) : byte_time_(byte_time(baud)) {}
+    uint8_t read(unsigned reg, uint64_t now) override;
+    void write(unsigned reg, uint8_t byte, uint64_t now) override;
+
+  private:
+    uint32_t byte_time_;
+    uint64_t busy_until_ = 0;   // when the last byte has left the line
+    bool busy_unseen_ = false;  // written to, and the busy state not read yet
+    uint8_t registers_[kUartRegisters] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
+};
+
+// The I/O addresses of COM1 and COM2, with a clock and a sleep. With simulated timing the
+// clock is the bus's own: it moves 1 microsecond per port access and by what is slept, so a
+// run never waits; with system timing it is the steady clock and sleeping really sleeps.
+class PortBus {
+  public:
+    enum class Timing { simulated, system };
+    explicit PortBus(Timing timing = Timing::simulated, unsigned baud = kDefaultBaud);
+    PortBus(const PortBus&) = delete;
+    PortBus& operator=(const PortBus&) = delete;
+
+    // COM1 or COM2 (com 1 or 2); a simulated UART unless another is attached.
+    void attach(int com, std::unique_ptr<Uart> uart);
+    Uart& uart(int com) { return com == 1 ? *com1_ : *com2_; }
+    const Uart& uart(int com) const { return com == 1 ? *com1_ : *com2_; }
+
+    // For port_bind; its pause and wait_limit may be changed.
+    PortBackend& backend() { return backend_; }
+
+    // Sees every byte written to an I/O address (the device trace).
+    std::function<void(uint16_t address, uint8_t byte)> on_out;
+
+    uint8_t in(uint16_t address);
+    void out(uint16_t address, uint8_t byte);
+    uint64_t clock();
+    void sleep(uint32_t microseconds);
+
+  private:
+    Uart* decode(uint16_t address, unsigned& reg);
+    Timing timing_;
+    uint64_t now_ = 0;  // the simulated clock
+    std::unique_ptr<Uart> com1_, com2_;
+    PortBackend backend_{};
+};
+
+// Binds a back-end for a scope and restores the one before.
+class ScopedPortBinding {
+  public:
+    explicit ScopedPortBinding(const PortBackend& backend) : before_(port_bind(&backend)) {}
+    ~ScopedPortBinding() { port_bind(before_); }
+    ScopedPortBinding(const ScopedPortBinding&) = delete;
+    ScopedPortBinding& operator=(const ScopedPortBinding&) = delete;
+
+  private:
+    const PortBackend* before_;
+};
+
+}  // namespace xbn

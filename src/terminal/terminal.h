@@ -1,0 +1,79 @@
+// A real terminal as the reference host's screen, keyboard and mouse: the painter that draws
+// changed cells and the decoder of key and mouse input, shared by every console back-end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xbn {
+
+// The escape sequence that selects a TextAttribute's colours: the 8 colours of the PC in
+// ANSI order, intensity as the bright foreground colours, blink as blink.
+std::string attribute_sgr(uint8_t attribute);
+
+// Draws a screen of ScreenCells as terminal output, only the cells that changed since the
+// last frame. The cell under the mouse cursor, when there is one, shows its attribute
+// inverted, as the text-mode mouse cursor does.
+class ScreenPainter {
+  public:
+    explicit ScreenPainter(int codepage = 437) : codepage_(codepage) {}
+    // Output that brings the terminal from the last frame to this one; all of it the first time.
+    std::string paint(const uint8_t* cells, int rows, int cols, int mouse_row = -1,
+                      int mouse_col = -1);
+    void invalidate() { shown_.clear(); }  // the next paint draws everything
+
+  private:
+    int codepage_;
+    int rows_ = 0, cols_ = 0;
+    std::vector<uint8_t> shown_;  // the cells as last drawn, the mouse cursor included
+};
+
+// One thing the person did.
+struct TerminalEvent {
+    enum class Kind { Key, Mouse };
+    Kind kind = Kind::Key;
+    int key = 0;           // the xBase key code (Key)
+    int row = 0, col = 0;  // the cell under the mouse, from 0 (Mouse)
+    int buttons = 0;       // held buttons after the event: bit 0 left, 1 right, 2 middle
+};
+
+// Turns the bytes a terminal sends into key codes and mouse reports (SGR mode 1006).
+class InputDecoder {
+  public:
+    explicit InputDecoder(int codepage = 437) : codepage_(codepage) {}
+    void feed(const char* bytes, size_t n) { pending_.append(bytes, n); }
+    // The next complete event; false when none is complete yet.
+    bool next(TerminalEvent& event);
+    // True when the bytes held could still be the start of a longer sequence (a lone Esc).
+    bool waiting() const { return !pending_.empty(); }
+    // Gives up waiting: a lone Esc becomes the Esc key, other partial bytes are dropped.
+    bool flush(TerminalEvent& event);
+
+  private:
+    int codepage_;
+    std::string pending_;
+    int buttons_ = 0;
+};
+
+// Key codes of the xBase language.
+enum XbaseKey {
+    K_ENTER = 13,
+    K_ESC = 27,
+    K_BS = 8,
+    K_TAB = 9,
+    K_UP = 5,
+    K_DOWN = 24,
+    K_LEFT = 19,
+    K_RIGHT = 4,
+    K_HOME = 1,
+    K_END = 6,
+    K_PGUP = 18,
+    K_PGDN = 3,
+    K_DEL = 7,
+    K_INS = 22,
+    K_F1 = 28,
+    K_F2 = -1,  // F2 to F10 are -1 to -9
+};
+
+}  // namespace xbn
