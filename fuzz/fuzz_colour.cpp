@@ -1,8 +1,9 @@
 // colour_spec_attribute on arbitrary bytes against an arbitrary current colour.
 // No sanitizer report; the text changes only where a slash became a NUL; the attribute is the
 // one of the pair the operation leaves.
+#include <xbnative/host.h>
+
 #include "screen/colour_spec.h"
-#include "reference_host.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +11,13 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    xbn::ReferenceHost host;
+    // A runtime that keeps its current colour as a pair of records, any bytes at all.
+    static unsigned char current[8];
+    std::memset(current, 0, 8);
     const size_t colour_bytes = size < 8 ? size : 8;
-    std::memcpy(host.standard_colour.data(), data, colour_bytes);
+    std::memcpy(current, data, colour_bytes);
+    HostRuntime runtime{};
+    runtime.standard_colour = [](void*, unsigned char pair[8]) { std::memcpy(pair, current, 8); };
     data += colour_bytes;
     size -= colour_bytes;
     // The text exactly as long as the input, closed by a NUL; a NUL inside ends it sooner.
@@ -20,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text.push_back('\0');
     const std::vector<char> before = text;
 
-    const HostRuntime* outer = host_bind(host.runtime());
+    const HostRuntime* outer = host_bind(&runtime);
     xbn::ColourPair pair;
     const uint8_t attribute = xbn::colour_spec_attribute(text.data(), &pair);
     host_bind(outer);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader r{data, size};
     const int rows = 1 + r.byte() % 64, cols = 1 + r.byte() % 96;
     xbn::ReferenceHost host(rows, cols);
-    for (size_t i = 0; i < 8; ++i) host.standard_colour[i] = r.byte();
+    host.colour_attribute = r.byte();
+    for (size_t i = 1; i < 8; ++i) r.byte();  // the seeds hold eight colour bytes here
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col) {
             host.screen().cell(row, col)[0] = uint8_t(row * 31 + col);
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     // The rectangle as the routine read it: 16-bit coordinates.
-    const int top = xbn::to_int16(values[0].number), left = xbn::to_int16(values[1].number);
-    const int bottom = xbn::to_int16(values[2].number), right = xbn::to_int16(values[3].number);
+    const int top = host_to_int16(values[0].number), left = host_to_int16(values[1].number);
+    const int bottom = host_to_int16(values[2].number), right = host_to_int16(values[3].number);
     int painted = -1;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col) {
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     if (painted < 0) std::abort();  // true, yet no cell on the screen
     if (count == 5 && values[4].kind == Value::Kind::Numeric &&
-        painted != (xbn::to_int16(values[4].number) & 0xFF))
+        painted != (host_to_int16(values[4].number) & 0xFF))
         std::abort();
     return 0;
 }

@@ -1,4 +1,5 @@
-// The reference host: parameter conversions, the allocator's books, screen clipping, lookup.
+// The host boundary and the reference host: number conversions, the defaults of an unbound or
+// partial runtime, the allocator's books, screen clipping, lookup.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -22,14 +23,16 @@ TEST(HostConversions, TruncateAndWrap) {
         {-32769, 32767, -32769},
         {4294967296.0 + 7, 7, 7},
         {2147483648.0, 0, INT32_MIN},
+        {9223372036854777856.0, 2048, 2048},  // 2^63 + 2048: wraps like any other value
+        {-9223372036854777856.0, -2048, -2048},
         {1e300, 0, 0},
         {std::numeric_limits<double>::quiet_NaN(), 0, 0},
         {std::numeric_limits<double>::infinity(), 0, 0},
         {-std::numeric_limits<double>::infinity(), 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(to_int16(c.in), c.i16) << c.in;
-        EXPECT_EQ(to_int32(c.in), c.i32) << c.in;
+        EXPECT_EQ(host_to_int16(c.in), c.i16) << c.in;
+        EXPECT_EQ(host_to_int32(c.in), c.i32) << c.in;
     }
 }
 
@@ -81,6 +84,7 @@ static void overrun_routine() {
     host_free(p);
 }
 static void hungry_routine() {
+    host_alloc(50);  // held when the next one ends the call: the host frees it
     host_alloc(1000);
     host_return_logical(1);
 }
@@ -111,8 +115,14 @@ TEST_F(HostTest, ScreenSaveRestoreClipsToTheScreen) {
     for (auto& b : buf) b = 'x';
     host.screen().restore(-1, -1, 4, 5, buf.data());
     for (uint8_t b : host.screen().bytes()) EXPECT_EQ(b, 'x');
-    host.screen().save(2, 2, 1, 1, buf.data());         // inverted: nothing
-    host.screen().restore(10, 10, 12, 12, buf.data());  // wholly off: nothing
+    // Inverted, or wholly off the screen: neither the buffer nor the screen changes.
+    for (auto& b : buf) b = 0xEE;
+    host.screen().save(2, 2, 1, 1, buf.data());
+    host.screen().save(10, 10, 12, 12, buf.data());
+    for (uint8_t b : buf) EXPECT_EQ(b, 0xEE);
+    host.screen().restore(2, 2, 1, 1, buf.data());
+    host.screen().restore(10, 10, 12, 12, buf.data());
+    for (uint8_t b : host.screen().bytes()) EXPECT_EQ(b, 'x');
 }
 
 TEST(RoutineTable, FindsByNameAsTheLanguageDoes) {
@@ -146,13 +156,89 @@ TEST(RoutineTable, FindsByNameAsTheLanguageDoes) {
     }
 }
 
+TEST(HostColour, FromAttributeKeepsIntensityForeAndBlinkBack) {
+    struct Case {
+        unsigned attribute;
+        unsigned char pair[8];
+    } cases[] = {
+        {0x07, {255, 255, 255, 0, 0, 0, 0, 0}},
+        {0x1F, {255, 255, 255, HOST_COLOUR_INTENSITY, 0, 0, 255, 0}},
+        {0x97, {255, 255, 255, 0, 0, 0, 255, HOST_COLOUR_BLINK}},
+        {0x4C, {255, 0, 0, HOST_COLOUR_INTENSITY, 255, 0, 0, 0}},
+        {0x1A2, {0, 255, 0, 0, 0, 255, 0, HOST_COLOUR_BLINK}},  // only the low byte counts
+    };
+    for (const Case& c : cases) {
+        unsigned char pair[8];
+        host_colour_from_attribute(c.attribute, pair);
+        EXPECT_EQ(std::memcmp(pair, c.pair, 8), 0) << std::hex << c.attribute;
+    }
+}
+
 TEST(HostUnbound, ReadsAsAnEmptyCall) {
     EXPECT_EQ(host_bound(), nullptr);
     EXPECT_EQ(host_param_count(), 0);
     EXPECT_EQ(host_param_string(1), nullptr);
-    unsigned char pair[8];
+    EXPECT_EQ(host_param_number(1), 0);
+    unsigned char pair[8], white_on_black[8];
     host_standard_colour(pair);
-    EXPECT_EQ(pair[0], 255);
-    EXPECT_EQ(pair[4], 0);
-    host_free(host_alloc(8));
+    host_colour_from_attribute(0x07, white_on_black);
+    EXPECT_EQ(std::memcmp(pair, white_on_black, 8), 0);
+    int rows = -1, cols = -1;
+    host_screen_size(&rows, &cols);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(cols, 0);
+    void* block = host_alloc(0);  // the default allocator gives a real block
+    EXPECT_NE(block, nullptr);
+    host_free(block);
+    host_free(nullptr);
+}
+
+// A runtime with the required operations only, which records what its allocator is asked.
+struct MinimalRuntime {
+    std::vector<size_t> sizes;
+    int frees = 0;
+    double result = -1;
+    static MinimalRuntime& of(void* self) { return *static_cast<MinimalRuntime*>(self); }
+    HostRuntime table() {
+        HostRuntime r{};
+        r.self = this;
+        r.param_count = [](void*) { return 1; };
+        r.param_type = [](void*, int n) { return n == 1 ? int(HOST_NUMERIC) : 0; };
+        r.param_number = [](void*, int n) { return n == 1 ? 65541.9 : 0.0; };
+        r.return_number = [](void* self, double v) { of(self).result = v; };
+        return r;
+    }
+};
+
+TEST(HostPartialRuntime, DefaultsStandInForMissingOperations) {
+    MinimalRuntime rt;
+    HostRuntime table = rt.table();
+    const HostRuntime* outer = host_bind(&table);
+    EXPECT_EQ(host_param_int(1), 5);  // the library's own conversion of 65541.9
+    EXPECT_EQ(host_param_string(1), nullptr);
+    EXPECT_EQ(host_param_string_size(1), 0u);
+    host_store_int(1, 1, 1);  // no store_int: nothing happens
+    host_return_long(70000);
+    EXPECT_EQ(rt.result, 70000);
+    void* block = host_alloc(16);
+    EXPECT_NE(block, nullptr);
+    host_free(block);
+    host_bind(outer);
+}
+
+TEST(HostAllocator, NeverAsksTheRuntimeForZeroOrFreesNull) {
+    MinimalRuntime rt;
+    HostRuntime table = rt.table();
+    static char arena[4];
+    table.alloc = [](void* self, size_t size) -> void* {
+        MinimalRuntime::of(self).sizes.push_back(size);
+        return arena;
+    };
+    table.free = [](void* self, void*) { ++MinimalRuntime::of(self).frees; };
+    const HostRuntime* outer = host_bind(&table);
+    host_free(host_alloc(0));
+    host_free(nullptr);
+    host_bind(outer);
+    EXPECT_EQ(rt.sizes, std::vector<size_t>{1});
+    EXPECT_EQ(rt.frees, 1);
 }

@@ -4,6 +4,8 @@
 #include "mouse_sim.h"
 
 #include <cstdio>
+#include <cstring>
+#include <thread>
 
 #include "host_fixture.h"
 
@@ -22,28 +24,33 @@ std::string call_text(const MouseRegisters& r) {
     return line;
 }
 
-// The routines over a simulated driver, with every call recorded. The module state is put
-// back to its load values around each case.
+// The routines over a simulated driver, with every call recorded. Each case has a driver of
+// its own, so the module's words start from their load values.
 class Mouse : public HostTest {
   protected:
     MouseSim sim{25, 80};
     Calls log;
     bool reset_answers_absent = false;  // the driver answers a reset with AX 0
-    MouseDriver recorder{this, [](void* self, MouseRegisters* r) {
-                             auto& t = *static_cast<Mouse*>(self);
-                             t.log.push_back(call_text(*r));
-                             const bool reset = r->ax == MOUSE_RESET;
-                             t.sim.interrupt(*r);
-                             if (reset && t.reset_answers_absent) r->ax = 0;
-                         }};
-
-    void SetUp() override {
-        adm_reset_for_host();
-        mouse_driver_bind(&recorder);
+    static void record(void* self, MouseRegisters* r) {
+        auto& t = *static_cast<Mouse*>(self);
+        t.log.push_back(call_text(*r));
+        const bool reset = r->ax == MOUSE_RESET;
+        t.sim.interrupt(*r);
+        if (reset && t.reset_answers_absent) r->ax = 0;
     }
+    MouseDriver* recorder = mouse_driver_create(record, this);
+
+    void SetUp() override { mouse_driver_bind(recorder); }
     void TearDown() override {
         mouse_driver_bind(nullptr);
-        adm_reset_for_host();
+        mouse_driver_destroy(recorder);
+    }
+    // A new driver for the same mouse: the words back at their load values.
+    void fresh_driver() {
+        mouse_driver_bind(nullptr);
+        mouse_driver_destroy(recorder);
+        recorder = mouse_driver_create(record, this);
+        mouse_driver_bind(recorder);
     }
     // The calls made since the last look.
     Calls take() {
@@ -152,14 +159,21 @@ TEST_F(Mouse, RowAndColumnDivideUnsignedStatusDividesSigned) {
     EXPECT_EQ(show(call("ADM_ROW", {})), "8190");
     EXPECT_EQ(show(call("ADM_COLUMN", {})), "8190");
     EXPECT_EQ(show(call("ADM_BUTTON", {})), "-1");  // the button word as it came
-    Value status = A({N(0), N(0), N(0)});
-    call("ADM_STATUS", {status});
-    EXPECT_EQ(show(status.array->at(1)), "-1");  // -12 / 8 toward zero
-    EXPECT_EQ(show(status.array->at(2)), "-1");
-    sim.override_status(0x8000, 0xFFF8, 0);
-    call("ADM_STATUS", {status});
-    EXPECT_EQ(show(status.array->at(1)), "-1");
-    EXPECT_EQ(show(status.array->at(2)), "-4096");
+    struct Case {
+        uint16_t x, y;
+        const char* row;
+        const char* column;
+    } cases[] = {
+        {0xFFF4, 0xFFF4, "-1", "-1"},  // -12 / 8 toward zero
+        {0x8000, 0xFFF8, "-1", "-4096"},
+    };
+    for (const Case& c : cases) {
+        sim.override_status(c.x, c.y, 0);
+        Value status = A({N(0), N(0), N(0)});
+        call("ADM_STATUS", {status});
+        EXPECT_EQ(show(status.array->at(1)), c.row) << c.y;
+        EXPECT_EQ(show(status.array->at(2)), c.column) << c.x;
+    }
 }
 
 TEST_F(Mouse, StatusFillsOnlyAnArrayOfAtLeastThree) {
@@ -192,18 +206,26 @@ TEST_F(Mouse, InitResetsOnceAndShowsTheCursor) {
     call("ADM_HIDE", {});  // the cursor adm_init showed can be hidden
     EXPECT_EQ(take(), Calls{kHide});
     EXPECT_FALSE(sim.cursor_visible());
-
-    call("ADM_ENABLE", {L(false)});
-    EXPECT_EQ(adm_init(), 0);
-    call("ADM_ENABLE", {L(true)});
-    EXPECT_EQ(adm_init(), 1);  // the value ADM_ENABLE set
-    EXPECT_EQ(take(), kNone);
 }
 
-TEST_F(Mouse, InitWhileOffMakesNoCall) {
-    call("ADM_ENABLE", {L(false)});
-    EXPECT_EQ(adm_init(), 0);
-    EXPECT_EQ(take(), kNone);
+TEST_F(Mouse, InitAnswersFromTheWordsWithoutACall) {
+    struct Case {
+        bool reset_before;  // an adm_init that found a driver came first
+        bool enable;        // then ADM_ENABLE with this
+        int16_t init;
+    } cases[] = {
+        {false, false, 0},  // switched off from load: no reset
+        {true, false, 0},   // switched off after the driver was found
+        {true, true, 1},    // on again: the value ADM_ENABLE set
+    };
+    for (const Case& c : cases) {
+        fresh_driver();
+        if (c.reset_before) adm_init();
+        call("ADM_ENABLE", {L(c.enable)});
+        take();
+        EXPECT_EQ(adm_init(), c.init) << c.reset_before << c.enable;
+        EXPECT_EQ(take(), kNone);
+    }
 }
 
 TEST_F(Mouse, ResetThatFindsNoDriverSwitchesOffUntilEnabledAgain) {
@@ -220,27 +242,45 @@ TEST_F(Mouse, ResetThatFindsNoDriverSwitchesOffUntilEnabledAgain) {
 }
 
 TEST_F(Mouse, NoDriverInstalledMeansNoCallAndMouseUseOff) {
-    mouse_driver_bind(nullptr);
-    EXPECT_EQ(show(call("ADM_ENABLE", {})), ".T.");  // nothing has tried the driver yet
-    EXPECT_EQ(show(call("ADM_ROW", {})), "-1");
-    EXPECT_EQ(show(call("ADM_ENABLE", {})), ".F.");  // the first try switched use off
-    call("ADM_ENABLE", {L(true)});
-    call("ADM_SHOW", {});
-    EXPECT_EQ(show(call("ADM_STATUS", {A({N(1), N(1), N(1)})})), "0");
-    EXPECT_EQ(adm_init(), 0);
-    call("ADM_ENABLE", {L(true)});
-    EXPECT_EQ(adm_init(), 0);
+    // A thread of its own: with no driver bound the words are the thread's, at load values.
+    std::thread([this] {
+        ReferenceHost own;
+        auto run = [&own](const char* name, std::vector<Value> args) {
+            return show(own.call(routine_find(name, std::strlen(name))->routine, std::move(args))
+                            .value);
+        };
+        EXPECT_EQ(run("ADM_ENABLE", {}), ".T.");  // nothing has tried the driver yet
+        EXPECT_EQ(run("ADM_ROW", {}), "-1");
+        EXPECT_EQ(run("ADM_ENABLE", {}), ".F.");  // the first try switched use off
+        run("ADM_ENABLE", {L(true)});
+        run("ADM_SHOW", {});
+        EXPECT_EQ(run("ADM_STATUS", {A({N(1), N(1), N(1)})}), "0");
+        EXPECT_EQ(adm_init(), 0);
+        run("ADM_ENABLE", {L(true)});
+        EXPECT_EQ(adm_init(), 0);
+        MouseRegisters r{0, 1, 2, 3};
+        mouse_interrupt(&r);  // no handler: registers unchanged
+        EXPECT_EQ(call_text(r), "0 1 2 3");
 
-    // Installed later and switched on: one reset, and the flag adm_init set holds off ADM_SHOW.
-    mouse_driver_bind(&recorder);
-    call("ADM_ENABLE", {L(true)});
-    EXPECT_EQ(adm_init(), -1);
-    call("ADM_SHOW", {});
+        // Installed later: one reset, and the flag adm_init set holds off ADM_SHOW.
+        mouse_driver_bind(recorder);
+        EXPECT_EQ(adm_init(), -1);
+        run("ADM_SHOW", {});
+        mouse_driver_bind(nullptr);
+    }).join();
     EXPECT_EQ(take(), (Calls{"0 0 0 0", "4 0 0 0", kShow}));
+}
 
-    mouse_driver_bind(nullptr);
-    const MouseRegisters r = adm_driver_call(0, 1, 2, 3);  // no handler: registers unchanged
-    EXPECT_EQ(call_text(r), "0 1 2 3");
+TEST_F(Mouse, DriverWithoutAHandlerIsNoMouse) {
+    MouseDriver* empty = mouse_driver_create(nullptr, nullptr);
+    mouse_driver_bind(empty);
+    EXPECT_EQ(show(call("ADM_BUTTON", {})), "0");
+    EXPECT_EQ(show(call("ADM_ENABLE", {})), ".F.");
+    EXPECT_EQ(adm_init(), 0);
+    mouse_driver_bind(recorder);  // the words stay with each driver
+    EXPECT_EQ(show(call("ADM_ENABLE", {})), ".T.");
+    mouse_driver_destroy(empty);
+    EXPECT_EQ(take(), kNone);
 }
 
 // The simulated driver on its own.

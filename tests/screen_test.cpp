@@ -15,8 +15,8 @@ using namespace xbn::testing;
 
 namespace {
 
-const std::array<uint8_t, 8> kWhiteOnBlack{255, 255, 255, 0, 0, 0, 0, 0};
-const std::array<uint8_t, 8> kBrightWhiteOnBlue{255, 255, 255, 0x20, 0, 0, 255, 0};
+constexpr uint8_t kWhiteOnBlack = 0x07;
+constexpr uint8_t kBrightWhiteOnBlue = 0x1F;
 
 // A host bound for direct calls of the colour operations, as during a routine call.
 class ColourTest : public ::testing::Test {
@@ -38,10 +38,6 @@ class ColourTest : public ::testing::Test {
     }
 };
 
-struct SpecCase {
-    const char* spec;
-    uint8_t attribute;
-};
 
 }  // namespace
 
@@ -69,70 +65,78 @@ TEST(ReadColourLetters, Table) {
     }
 }
 
-TEST_F(ColourTest, WorkedTableOnWhiteOnBlack) {
-    host.standard_colour = kWhiteOnBlack;
-    const SpecCase cases[] = {
-        {"W+/B", 0x1F},
-        {"GR+/B", 0x1E},
-        {"w/b", 0x17},
-        {"N/W", 0x70},
-        {"RB/W", 0x75},
-        {"U/N", 0x01},
-        {"W*/R", 0xC7},
-        {"W/B+", 0x1F},
-        {"+*W/N", 0x87},
-        {"*+W/N", 0x0F},
-        {"U+", 0x09},
-        {"+U", 0x01},
-        {"W", 0x07},
-        {"/B", 0x01},
-        {"W//B", 0x17},
-        {"W/B/R", 0x17},
-        {"7/1", 0x00},
-        {"", 0x07},
-        {"I", 0x70},
-        {"I/B", 0x70},
-        {"X", 0x00},
+// Each specification against a current colour: one row a case.
+TEST_F(ColourTest, WorkedTable) {
+    struct Case {
+        uint8_t current;
+        const char* spec;
+        uint8_t attribute;
+    } cases[] = {
+        {kWhiteOnBlack, "W+/B", 0x1F},
+        {kWhiteOnBlack, "GR+/B", 0x1E},
+        {kWhiteOnBlack, "w/b", 0x17},
+        {kWhiteOnBlack, "N/W", 0x70},
+        {kWhiteOnBlack, "RB/W", 0x75},
+        {kWhiteOnBlack, "U/N", 0x01},
+        {kWhiteOnBlack, "W*/R", 0xC7},
+        {kWhiteOnBlack, "W/B+", 0x1F},
+        {kWhiteOnBlack, "+*W/N", 0x87},
+        {kWhiteOnBlack, "*+W/N", 0x0F},
+        {kWhiteOnBlack, "U+", 0x09},
+        {kWhiteOnBlack, "+U", 0x01},
+        {kWhiteOnBlack, "W", 0x07},
+        {kWhiteOnBlack, "/B", 0x01},
+        {kWhiteOnBlack, "W//B", 0x17},
+        {kWhiteOnBlack, "W/B/R", 0x17},
+        {kWhiteOnBlack, "7/1", 0x00},
+        {kWhiteOnBlack, "", 0x07},
+        {kWhiteOnBlack, "I", 0x70},
+        {kWhiteOnBlack, "I/B", 0x70},
+        {kWhiteOnBlack, "X", 0x00},
         // Case, blanks, the first byte of the foreground part
-        {"i", 0x70},
-        {"x/R", 0x00},
-        {"W /B", 0x17},
-        {" \t\nI", 0x70},
-        {"\rI", 0x00},
-        {"/I", 0x70},
-        {"IW", 0x70},
-        {"WI", 0x07},
-        {"Ixyz/B/R", 0x70},
+        {kWhiteOnBlack, "i", 0x70},
+        {kWhiteOnBlack, "x/R", 0x00},
+        {kWhiteOnBlack, "W /B", 0x17},
+        {kWhiteOnBlack, " \t\nI", 0x70},
+        {kWhiteOnBlack, "\rI", 0x00},
+        {kWhiteOnBlack, "/I", 0x70},
+        {kWhiteOnBlack, "IW", 0x70},
+        {kWhiteOnBlack, "WI", 0x07},
+        {kWhiteOnBlack, "Ixyz/B/R", 0x70},
         // No foreground part: the current colour
-        {" ", 0x07},
-        {"/", 0x07},
-        {"\t//", 0x07},
-        {"  /  ", 0x00},  // blanks behind a slash are a part: a black foreground
+        {kWhiteOnBlack, " ", 0x07},
+        {kWhiteOnBlack, "/", 0x07},
+        {kWhiteOnBlack, "\t//", 0x07},
+        {kWhiteOnBlack, "  /  ", 0x00},  // blanks behind a slash are a part: a black foreground
+        // Against bright white on blue
+        {kBrightWhiteOnBlue, "", 0x1F},
+        {kBrightWhiteOnBlue, "I", 0x79},
+        {kBrightWhiteOnBlue, "X", 0x19},
+        {kBrightWhiteOnBlue, "R", 0x14},
+        {kBrightWhiteOnBlue, "N", 0x10},
+        {kBrightWhiteOnBlue, "+", 0x18},
+        {kBrightWhiteOnBlue, "i", 0x79},
+        {kBrightWhiteOnBlue, "x", 0x19},
+        {kBrightWhiteOnBlue, "/", 0x1F},
+        {kBrightWhiteOnBlue, "\rI", 0x10},
+        {kBrightWhiteOnBlue, "W/R", 0x47},
     };
-    for (const SpecCase& c : cases)
-        EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
-}
-
-TEST_F(ColourTest, WorkedTableOnBrightWhiteOnBlue) {
-    host.standard_colour = kBrightWhiteOnBlue;
-    const SpecCase cases[] = {
-        {"", 0x1F},  {"I", 0x79}, {"X", 0x19}, {"R", 0x14},   {"N", 0x10},   {"+", 0x18},
-        {"i", 0x79}, {"x", 0x19}, {"/", 0x1F}, {"\rI", 0x10}, {"W/R", 0x47},
-    };
-    for (const SpecCase& c : cases)
-        EXPECT_EQ(attribute(c.spec), c.attribute) << '"' << c.spec << '"';
+    for (const Case& c : cases) {
+        host.colour_attribute = c.current;
+        EXPECT_EQ(attribute(c.spec), c.attribute)
+            << '"' << c.spec << "\" on " << std::hex << int(c.current);
+    }
 }
 
 TEST_F(ColourTest, MissingBackgroundKeepsTheCurrentRecordWithItsFlags) {
-    host.standard_colour = {255, 255, 255, 0, 0, 0, 255, 0x80};  // blink in the background
+    host.colour_attribute = 0x97;  // W*/B: blink goes with the background record
     EXPECT_EQ(attribute("W"), 0x97);
-    host.standard_colour = {255, 255, 255, 0x80, 0, 0, 255, 0};  // blink in the foreground
-    EXPECT_EQ(attribute("W"), 0x17);
-    EXPECT_EQ(attribute("I"), 0xF1);  // with I the current blink stays with the text
+    EXPECT_EQ(attribute("W+"), 0x9F);
+    EXPECT_EQ(attribute("I"), 0xF1);  // with I the current blink stays
 }
 
 TEST_F(ColourTest, LeavesThePairItBuiltFrom) {
-    host.standard_colour = kWhiteOnBlack;
+    host.colour_attribute = kWhiteOnBlack;
     ColourPair p;
     attribute("W+/B", &p);
     const uint8_t bright_on_blue[8] = {255, 255, 255, 0x20, 0, 0, 255, 0};
@@ -204,7 +208,7 @@ TEST_F(SetAttriTest, PaintsOnlyTheAttributesOfTheRectangle) {
 }
 
 TEST_F(SetAttriTest, Colours) {
-    host.standard_colour = kWhiteOnBlack;
+    host.colour_attribute = kWhiteOnBlack;
     struct Case {
         std::vector<Value> colour;  // what follows the four coordinates
         uint8_t attribute;

@@ -3,6 +3,8 @@
 ? SETCOLOR(), SETCOLOR("W/B*"), SETCOLOR()
 * Blink sits in the background record, so a foreground alone keeps it.
 ? SET_ATTRI(5, 0, 5, 0, "W"), STRTOHEX(SAVESCREEN(5, 0, 5, 0))
+* The current colour is an attribute: blink written in the foreground goes there too.
+? SETCOLOR("W*/B"), SET_ATTRI(5, 0, 5, 0, "W"), STRTOHEX(SAVESCREEN(5, 0, 5, 0))
 ? SETCOLOR("W+/B,N/W"), SETCOLOR()
 * Intensity sits in the foreground record: "R" replaces it, X keeps it.
 ? SET_ATTRI(5, 1, 5, 1, "R"), SET_ATTRI(5, 2, 5, 2, "X"), SET_ATTRI(5, 3, 5, 3, "")
