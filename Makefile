@@ -2,16 +2,20 @@
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps test-deps demo test test-release test-asan test-fuzz bench fuzz fuzz-build install clean
+.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench fuzz fuzz-build install clean
 
 all: build
 
 deps:
-	@sh scripts/deps.sh
+	@sh scripts/deps.sh build
 
-# The end-to-end test of terminal mode drives the shell through tmux.
+# The end-to-end test of terminal mode drives the shell through tmux; the install test uses
+# pkg-config.
 test-deps:
-	@sh scripts/deps.sh tmux
+	@sh scripts/deps.sh build test
+
+fuzz-deps:
+	@sh scripts/deps.sh fuzz
 
 build: deps
 	@cmake --preset release >/dev/null
@@ -20,7 +24,7 @@ build: deps
 demo: build
 	@sh examples/run-demo.sh build/xbn
 
-test: test-release test-asan test-fuzz
+test: test-release test-asan test-tsan test-fuzz
 	@echo "make test: all suites passed"
 
 test-release: test-deps build
@@ -31,7 +35,13 @@ test-asan: test-deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-fuzz-build: deps
+# The tests that run routines on several threads, under ThreadSanitizer.
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan
+
+fuzz-build: deps fuzz-deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 
@@ -49,4 +59,4 @@ install: build
 	@cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)
 
 clean:
-	@rm -rf build build-asan build-fuzz fuzz-out
+	@rm -rf build build-asan build-tsan build-fuzz fuzz-out

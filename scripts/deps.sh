@@ -1,21 +1,36 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, when one is missing.
+# Installs the Debian packages that the named parts of the work need, when one is missing:
+#   build  the compiler, CMake, Ninja, GoogleTest and Google Benchmark (the release build)
+#   fuzz   clang with its sanitizer and libFuzzer runtime
+#   test   what the tests drive from outside: tmux, pkg-config
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
-have_cmd cmake || need="$need cmake"
-have_cmd ninja || need="$need ninja-build"
-have_cmd g++ || need="$need g++"
-have_cmd clang++ || need="$need clang"
-have_pkg libclang-rt-14-dev || have_pkg libclang-rt-dev || need="$need libclang-rt-dev"
-have_pkg libgtest-dev || need="$need libgtest-dev"
-have_pkg libgmock-dev || need="$need libgmock-dev"
-have_pkg libbenchmark-dev || need="$need libbenchmark-dev"
-for extra in "$@"; do
-  case "$extra" in
-    tmux) have_cmd tmux || need="$need tmux" ;;
+[ $# -gt 0 ] || set -- build
+for part in "$@"; do
+  case "$part" in
+    build)
+      have_cmd cmake || need="$need cmake"
+      have_cmd ninja || need="$need ninja-build"
+      have_cmd g++ || need="$need g++"
+      have_pkg libgtest-dev || need="$need libgtest-dev"
+      have_pkg libgmock-dev || need="$need libgmock-dev"
+      have_pkg libbenchmark-dev || need="$need libbenchmark-dev"
+      ;;
+    fuzz)
+      have_cmd clang++ || need="$need clang"
+      have_pkg libclang-rt-14-dev || have_pkg libclang-rt-dev || need="$need libclang-rt-dev"
+      ;;
+    test)
+      have_cmd tmux || need="$need tmux"
+      have_cmd pkg-config || need="$need pkg-config"
+      ;;
+    *)
+      echo "deps.sh: no such part '$part' (build, fuzz or test)" >&2
+      exit 2
+      ;;
   esac
 done
 [ -z "$need" ] && exit 0

@@ -1,0 +1,134 @@
+// Routines called from two threads at once, each thread with its own host, mouse and ports;
+// and one mouse shared by two threads. Built and run under ThreadSanitizer by make test.
+#include <gtest/gtest.h>
+#include <xbnative/mouse_driver.h>
+#include <xbnative/port_io.h>
+#include <xbnative/routines.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mouse_sim.h"
+#include "reference_host.h"
+#include "uart_bus.h"
+
+using namespace xbn;
+
+namespace {
+
+HostRoutine routine(const char* name) {
+    return routine_find(name, std::strlen(name))->routine;
+}
+
+Value S(std::string s) {
+    return Value::character(std::move(s));
+}
+Value N(double d) {
+    return Value::numeric(d);
+}
+
+// One thread's work: its own host, mouse and ports, every routine family in turn, each
+// result checked. Returns the number of wrong results.
+int work(int seed, std::chrono::steady_clock::time_point until, long& rounds) {
+    ReferenceHost host(25, 80);
+    MouseSim mouse(25, 80);
+    PortBus bus;
+    MouseDriver* const outer_mouse = mouse_driver_bind(mouse.driver());
+    const PortBackend* const outer_ports = port_bind(&bus.backend());
+    int wrong = 0;
+    const auto check = [&wrong](bool ok) { wrong += ok ? 0 : 1; };
+    const std::string own = "t" + std::to_string(seed);
+    std::string sent_before;
+    for (rounds = 0; std::chrono::steady_clock::now() < until; ++rounds) {
+        const int n = int(rounds % 5) + 1;  // PARSESTR takes token n of "t1,t2,..." below
+        std::string text;
+        for (int i = 1; i <= 5; ++i) text += (i > 1 ? "," : "") + own + "_" + std::to_string(i);
+        CallResult r = host.call(routine("PARSESTR"), {N(n), S(","), S(text)});
+        check(r.value.text == own + "_" + std::to_string(n) && r.defects.empty());
+        r = host.call(routine("COUNTSTR"), {S(own), S(text)});
+        check(r.value.number == 5);
+
+        const uint8_t attribute = uint8_t(0x10 + seed);
+        r = host.call(routine("SET_ATTRI"), {N(seed), N(0), N(seed), N(9), N(attribute)});
+        check(r.value.logical && host.screen().cell(seed, 9)[1] == attribute);
+        host.screen().cell(seed, 3)[0] = uint8_t('A' + rounds % 26);
+        const std::string cells(reinterpret_cast<const char*>(host.screen().cell(seed, 0)), 160);
+        r = host.call(routine("SCRCOMP"), {S(cells)});
+        r = host.call(routine("SCRDECOMP"), {r.value});
+        check(r.value.text == cells);
+
+        host.call(routine("ADM_MOVE"), {N(seed), N(n)});
+        check(host.call(routine("ADM_ROW"), std::vector<Value>{}).value.number == seed &&
+              host.call(routine("ADM_COLUMN"), std::vector<Value>{}).value.number == n);
+
+        host.call(routine("KIJELZO"), {N(seed * 100 + n), N(1)});
+        const std::string& sent = bus.uart(1).sent();
+        check(sent.size() == sent_before.size() + 4);
+        sent_before = sent;
+    }
+    port_bind(outer_ports);
+    mouse_driver_bind(outer_mouse);
+    return wrong;
+}
+
+}  // namespace
+
+TEST(Threads, TwoHostsCallRoutinesAtTheSameTime) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int wrong[2] = {0, 0};
+    long rounds[2] = {0, 0};
+    std::thread a([&] { wrong[0] = work(1, until, rounds[0]); });
+    std::thread b([&] { wrong[1] = work(2, until, rounds[1]); });
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong[0], 0);
+    EXPECT_EQ(wrong[1], 0);
+    EXPECT_GT(rounds[0], 0);
+    EXPECT_GT(rounds[1], 0);
+}
+
+// One mouse, two threads each with its own host: the words go with the driver, so the driver
+// never receives two shows or two hides in a row, whoever calls.
+TEST(Threads, OneMouseSharedByTwoThreads) {
+    MouseSim sim(25, 80);
+    struct Log {
+        std::mutex lock;
+        std::vector<uint16_t> calls;
+        MouseSim* sim;
+    } log;
+    log.sim = &sim;
+    MouseDriver* driver = mouse_driver_create(
+        [](void* self, MouseRegisters* regs) {
+            auto& l = *static_cast<Log*>(self);
+            {
+                std::lock_guard<std::mutex> hold(l.lock);
+                l.calls.push_back(regs->ax);
+            }
+            l.sim->interrupt(*regs);
+        },
+        &log);
+    const auto toggle = [driver](const char* first, const char* second) {
+        ReferenceHost host;
+        mouse_driver_bind(driver);
+        for (int i = 0; i < 2000; ++i) {
+            host.call(routine(first), std::vector<Value>{});
+            host.call(routine(second), std::vector<Value>{});
+        }
+        mouse_driver_bind(nullptr);
+    };
+    std::thread a(toggle, "ADM_SHOW", "ADM_HIDE");
+    std::thread b(toggle, "ADM_HIDE", "ADM_SHOW");
+    a.join();
+    b.join();
+    mouse_driver_destroy(driver);
+    ASSERT_FALSE(log.calls.empty());
+    int repeats = 0;
+    for (size_t i = 1; i < log.calls.size(); ++i) repeats += log.calls[i] == log.calls[i - 1];
+    EXPECT_EQ(repeats, 0);
+    EXPECT_GE(sim.show_counter(), -1);  // never hidden twice
+}
