@@ -3,12 +3,13 @@
 
 #include <benchmark/benchmark.h>
 #include <xbnative/host.h>
-#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <random>
 #include <string>
 #include <vector>
+
+#include "reference_host.h"
 
 namespace xbn::bench {
 

@@ -3,12 +3,12 @@
 // one of the pair the operation leaves.
 #include <xbnative/host.h>
 
-#include "screen/colour_spec.h"
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "screen/colour_spec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A runtime that keeps its current colour as a pair of records, any bytes at all.

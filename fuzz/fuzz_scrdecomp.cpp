@@ -1,12 +1,12 @@
 // SCRDECOMP on arbitrary bytes: the result is exactly the size the walk counts, made of the
 // complete elements' cells, with no sanitizer report and no defect of the allocator.
-#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "reference_host.h"
 #include "screen/screen_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

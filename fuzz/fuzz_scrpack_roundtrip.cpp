@@ -1,12 +1,12 @@
 // SCRCOMP then SCRDECOMP on arbitrary cell strings (the input less an odd last byte): the cells
 // come back byte for byte, and the packed form is no longer than the bound the block was sized by.
-#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "reference_host.h"
 #include "screen/screen_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

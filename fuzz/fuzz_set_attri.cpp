@@ -2,7 +2,6 @@
 // No sanitizer report and no allocator defect; characters never change; a false answer leaves
 // the screen as it was; a true one gives the on-screen part of the rectangle one attribute and
 // leaves every other cell as it was.
-#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "reference_host.h"
 
 using xbn::Arg;
 using xbn::Value;

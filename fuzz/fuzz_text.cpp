@@ -1,6 +1,5 @@
 // COUNTSTR and PARSESTR through the reference host with arbitrary bytes, lengths and types.
 // No crash, no sanitizer report, no defect of the allocator, the host's texts unchanged.
-#include "reference_host.h"
 #include <xbnative/routines.h>
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "reference_host.h"
 
 using xbn::Arg;
 using xbn::Value;

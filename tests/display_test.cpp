@@ -7,8 +7,6 @@
 #include <unistd.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
-#include "serial_posix.h"
-#include "uart_bus.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +15,9 @@
 
 #include "devices/customer_display.h"
 #include "host_fixture.h"
+#include "serial_posix.h"
 #include "shell.h"
+#include "uart_bus.h"
 
 using namespace xbn;
 using namespace xbn::testing;

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
-#include "reference_host.h"
 
 #include <string>
 #include <vector>
+
+#include "reference_host.h"
 
 namespace xbn::testing {
 

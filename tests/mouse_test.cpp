@@ -1,13 +1,13 @@
 // The mouse routines, checked against the driver calls they make and the values they return,
 // and the simulated driver's own behaviour.
 #include <xbnative/routines.h>
-#include "mouse_sim.h"
 
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "host_fixture.h"
+#include "mouse_sim.h"
 
 using namespace xbn;
 using namespace xbn::testing;
@@ -246,8 +246,8 @@ TEST_F(Mouse, NoDriverInstalledMeansNoCallAndMouseUseOff) {
     std::thread([this] {
         ReferenceHost own;
         auto run = [&own](const char* name, std::vector<Value> args) {
-            return show(own.call(routine_find(name, std::strlen(name))->routine, std::move(args))
-                            .value);
+            return show(
+                own.call(routine_find(name, std::strlen(name))->routine, std::move(args)).value);
         };
         EXPECT_EQ(run("ADM_ENABLE", {}), ".T.");  // nothing has tried the driver yet
         EXPECT_EQ(run("ADM_ROW", {}), "-1");

@@ -1,12 +1,11 @@
 // The screen routines: colour letters, colour specifications against the current colour,
 // SET_ATTRI through the host, and the shell's rendering of screen rows.
-#include "screen/colour_spec.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host_fixture.h"
+#include "screen/colour_spec.h"
 #include "screen_print.h"
 #include "shell.h"
 
@@ -37,7 +36,6 @@ class ColourTest : public ::testing::Test {
         return a;
     }
 };
-
 
 }  // namespace
 

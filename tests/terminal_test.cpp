@@ -1,6 +1,5 @@
 // The terminal back-end: code pages, the painter's output, the input decoder, and the
 // terminal given back as it was.
-#include "console_posix.h"
 #include "terminal.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "codepage.h"
+#include "console_posix.h"
 
 using namespace xbn;
 

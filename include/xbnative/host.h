@@ -73,7 +73,7 @@ int32_t host_to_int32(double d);
 void host_return_logical(int flag);
 void host_return_int(int16_t v);
 void host_return_long(int32_t v);
-void host_return_string(const char* text); /* copy up to the NUL; null gives "" */
+void host_return_string(const char* text);                /* copy up to the NUL; null gives "" */
 void host_return_bytes(const void* bytes, size_t length); /* null gives "" */
 void host_return_nil(void);
 

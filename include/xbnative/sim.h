@@ -35,9 +35,9 @@ void sim_mouse_set_buttons(SimMouse* mouse, unsigned bits);
 
 /* What the driver holds. */
 typedef struct SimMouseState {
-    int16_t x, y;     /* the cursor in pixels */
-    uint16_t buttons; /* held now */
-    int show_counter; /* 0 visible; below 0 hidden, one step a hide */
+    int16_t x, y;                       /* the cursor in pixels */
+    uint16_t buttons;                   /* held now */
+    int show_counter;                   /* 0 visible; below 0 hidden, one step a hide */
     int16_t min_x, max_x, min_y, max_y; /* the limits */
 } SimMouseState;
 void sim_mouse_state(const SimMouse* mouse, SimMouseState* state);

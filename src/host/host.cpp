@@ -131,7 +131,8 @@ void host_free(void* block) {
 }
 
 void host_screen_save(int top, int left, int bottom, int right, void* buffer) {
-    if (bound && bound->screen_save) bound->screen_save(bound->self, top, left, bottom, right, buffer);
+    if (bound && bound->screen_save)
+        bound->screen_save(bound->self, top, left, bottom, right, buffer);
 }
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer) {
     if (bound && bound->screen_restore)
@@ -145,7 +146,9 @@ void host_screen_size(int* rows, int* cols) {
 }
 
 void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
-    const auto on = [attribute](unsigned bit) -> unsigned char { return attribute & bit ? 255 : 0; };
+    const auto on = [attribute](unsigned bit) -> unsigned char {
+        return attribute & bit ? 255 : 0;
+    };
     pair[0] = on(0x04), pair[1] = on(0x02), pair[2] = on(0x01);  // foreground red, green, blue
     pair[3] = (attribute & 0x08) ? HOST_COLOUR_INTENSITY : 0;
     pair[4] = on(0x40), pair[5] = on(0x20), pair[6] = on(0x10);  // background red, green, blue

@@ -283,8 +283,7 @@ struct HostOps {
     }
 };
 
-ReferenceHost::ReferenceHost(int rows, int cols)
-    : screen_(rows, cols, colour_attribute) {
+ReferenceHost::ReferenceHost(int rows, int cols) : screen_(rows, cols, colour_attribute) {
     runtime_ = HostRuntime{this,
                            HostOps::param_count,
                            HostOps::param_type,

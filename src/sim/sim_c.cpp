@@ -1,11 +1,11 @@
 // The C interface of the simulated devices.
+#include "sim_c.h"
+
 #include <xbnative/sim.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-
-#include "sim_c.h"
 
 extern "C" {
 
@@ -42,8 +42,8 @@ void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
     if (!mouse || !state) return;
     const xbn::MouseSim& m = mouse->sim;
     const xbn::MouseSim::Limits l = m.limits();
-    *state = SimMouseState{m.x(), m.y(), m.buttons(), m.show_counter(),
-                           l.min_x, l.max_x, l.min_y, l.max_y};
+    *state = SimMouseState{m.x(),   m.y(),   m.buttons(), m.show_counter(),
+                           l.min_x, l.max_x, l.min_y,     l.max_y};
 }
 
 UartBus* uart_bus_create(int timing, unsigned baud) {

@@ -1,4 +1,6 @@
 // The POSIX terminal: raw mode, full screen, mouse reporting, and the way back on every exit.
+#include "console_posix.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -8,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "console_posix.h"
 
 namespace xbn {
 

@@ -27,13 +27,14 @@ int refuse(const std::string& reason, char* error, size_t error_size) {
 extern "C" int uart_bus_open_serial(UartBus* bus, int com, const char* path, unsigned baud,
                                     char* error, size_t error_size) {
     if (!bus) return refuse("no bus to attach the port to", error, error_size);
-    if (com != 1 && com != 2) return refuse("COM" + std::to_string(com) + " is no port", error, error_size);
+    if (com != 1 && com != 2)
+        return refuse("COM" + std::to_string(com) + " is no port", error, error_size);
     if (!path) return refuse("no device named", error, error_size);
     if (baud == 0) baud = UART_DEFAULT_BAUD;
     if (!xbn::serial_speed_supported(baud))
-        return refuse(std::to_string(baud) + " baud is not offered; choose one of " +
-                          xbn::serial_speeds(),
-                      error, error_size);
+        return refuse(
+            std::to_string(baud) + " baud is not offered; choose one of " + xbn::serial_speeds(),
+            error, error_size);
     std::string reason;
     const int fd = xbn::open_serial_port(path, baud, reason);
     if (fd < 0) return refuse(reason, error, error_size);

@@ -1,11 +1,12 @@
 // The tty serial port behind COM1 or COM2 on a POSIX system: opening, raw set-up, and the
 // transmitter of the 8250 it stands in for.
+#include "serial_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-#include "serial_posix.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,11 +2,11 @@
 // for the 8250, driven through its file descriptor, so tests can use a pseudo-terminal.
 #pragma once
 
-#include "uart_bus.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "uart_bus.h"
 
 namespace xbn {
 

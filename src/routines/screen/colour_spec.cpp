@@ -1,6 +1,7 @@
 // The colour specification parser: colour letters into ColourRecords, a whole specification
 // into the TextAttribute that SET_ATTRI paints with.
 #include "screen/colour_spec.h"
+
 #include <xbnative/host.h>
 
 #include "text/scan_token.h"

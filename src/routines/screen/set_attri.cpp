@@ -1,5 +1,4 @@
 // SET_ATTRI: recolours a rectangle of the text screen, leaving its characters as they are.
-#include "screen/colour_spec.h"
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
 
@@ -7,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "screen/colour_spec.h"
 
 namespace {
 
