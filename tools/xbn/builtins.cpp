@@ -32,27 +32,25 @@ int hex_digit(char c) {
     return -1;
 }
 
-}  // namespace
-
-XBN_SHELL_INIT {
-    register_builtin("LEN", [](Session&, std::vector<Arg>& a) {
+void add(Tables& t) {
+    t.builtin("LEN", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "LEN");
         const Value& v = a[0].get();
         if (v.kind == Value::Kind::Character) return Value::numeric(double(v.text.size()));
         if (v.kind == Value::Kind::Array) return Value::numeric(double(v.array->size()));
         fail("LEN", "needs a character value or an array");
     });
-    register_builtin("CHR", [](Session&, std::vector<Arg>& a) {
+    t.builtin("CHR", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "CHR");
         const auto code = static_cast<long long>(std::trunc(number_arg(a, 0, "CHR")));
         return Value::character(std::string(1, char(((code % 256) + 256) % 256)));
     });
-    register_builtin("ASC", [](Session&, std::vector<Arg>& a) {
+    t.builtin("ASC", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "ASC");
         const std::string& s = string_arg(a, 0, "ASC");
         return Value::numeric(s.empty() ? 0 : double(static_cast<unsigned char>(s[0])));
     });
-    register_builtin("REPLICATE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("REPLICATE", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "REPLICATE");
         const std::string& s = string_arg(a, 0, "REPLICATE");
         const size_t n = count_arg(a, 1, "REPLICATE");
@@ -63,11 +61,11 @@ XBN_SHELL_INIT {
         for (size_t i = 0; i < n; ++i) out += s;
         return Value::character(std::move(out));
     });
-    register_builtin("SPACE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("SPACE", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "SPACE");
         return Value::character(std::string(count_arg(a, 0, "SPACE", double(1 << 28)), ' '));
     });
-    register_builtin("SUBSTR", [](Session&, std::vector<Arg>& a) {
+    t.builtin("SUBSTR", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 3, "SUBSTR");
         const std::string& s = string_arg(a, 0, "SUBSTR");
         double start = std::trunc(number_arg(a, 1, "SUBSTR"));
@@ -79,40 +77,40 @@ XBN_SHELL_INIT {
         if (len <= 0) return Value::character("");
         return Value::character(s.substr(size_t(start) - 1, size_t(std::fmin(len, n))));
     });
-    register_builtin("LEFT", [](Session&, std::vector<Arg>& a) {
+    t.builtin("LEFT", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "LEFT");
         const std::string& s = string_arg(a, 0, "LEFT");
         return Value::character(s.substr(0, count_arg(a, 1, "LEFT")));
     });
-    register_builtin("RIGHT", [](Session&, std::vector<Arg>& a) {
+    t.builtin("RIGHT", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "RIGHT");
         const std::string& s = string_arg(a, 0, "RIGHT");
         const size_t n = count_arg(a, 1, "RIGHT");
         return Value::character(n >= s.size() ? s : s.substr(s.size() - n));
     });
-    register_builtin("UPPER", [](Session&, std::vector<Arg>& a) {
+    t.builtin("UPPER", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "UPPER");
         std::string s = string_arg(a, 0, "UPPER");
         for (char& c : s)
             if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         return Value::character(std::move(s));
     });
-    register_builtin("LOWER", [](Session&, std::vector<Arg>& a) {
+    t.builtin("LOWER", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "LOWER");
         std::string s = string_arg(a, 0, "LOWER");
         for (char& c : s)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return Value::character(std::move(s));
     });
-    register_builtin("VALTYPE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("VALTYPE", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "VALTYPE");
         return Value::character(type_name(a[0].get()));
     });
-    register_builtin("INT", [](Session&, std::vector<Arg>& a) {
+    t.builtin("INT", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "INT");
         return Value::numeric(std::trunc(number_arg(a, 0, "INT")));
     });
-    register_builtin("ARRAY", [](Session&, std::vector<Arg>& a) {
+    t.builtin("ARRAY", [](Session&, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");
         std::vector<size_t> dims;
         double cells = 1;
@@ -123,7 +121,7 @@ XBN_SHELL_INIT {
         }
         return make_array(dims, 0);
     });
-    register_builtin("STRTOHEX", [](Session&, std::vector<Arg>& a) {
+    t.builtin("STRTOHEX", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "STRTOHEX");
         static const char digits[] = "0123456789ABCDEF";
         const std::string& s = string_arg(a, 0, "STRTOHEX");
@@ -135,7 +133,7 @@ XBN_SHELL_INIT {
         }
         return Value::character(std::move(out));
     });
-    register_builtin("HEXTOSTR", [](Session&, std::vector<Arg>& a) {
+    t.builtin("HEXTOSTR", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "HEXTOSTR");
         const std::string& s = string_arg(a, 0, "HEXTOSTR");
         std::string hex;
@@ -155,5 +153,9 @@ XBN_SHELL_INIT {
         return Value::character(std::move(out));
     });
 }
+
+}  // namespace
+
+const Module kBuiltinsModule{"builtins", add, nullptr, nullptr};
 
 }  // namespace xbn::shell

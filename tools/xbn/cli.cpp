@@ -15,7 +15,7 @@ namespace xbn::shell {
 
 Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {}
 Session::~Session() {
-    if (trace && trace != stdout && trace != stderr) std::fclose(trace);
+    if (trace && trace != out && trace != err) std::fclose(trace);
 }
 
 int run_sources(Session& s, const std::vector<Source>& sources) {
@@ -23,12 +23,6 @@ int run_sources(Session& s, const std::vector<Source>& sources) {
 }
 
 namespace {
-
-// Settings of the run itself, kept until the options are all read.
-struct RunSettings {
-    int rows = 25, cols = 80;
-};
-RunSettings settings;
 
 bool parse_count(const std::string& text, long long lo, long long hi, long long& out) {
     if (text.empty()) return false;
@@ -48,48 +42,45 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     return true;
 }
 
-XBN_SHELL_INIT {
-    register_option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,
-                     [](Session&, const std::string& v) -> std::string {
-                         long long n;
-                         if (!parse_count(v, 1, 1000, n))
-                             return "--rows needs a number from 1 to 1000";
-                         settings.rows = int(n);
-                         return "";
-                     }});
-    register_option({"cols", "N", "screen columns (default 80, 1 to 1000)", false,
-                     [](Session&, const std::string& v) -> std::string {
-                         long long n;
-                         if (!parse_count(v, 1, 1000, n))
-                             return "--cols needs a number from 1 to 1000";
-                         settings.cols = int(n);
-                         return "";
-                     }});
-    register_option({"memory", "BYTES",
-                     "most bytes the routines may hold at once (K and M allowed)", false,
-                     [](Session& s, const std::string& v) -> std::string {
-                         long long n;
-                         if (!parse_count(v, 0, (1LL << 40), n))
-                             return "--memory needs a number of bytes, such as 65536 or 64K";
-                         s.host.memory().limit = size_t(n);
-                         return "";
-                     }});
-    register_option({"trace", "FILE",
-                     "print device traffic, one line each, to standard output or to FILE", true,
-                     [](Session& s, const std::string& v) -> std::string {
-                         if (v.empty() || v == "-") {
-                             s.trace = s.out;
-                             return "";
-                         }
-                         FILE* f = std::fopen(v.c_str(), "w");
-                         if (!f) return "--trace: cannot write " + v + ": " + std::strerror(errno);
-                         s.trace = f;
-                         return "";
-                     }});
+void add(Tables& t) {
+    t.option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,
+              [](Session& s, const std::string& v) -> std::string {
+                  long long n;
+                  if (!parse_count(v, 1, 1000, n)) return "--rows needs a number from 1 to 1000";
+                  s.settings.rows = int(n);
+                  return "";
+              }});
+    t.option({"cols", "N", "screen columns (default 80, 1 to 1000)", false,
+              [](Session& s, const std::string& v) -> std::string {
+                  long long n;
+                  if (!parse_count(v, 1, 1000, n)) return "--cols needs a number from 1 to 1000";
+                  s.settings.cols = int(n);
+                  return "";
+              }});
+    t.option({"memory", "BYTES", "most bytes the routines may hold at once (K and M allowed)",
+              false, [](Session& s, const std::string& v) -> std::string {
+                  long long n;
+                  if (!parse_count(v, 0, (1LL << 40), n))
+                      return "--memory needs a number of bytes, such as 65536 or 64K";
+                  s.host.memory().limit = size_t(n);
+                  return "";
+              }});
+    t.option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
+              true, [](Session& s, const std::string& v) -> std::string {
+                  if (v.empty() || v == "-") {
+                      s.trace = s.out;
+                      return "";
+                  }
+                  FILE* f = std::fopen(v.c_str(), "w");
+                  if (!f) return "--trace: cannot write " + v + ": " + std::strerror(errno);
+                  s.trace = f;
+                  return "";
+              }});
 }
 
-void print_help() {
-    std::printf(
+void print_help(FILE* out) {
+    std::fprintf(
+        out,
         "usage: xbn [options] [SCRIPT | -e STATEMENT] ...\n"
         "\n"
         "Runs xBase statements against the reference host, calling the native routines by name\n"
@@ -116,17 +107,18 @@ void print_help() {
         std::string left = "--" + o.name;
         if (!o.value_name.empty())
             left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
-        std::printf("  %-18s %s\n", left.c_str(), o.help.c_str());
+        std::fprintf(out, "  %-18s %s\n", left.c_str(), o.help.c_str());
     }
-    std::printf(
+    std::fprintf(
+        out,
         "  --help             show this text\n"
         "\n"
         "Exit status: 0 done, 1 a script error (printed as xbn: FILE:LINE: message) or the host's\n"
         "unrecoverable memory error 5304, 2 a usage error, 3 a defect found in a routine.\n");
 }
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "xbn: %s\n(see xbn --help)\n", message.c_str());
+int usage_error(Session& s, const std::string& message) {
+    std::fprintf(s.err, "xbn: %s\n(see xbn --help)\n", message.c_str());
     return 2;
 }
 
@@ -147,11 +139,11 @@ int run_interactive(Session& s) {
     Interpreter& in = s.interpreter();
     std::string chunk, line;
     int line_no = 1, chunk_line = 1, exit_code = 0;
-    std::fprintf(stderr, "xbn: the reference host, %dx%d screen. End with Ctrl-D.\n",
+    std::fprintf(s.err, "xbn: the reference host, %dx%d screen. End with Ctrl-D.\n",
                  s.host.screen().rows(), s.host.screen().cols());
     for (;;) {
-        std::fputs(chunk.empty() ? "xbn> " : "...> ", stderr);
-        std::fflush(stderr);
+        std::fputs(chunk.empty() ? "xbn> " : "...> ", s.err);
+        std::fflush(s.err);
         if (!std::getline(std::cin, line)) break;
         if (chunk.empty()) chunk_line = line_no;
         chunk += line + "\n";
@@ -171,26 +163,36 @@ int run_interactive(Session& s) {
         if (!in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code)) return exit_code;
         chunk.clear();
     }
-    std::fputc('\n', stderr);
+    std::fputc('\n', s.err);
     if (!chunk.empty() && !in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code))
         return exit_code;
     return 0;
 }
 
+// The end of every run that got as far as the start hooks.
+void finish(Session& s) {
+    run_finish_hooks(s);
+    s.tell_held();
+}
+
 }  // namespace
 
-int shell_main(int argc, char** argv) {
+const Module kCliModule{"cli", add, nullptr, nullptr};
+
+int shell_main(int argc, char** argv, FILE* out, FILE* err) {
     Session s;
+    s.out = out;
+    s.err = err;
     std::vector<Source> sources;
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            print_help();
+            print_help(s.out);
             return 0;
         }
         if (arg == "-e") {
-            if (i + 1 >= argc) return usage_error("-e needs a statement");
+            if (i + 1 >= argc) return usage_error(s, "-e needs a statement");
             sources.push_back({"-e:" + std::to_string(++e_count), argv[++i], 1});
             continue;
         }
@@ -205,28 +207,29 @@ int shell_main(int argc, char** argv) {
             const OptionSpec* spec = nullptr;
             for (const OptionSpec& o : options())
                 if (o.name == name) spec = &o;
-            if (!spec) return usage_error("unknown option --" + name);
+            if (!spec) return usage_error(s, "unknown option --" + name);
             if (spec->value_name.empty() && has_value)
-                return usage_error("--" + name + " takes no value");
+                return usage_error(s, "--" + name + " takes no value");
             if (!spec->value_name.empty() && !spec->optional_value && !has_value) {
-                if (i + 1 >= argc) return usage_error("--" + name + " needs " + spec->value_name);
+                if (i + 1 >= argc)
+                    return usage_error(s, "--" + name + " needs " + spec->value_name);
                 value = argv[++i];
             }
             const std::string error = spec->apply(s, value);
-            if (!error.empty()) return usage_error(error);
+            if (!error.empty()) return usage_error(s, error);
             continue;
         }
-        if (arg.size() > 1 && arg[0] == '-') return usage_error("unknown option " + arg);
+        if (arg.size() > 1 && arg[0] == '-') return usage_error(s, "unknown option " + arg);
         std::string text, error;
-        if (!read_file(arg, text, error)) return usage_error(error);
+        if (!read_file(arg, text, error)) return usage_error(s, error);
         sources.push_back({arg, text, 1});
     }
-    s.host.resize(settings.rows, settings.cols);
+    s.host.resize(s.settings.rows, s.settings.cols);
     std::string error;
     run_start_hooks(s, error);
     if (!error.empty()) {
-        std::fprintf(stderr, "xbn: %s\n", error.c_str());
-        run_finish_hooks(s);
+        std::fprintf(s.err, "xbn: %s\n", error.c_str());
+        finish(s);
         return 1;
     }
     int code;
@@ -240,8 +243,9 @@ int shell_main(int argc, char** argv) {
         code = run_sources(s, {Source{"stdin", ss.str(), 1}});
     }
     std::fflush(s.out);
-    run_finish_hooks(s);
-    std::fflush(stdout);
+    finish(s);
+    std::fflush(s.out);
+    std::fflush(s.err);
     return code;
 }
 

@@ -49,12 +49,11 @@ Value pad(std::vector<Arg>& a, const char* fn, bool left) {
 
 // Waits in a row with no terminal and nothing queued, before a script counts as stuck.
 constexpr int kMostEmptyWaits = 10000;
-int empty_waits = 0;
 
 // One key for INKEY: the KEYBOARD queue first, then the terminal.
 int next_key(Session& s, int timeout_ms) {
     if (!s.keyboard.empty()) {
-        empty_waits = 0;
+        s.key_waits.empty = 0;
         Session::QueuedInput in = std::move(s.keyboard.front());
         s.keyboard.pop_front();
         if (in.action) {
@@ -70,17 +69,15 @@ int next_key(Session& s, int timeout_ms) {
         throw ScriptError{
             "INKEY(0) would wait for ever: there is no terminal and no key left "
             "(give keys with KEYBOARD, or run with --tty)"};
-    if (timeout_ms > 0 && ++empty_waits > kMostEmptyWaits)
+    if (timeout_ms > 0 && ++s.key_waits.empty > kMostEmptyWaits)
         throw ScriptError{
             "INKEY keeps waiting for keys that cannot come: there is no terminal and no key "
             "left (give keys with KEYBOARD, or run with --tty)"};
     return 0;
 }
 
-}  // namespace
-
-XBN_SHELL_INIT {
-    register_builtin("INKEY", [](Session& s, std::vector<Arg>& a) {
+void add(Tables& t) {
+    t.builtin("INKEY", [](Session& s, std::vector<Arg>& a) {
         if (a.size() > 1) fail("INKEY", "takes at most one argument, the seconds to wait");
         int timeout_ms = 0;  // INKEY(): no wait
         if (has_arg(a, 0)) {
@@ -90,7 +87,7 @@ XBN_SHELL_INIT {
         if (s.refresh) s.refresh();
         return Value::numeric(next_key(s, timeout_ms));
     });
-    register_builtin("STR", [](Session&, std::vector<Arg>& a) {
+    t.builtin("STR", [](Session&, std::vector<Arg>& a) {
         if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
         const double n = number_arg(a, 0, "STR");
         const bool whole = n == std::trunc(n);
@@ -109,25 +106,25 @@ XBN_SHELL_INIT {
         }
         return Value::character(str_of(n, length, decimals));
     });
-    register_builtin("VAL", [](Session&, std::vector<Arg>& a) {
+    t.builtin("VAL", [](Session&, std::vector<Arg>& a) {
         if (a.size() != 1) fail("VAL", "takes one character value");
         const std::string& s = string_arg(a, 0, "VAL");
         const double d = std::strtod(s.c_str(), nullptr);
         return Value::numeric(std::isfinite(d) ? d : 0);
     });
-    register_builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
-    register_builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
-    register_builtin(
-        "ROW", [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
-    register_builtin(
-        "COL", [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_col); });
-    register_builtin("MAXROW", [](Session& s, std::vector<Arg>&) {
+    t.builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
+    t.builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
+    t.builtin("ROW",
+              [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
+    t.builtin("COL",
+              [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_col); });
+    t.builtin("MAXROW", [](Session& s, std::vector<Arg>&) {
         return Value::numeric(s.host.screen().rows() - 1);
     });
-    register_builtin("MAXCOL", [](Session& s, std::vector<Arg>&) {
+    t.builtin("MAXCOL", [](Session& s, std::vector<Arg>&) {
         return Value::numeric(s.host.screen().cols() - 1);
     });
-    register_builtin("SECONDS", [](Session&, std::vector<Arg>&) {
+    t.builtin("SECONDS", [](Session&, std::vector<Arg>&) {
         // Seconds since midnight, local time, to the hundredth.
         timeval tv{};
         gettimeofday(&tv, nullptr);
@@ -139,5 +136,9 @@ XBN_SHELL_INIT {
         return Value::numeric(secs);
     });
 }
+
+}  // namespace
+
+const Module kAppModule{"app", add, nullptr, nullptr};
 
 }  // namespace xbn::shell

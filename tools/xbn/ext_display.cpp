@@ -15,28 +15,14 @@ namespace xbn::shell {
 
 namespace {
 
-// The run's serial ports: the options, then the bus bound while the script runs.
-struct DisplayPorts {
-    std::string path[2];  // COM1, COM2: a tty device, or empty for a simulated UART
-    unsigned baud = kDefaultBaud;
-    std::unique_ptr<PortBus> bus;
-    const PortBackend* before = nullptr;
-};
-
-DisplayPorts& ports(Session& s) {
-    std::shared_ptr<void>& slot = s.extras["display.ports"];
-    if (!slot) slot = std::make_shared<DisplayPorts>();
-    return *static_cast<DisplayPorts*>(slot.get());
-}
-
 std::string set_path(Session& s, int com, const std::string& value) {
     if (value.empty()) return "--com" + std::to_string(com) + " needs the path of a tty device";
-    ports(s).path[com - 1] = value;
+    s.display.path[com - 1] = value;
     return "";
 }
 
 std::string start(Session& s) {
-    DisplayPorts& d = ports(s);
+    DisplayState& d = s.display;
     const bool real = !d.path[0].empty() || !d.path[1].empty();
     d.bus = std::make_unique<PortBus>(real ? PortBus::Timing::system : PortBus::Timing::simulated,
                                       d.baud);
@@ -59,42 +45,45 @@ std::string start(Session& s) {
 }
 
 void finish(Session& s) {
-    DisplayPorts& d = ports(s);
+    DisplayState& d = s.display;
     if (!d.bus) return;
     port_bind(d.before);
     d.bus.reset();  // closes the tty devices
 }
 
-}  // namespace
-
-XBN_SHELL_INIT {
-    register_option({"com1", "PATH", "COM1 is the serial port PATH (a tty device), not simulated",
-                     false, [](Session& s, const std::string& v) { return set_path(s, 1, v); }});
-    register_option({"com2", "PATH", "COM2 is the serial port PATH (a tty device), not simulated",
-                     false, [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
-    register_option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
-                     [](Session& s, const std::string& v) -> std::string {
-                         char* end = nullptr;
-                         errno = 0;
-                         const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-                         if (v.empty() || *end || errno || v[0] == '-' ||
-                             !serial_speed_supported(unsigned(n)))
-                             return "--baud: " + v + " is not a speed the serial port offers (" +
-                                    serial_speeds() + ")";
-                         ports(s).baud = unsigned(n);
-                         return "";
-                     }});
-    register_start(start);
-    register_finish(finish);
-    register_builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
+void add(Tables& t) {
+    t.option({"com1", "PATH", "COM1 is the serial port PATH (a tty device), not simulated", false,
+              [](Session& s, const std::string& v) { return set_path(s, 1, v); }});
+    t.option({"com2", "PATH", "COM2 is the serial port PATH (a tty device), not simulated", false,
+              [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
+    t.option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
+              [](Session& s, const std::string& v) -> std::string {
+                  char* end = nullptr;
+                  errno = 0;
+                  const unsigned long n = std::strtoul(v.c_str(), &end, 10);
+                  if (v.empty() || *end || errno || v[0] == '-' ||
+                      !serial_speed_supported(unsigned(n)))
+                      return "--baud: " + v + " is not a speed the serial port offers (" +
+                             serial_speeds() + ")";
+                  s.display.baud = unsigned(n);
+                  return "";
+              }});
+    t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "SIM_SENT");
         const double n = number_arg(a, 0, "SIM_SENT");
         if (n != 1 && n != 2)
             throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
-        DisplayPorts& d = ports(s);
+        DisplayState& d = s.display;
         if (!d.bus) return Value::character("");
         return Value::character(d.bus->uart(int(n)).sent());
     });
 }
+
+}  // namespace
+
+DisplayState::DisplayState() = default;
+DisplayState::~DisplayState() = default;
+
+const Module kDisplayModule{"display", add, start, finish};
 
 }  // namespace xbn::shell

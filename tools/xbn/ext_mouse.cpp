@@ -12,34 +12,21 @@
 
 namespace xbn::shell {
 
-namespace {
-
-struct MouseSettings {
-    bool no_mouse = false;    // --no-mouse: no driver installed
-    bool mouse_init = false;  // --mouse-init: adm_init at start
-};
-MouseSettings settings;
-
-// The key of the run's simulated driver in Session::extras, a std::shared_ptr<xbn::MouseSim>,
-// for extensions that feed it physical input or draw its cursor.
-const char* const kSimKey = "mouse_sim";
-const char* const kBindingKey = "mouse_binding";
-
 // The driver the routines reach: writes the registers passed in to the trace, then calls the
 // simulated driver.
-struct TracedDriver {
-    TracedDriver(Session& s, std::shared_ptr<MouseSim> driver)
-        : session(&s), sim(std::move(driver)), binding(mouse_driver_create(interrupt, this)) {}
-    ~TracedDriver() { mouse_driver_destroy(binding); }
-    TracedDriver(const TracedDriver&) = delete;  // the binding points at this object
-    TracedDriver& operator=(const TracedDriver&) = delete;
+struct MouseState::Driver {
+    Driver(Session& s, int rows, int cols)
+        : session(&s), sim(rows, cols), binding(mouse_driver_create(interrupt, this)) {}
+    ~Driver() { mouse_driver_destroy(binding); }
+    Driver(const Driver&) = delete;  // the binding points at this object
+    Driver& operator=(const Driver&) = delete;
 
     Session* session;
-    std::shared_ptr<MouseSim> sim;
+    MouseSim sim;
     MouseDriver* binding;  // with the mouse module's state for this mouse
 
     static void interrupt(void* self, MouseRegisters* regs) {
-        auto& d = *static_cast<TracedDriver*>(self);
+        auto& d = *static_cast<Driver*>(self);
         if (d.session->trace) {
             char line[64];
             std::snprintf(line, sizeof line, "int33 AX=%04X BX=%04X CX=%04X DX=%04X",
@@ -47,9 +34,18 @@ struct TracedDriver {
                           unsigned(regs->dx));
             d.session->trace_line(line);
         }
-        d.sim->interrupt(*regs);
+        d.sim.interrupt(*regs);
     }
 };
+
+MouseState::MouseState() = default;
+MouseState::~MouseState() = default;
+
+MouseSim* MouseState::sim() const {
+    return driver ? &driver->sim : nullptr;
+}
+
+namespace {
 
 // A 16-bit register value: a whole number from -32768 to 65535, negatives as two's complement.
 uint16_t register_arg(const std::vector<Arg>& args, size_t i) {
@@ -60,40 +56,36 @@ uint16_t register_arg(const std::vector<Arg>& args, size_t i) {
     return uint16_t(int32_t(d));
 }
 
-}  // namespace
+std::string start(Session& s) {
+    MouseState& m = s.mouse;
+    if (!m.no_mouse) {
+        m.driver =
+            std::make_unique<MouseState::Driver>(s, s.host.screen().rows(), s.host.screen().cols());
+        mouse_driver_bind(m.driver->binding);
+    }
+    if (m.mouse_init) adm_init();
+    return "";
+}
 
-XBN_SHELL_INIT {
-    register_option({"no-mouse", "", "run with no mouse driver installed", false,
-                     [](Session&, const std::string&) -> std::string {
-                         settings.no_mouse = true;
-                         return "";
-                     }});
-    register_option({"mouse-init", "",
-                     "initialise the mouse (reset, top-left, cursor shown) at start", false,
-                     [](Session&, const std::string&) -> std::string {
-                         settings.mouse_init = true;
-                         return "";
-                     }});
-    register_start([](Session& s) -> std::string {
-        if (!settings.no_mouse) {
-            auto sim = std::make_shared<MouseSim>(s.host.screen().rows(), s.host.screen().cols());
-            auto traced = std::make_shared<TracedDriver>(s, sim);
-            mouse_driver_bind(traced->binding);
-            s.extras[kSimKey] = sim;
-            s.extras[kBindingKey] = traced;
-        }
-        if (settings.mouse_init) adm_init();
-        return "";
-    });
-    register_finish([](Session& s) {
-        auto it = s.extras.find(kBindingKey);
-        if (it != s.extras.end() &&
-            mouse_driver_bound() == static_cast<TracedDriver*>(it->second.get())->binding)
-            mouse_driver_bind(nullptr);
-    });
+void finish(Session& s) {
+    const MouseState& m = s.mouse;
+    if (m.driver && mouse_driver_bound() == m.driver->binding) mouse_driver_bind(nullptr);
+}
+
+void add(Tables& t) {
+    t.option({"no-mouse", "", "run with no mouse driver installed", false,
+              [](Session& s, const std::string&) -> std::string {
+                  s.mouse.no_mouse = true;
+                  return "";
+              }});
+    t.option({"mouse-init", "", "initialise the mouse (reset, top-left, cursor shown) at start",
+              false, [](Session& s, const std::string&) -> std::string {
+                  s.mouse.mouse_init = true;
+                  return "";
+              }});
     // A scripted click: the mouse moves to the cell and the left button goes down, then up,
     // each as one step of the KEYBOARD queue (INKEY reports no key for it).
-    register_builtin("SIM_CLICK", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SIM_CLICK", [](Session& s, std::vector<Arg>& a) {
         if (a.size() < 2 || a.size() > 3)
             throw ScriptError{"SIM_CLICK: takes a row, a column and optional buttons, not " +
                               std::to_string(a.size()) + " arguments"};
@@ -102,32 +94,32 @@ XBN_SHELL_INIT {
         const double buttons = has_arg(a, 2) ? std::trunc(number_arg(a, 2, "SIM_CLICK")) : 1;
         if (row < 0 || col < 0 || row > 4095 || col > 4095 || buttons < 0 || buttons > 7)
             throw ScriptError{"SIM_CLICK: row and column must be 0 to 4095, buttons 0 to 7"};
-        if (s.extras.find(kSimKey) == s.extras.end())
+        if (!s.mouse.sim())
             throw ScriptError{"SIM_CLICK: no mouse driver is installed (--no-mouse)"};
         const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
         const auto held = uint16_t(buttons);
         s.keyboard.push_back({0, [x, y, held](Session& session) {
-                                  auto* sim = static_cast<MouseSim*>(session.extras[kSimKey].get());
+                                  MouseSim* sim = session.mouse.sim();
                                   sim->move_to(x, y);
                                   sim->set_buttons(held);
                               }});
-        s.keyboard.push_back(
-            {0, [](Session& session) {
-                 static_cast<MouseSim*>(session.extras[kSimKey].get())->set_buttons(0);
-             }});
+        s.keyboard.push_back({0, [](Session& session) { session.mouse.sim()->set_buttons(0); }});
         return Value::nil();
     });
-    register_builtin("SIM_MOUSE", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SIM_MOUSE", [](Session& s, std::vector<Arg>& a) {
         if (a.size() != 3)
             throw ScriptError{"SIM_MOUSE: takes 3 arguments (x, y, buttons), not " +
                               std::to_string(a.size())};
         const uint16_t x = register_arg(a, 0), y = register_arg(a, 1), buttons = register_arg(a, 2);
-        auto it = s.extras.find(kSimKey);
-        if (it == s.extras.end())
-            throw ScriptError{"SIM_MOUSE: no mouse driver is installed (--no-mouse)"};
-        static_cast<MouseSim*>(it->second.get())->override_status(x, y, buttons);
+        MouseSim* sim = s.mouse.sim();
+        if (!sim) throw ScriptError{"SIM_MOUSE: no mouse driver is installed (--no-mouse)"};
+        sim->override_status(x, y, buttons);
         return Value::nil();
     });
 }
+
+}  // namespace
+
+const Module kMouseModule{"mouse", add, start, finish};
 
 }  // namespace xbn::shell

@@ -66,24 +66,13 @@ uint8_t setting_attribute(const std::string& setting) {
     return pair_attribute(pair);
 }
 
-// What --show and --colour asked for, kept in the session.
-struct ScreenOptions {
-    bool show = false;
-    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
-};
-
-ScreenOptions& screen_options(Session& s) {
-    auto& slot = s.extras["screen.options"];
-    if (!slot) slot = std::make_shared<ScreenOptions>();
-    return *static_cast<ScreenOptions*>(slot.get());
-}
-
 void print_screen(Session& s) {
-    const ScreenOptions& o = screen_options(s);
+    const ScreenOptions& o = s.screen_options;
     if (!o.show) return;
     const bool colour = o.colour == ScreenOptions::Colour::Always ||
                         (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
-    // In terminal mode the terminal is given back first, or the lines would vanish with it.
+    // In terminal mode the terminal is given back first, or the lines would vanish with it
+    // (terminal mode's own finish hook, which runs before this one, has done so already).
     if (TtyMode* tty = tty_mode(s)) tty->terminal.leave();
     const Screen& screen = s.host.screen();
     for (int row = 0; row < screen.rows(); ++row) {
@@ -94,10 +83,8 @@ void print_screen(Session& s) {
     std::fflush(s.out);
 }
 
-}  // namespace
-
-XBN_SHELL_INIT {
-    register_builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
+void add(Tables& t) {
+    t.builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
         arity(a, 0, 1, "SETCOLOR");
         Value previous = Value::character(s.host.colour_setting);
         if (has_arg(a, 0)) {
@@ -108,7 +95,7 @@ XBN_SHELL_INIT {
         }
         return previous;
     });
-    register_builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 0, 4, "SAVESCREEN");
         const Rect r = screen_rect(s, a, "SAVESCREEN");
         std::string cells(r.bytes(), '\0');
@@ -116,7 +103,7 @@ XBN_SHELL_INIT {
                              reinterpret_cast<uint8_t*>(cells.data()));
         return Value::character(std::move(cells));
     });
-    register_builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 5, 5, "RESTSCREEN");
         const std::string& given = string_arg(a, 4, "RESTSCREEN");
         const Rect r = screen_rect(s, a, "RESTSCREEN");
@@ -128,7 +115,7 @@ XBN_SHELL_INIT {
         screen.restore(r.top, r.left, r.bottom, r.right, cells.data());
         return Value::nil();
     });
-    register_builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
         arity(a, 2, 2, "SETPOS");
         const Screen& screen = s.host.screen();
         const int row = coordinate(a, 0, "SETPOS", -1), col = coordinate(a, 1, "SETPOS", -1);
@@ -139,32 +126,35 @@ XBN_SHELL_INIT {
         s.host.cursor_col = col;
         return Value::nil();
     });
-    register_builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
+    t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
 
-    register_option({"show", "", "print the screen when the script ends, one line per row", false,
-                     [](Session& s, const std::string&) -> std::string {
-                         screen_options(s).show = true;
-                         return "";
-                     }});
-    register_option({"colour", "WHEN",
-                     "the screen of --show in ANSI colour: always, never or auto (a terminal)",
-                     true, [](Session& s, const std::string& v) -> std::string {
-                         ScreenOptions& o = screen_options(s);
-                         if (v.empty() || v == "always")
-                             o.colour = ScreenOptions::Colour::Always;
-                         else if (v == "never")
-                             o.colour = ScreenOptions::Colour::Never;
-                         else if (v == "auto")
-                             o.colour = ScreenOptions::Colour::Auto;
-                         else
-                             return "--colour takes always, never or auto, not '" + v + "'";
-                         return "";
-                     }});
-    register_finish(print_screen);
+    t.option({"show", "", "print the screen when the script ends, one line per row", false,
+              [](Session& s, const std::string&) -> std::string {
+                  s.screen_options.show = true;
+                  return "";
+              }});
+    t.option({"colour", "WHEN",
+              "the screen of --show in ANSI colour: always, never or auto (a terminal)", true,
+              [](Session& s, const std::string& v) -> std::string {
+                  ScreenOptions& o = s.screen_options;
+                  if (v.empty() || v == "always")
+                      o.colour = ScreenOptions::Colour::Always;
+                  else if (v == "never")
+                      o.colour = ScreenOptions::Colour::Never;
+                  else if (v == "auto")
+                      o.colour = ScreenOptions::Colour::Auto;
+                  else
+                      return "--colour takes always, never or auto, not '" + v + "'";
+                  return "";
+              }});
 }
+
+}  // namespace
+
+const Module kScreenModule{"screen", add, nullptr, print_screen};
 
 }  // namespace xbn::shell

@@ -16,8 +16,6 @@ namespace xbn::shell {
 
 namespace {
 
-bool tty_enabled = false;
-
 // Writes ? output on the screen as the xBase language does: at the output position in the
 // standard colour; a newline goes to the start of the next row, scrolling up at the bottom.
 void print_on_screen(Session& s, const std::string& text) {
@@ -42,11 +40,6 @@ void print_on_screen(Session& s, const std::string& text) {
         if (++s.host.cursor_row >= screen.rows()) scroll();
         at = nl + 1;
     }
-}
-
-MouseSim* session_mouse(Session& s) {
-    auto it = s.extras.find("mouse_sim");
-    return it == s.extras.end() ? nullptr : static_cast<MouseSim*>(it->second.get());
 }
 
 }  // namespace
@@ -98,76 +91,84 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
 }
 
 TtyMode* tty_mode(Session& s) {
-    auto it = s.extras.find("tty");
-    return it == s.extras.end() ? nullptr : static_cast<TtyMode*>(it->second.get());
+    return s.tty.mode.get();
 }
 
-XBN_SHELL_INIT {
-    register_option({"tty", "",
-                     "terminal mode: the screen is this terminal, with its keyboard and mouse",
-                     false, [](Session&, const std::string&) -> std::string {
-                         tty_enabled = true;
-                         return "";
-                     }});
-    register_option({"codepage", "N",
-                     "the screen's code page, on the terminal and for --show: 437 (default) or 852",
-                     false, [](Session& s, const std::string& v) -> std::string {
-                         const int cp = std::atoi(v.c_str());
-                         if (!codepage_supported(cp) || std::to_string(cp) != v)
-                             return "--codepage: " + v + " is not supported (437 or 852)";
-                         s.codepage = cp;
-                         return "";
-                     }});
-    register_start([](Session& s) -> std::string {
-        if (!tty_enabled) return "";
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
-            return "--tty needs a terminal on standard input and output";
-        auto mode = std::make_shared<TtyMode>(s.codepage);
-        int rows = 0, cols = 0;
-        if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
-        const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
-        if (want_rows > rows || want_cols > cols)
-            return "--tty: the screen is " + std::to_string(want_rows) + " x " +
-                   std::to_string(want_cols) + " but the terminal has only " +
-                   std::to_string(rows) + " x " + std::to_string(cols) +
-                   "; enlarge the terminal or choose a smaller screen with --rows and --cols";
-        std::string error;
-        if (!mode->terminal.enter(error)) return "--tty: " + error;
-        TtyMode* m = mode.get();
-        s.extras["tty"] = mode;
-        s.print = [&s](const std::string& text) { print_on_screen(s, text); };
-        s.key_source = [&s, m](int timeout_ms) { return m->read_key(s, timeout_ms); };
-        s.refresh = [&s, m] { m->refresh(s); };
-        // Messages wait until the terminal is back, or they would vanish with the full screen.
-        s.message = [m](const std::string& line) { m->messages.push_back(line); };
-        // The terminal's mouse moves the simulated driver's mouse, within its limits, and the
-        // driver's visible cursor is drawn as the text-mode mouse cursor.
-        m->on_mouse = [&s](const TerminalEvent& ev) {
-            if (MouseSim* sim = session_mouse(s)) {
-                sim->move_to(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels);
-                sim->set_buttons(uint16_t(ev.buttons));
-            }
-        };
-        m->mouse_cursor = [&s](int& row, int& col) {
-            MouseSim* sim = session_mouse(s);
-            if (!sim || !sim->cursor_visible()) return;
-            row = sim->y() / MouseSim::kCellPixels;
-            col = sim->x() / MouseSim::kCellPixels;
-        };
-        m->refresh(s);
-        return "";
-    });
-    register_finish([](Session& s) {
-        TtyMode* m = tty_mode(s);
-        if (!m) return;
-        m->terminal.leave();
-        s.message = nullptr;
-        s.print = nullptr;
-        s.key_source = nullptr;
-        s.refresh = nullptr;
-        for (const std::string& line : m->messages) s.tell(line);
-        m->messages.clear();
-    });
+TtyState::TtyState() = default;
+TtyState::~TtyState() = default;
+
+namespace {
+
+void add(Tables& t) {
+    t.option({"tty", "", "terminal mode: the screen is this terminal, with its keyboard and mouse",
+              false, [](Session& s, const std::string&) -> std::string {
+                  s.tty.enabled = true;
+                  return "";
+              }});
+    t.option({"codepage", "N",
+              "the screen's code page, on the terminal and for --show: 437 (default) or 852", false,
+              [](Session& s, const std::string& v) -> std::string {
+                  const int cp = std::atoi(v.c_str());
+                  if (!codepage_supported(cp) || std::to_string(cp) != v)
+                      return "--codepage: " + v + " is not supported (437 or 852)";
+                  s.codepage = cp;
+                  return "";
+              }});
 }
+
+std::string start(Session& s) {
+    if (!s.tty.enabled) return "";
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+        return "--tty needs a terminal on standard input and output";
+    auto mode = std::make_unique<TtyMode>(s.codepage);
+    int rows = 0, cols = 0;
+    if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
+    const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
+    if (want_rows > rows || want_cols > cols)
+        return "--tty: the screen is " + std::to_string(want_rows) + " x " +
+               std::to_string(want_cols) + " but the terminal has only " + std::to_string(rows) +
+               " x " + std::to_string(cols) +
+               "; enlarge the terminal or choose a smaller screen with --rows and --cols";
+    std::string error;
+    if (!mode->terminal.enter(error)) return "--tty: " + error;
+    TtyMode* m = mode.get();
+    s.tty.mode = std::move(mode);
+    s.print = [&s](const std::string& text) { print_on_screen(s, text); };
+    s.key_source = [&s, m](int timeout_ms) { return m->read_key(s, timeout_ms); };
+    s.refresh = [&s, m] { m->refresh(s); };
+    // Messages wait until the terminal is back, or they would vanish with the full screen.
+    s.hold_messages = true;
+    // The terminal's mouse moves the simulated driver's mouse, within its limits, and the
+    // driver's visible cursor is drawn as the text-mode mouse cursor.
+    m->on_mouse = [&s](const TerminalEvent& ev) {
+        if (MouseSim* sim = s.mouse.sim()) {
+            sim->move_to(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels);
+            sim->set_buttons(uint16_t(ev.buttons));
+        }
+    };
+    m->mouse_cursor = [&s](int& row, int& col) {
+        MouseSim* sim = s.mouse.sim();
+        if (!sim || !sim->cursor_visible()) return;
+        row = sim->y() / MouseSim::kCellPixels;
+        col = sim->x() / MouseSim::kCellPixels;
+    };
+    m->refresh(s);
+    return "";
+}
+
+// The terminal is given back; the messages held stay held until the run's very end, so that
+// they come after a screen printed by --show.
+void finish(Session& s) {
+    TtyMode* m = tty_mode(s);
+    if (!m) return;
+    m->terminal.leave();
+    s.print = nullptr;
+    s.key_source = nullptr;
+    s.refresh = nullptr;
+}
+
+}  // namespace
+
+const Module kTtyModule{"tty", add, start, finish};
 
 }  // namespace xbn::shell

@@ -1,4 +1,4 @@
-// The shell's tables: built-ins, options and hooks, filled at start-up by each module.
+// The shell's modules in one list, and the built-in and option tables they fill.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,55 +9,56 @@ namespace xbn::shell {
 
 namespace {
 
-std::map<std::string, BuiltinFn, std::less<>>& builtins() {
-    static std::map<std::string, BuiltinFn, std::less<>> table;
-    return table;
-}
-std::vector<OptionSpec>& option_table() {
-    static std::vector<OptionSpec> table;
-    return table;
-}
-std::vector<std::function<std::string(Session&)>>& start_hooks() {
-    static std::vector<std::function<std::string(Session&)>> hooks;
-    return hooks;
-}
-std::vector<std::function<void(Session&)>>& finish_hooks() {
-    static std::vector<std::function<void(Session&)>> hooks;
-    return hooks;
-}
+// The order is the one the modules always had. Options are listed by --help in this order and
+// start hooks run in it: the serial ports first, so that a port that cannot be opened stops
+// the run before the mouse is set up, and terminal mode last, as it draws the mouse cursor
+// on its first picture. Finish hooks run the other way round; the one of
+// terminal mode gives the terminal back before --show prints the screen, and the messages it
+// held wait for the very end of the run (Session::tell_held), so that they still come after
+// the screen.
+const Module* const kModules[] = {
+    &kBuiltinsModule, &kCliModule,    &kAppModule, &kDisplayModule,
+    &kMouseModule,    &kScreenModule, &kTtyModule,
+};
 
 }  // namespace
 
-void register_builtin(const std::string& name, BuiltinFn fn) {
-    builtins()[name] = std::move(fn);
+std::span<const Module* const> modules() {
+    return kModules;
+}
+
+const Tables& tables() {
+    static const Tables filled = [] {
+        Tables t;
+        for (const Module* m : modules())
+            if (m->add) m->add(t);
+        return t;
+    }();
+    return filled;
 }
 
 const BuiltinFn* find_builtin(std::string_view name) {
-    auto it = builtins().find(name);
-    return it == builtins().end() ? nullptr : &it->second;
+    const auto& table = tables().builtins;
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : &it->second;
 }
 
-void register_option(OptionSpec spec) {
-    option_table().push_back(std::move(spec));
-}
 const std::vector<OptionSpec>& options() {
-    return option_table();
+    return tables().options;
 }
 
-void register_start(std::function<std::string(Session&)> hook) {
-    start_hooks().push_back(std::move(hook));
-}
-void register_finish(std::function<void(Session&)> hook) {
-    finish_hooks().push_back(std::move(hook));
-}
 void run_start_hooks(Session& s, std::string& error) {
-    for (auto& hook : start_hooks()) {
-        error = hook(s);
+    for (const Module* m : modules()) {
+        if (!m->start) continue;
+        error = m->start(s);
         if (!error.empty()) return;
     }
 }
+
 void run_finish_hooks(Session& s) {
-    for (auto& hook : finish_hooks()) hook(s);
+    const auto list = modules();
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if ((*it)->finish) (*it)->finish(s);
 }
 
 void Session::trace_line(const std::string& line) {
@@ -69,12 +70,18 @@ void Session::trace_line(const std::string& line) {
 }
 
 void Session::tell(const std::string& line) {
-    if (message) {
-        message(line);
+    if (hold_messages) {
+        held_messages.push_back(line);
         return;
     }
     std::fflush(out);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(err, "%s\n", line.c_str());
+}
+
+void Session::tell_held() {
+    hold_messages = false;
+    for (const std::string& line : held_messages) tell(line);
+    held_messages.clear();
 }
 
 std::string type_name(const Value& v) {

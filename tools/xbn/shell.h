@@ -1,17 +1,27 @@
 // The xbn shell: runs xBase statements against the reference host. This header is what the
-// shell's modules share: the session, the built-in table, the option table and the hooks.
+// shell's modules share: the session with each module's state, the list of modules, and the
+// built-in and option tables they fill.
 #pragma once
 
 #include "reference_host.h"
+
+#include <xbnative/port_io.h>
+#include <xbnative/uart.h>
 
 #include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace xbn {
+class MouseSim;
+class PortBus;
+}  // namespace xbn
 
 namespace xbn::shell {
 
@@ -21,6 +31,56 @@ struct ScriptError {
 };
 
 class Interpreter;
+struct TtyMode;
+
+// The state that modules keep for one run, one member of the Session each.
+
+// The command line's own settings, applied once the options are all read.
+struct RunSettings {
+    int rows = 25, cols = 80;
+};
+
+// INKEY without a terminal: the waits in a row that found no key.
+struct KeyWaits {
+    int empty = 0;
+};
+
+// The serial ports: the options, then the bus bound while the script runs.
+struct DisplayState {
+    DisplayState();
+    ~DisplayState();
+    std::string path[2];  // COM1, COM2: a tty device, or empty for a simulated UART
+    unsigned baud = UART_DEFAULT_BAUD;
+    std::unique_ptr<PortBus> bus;
+    const PortBackend* before = nullptr;
+};
+
+// The mouse: the options, then the simulated driver installed behind the mouse routines.
+struct MouseState {
+    MouseState();
+    ~MouseState();
+    bool no_mouse = false;    // --no-mouse: no driver installed
+    bool mouse_init = false;  // --mouse-init: adm_init at start
+    struct Driver;            // the simulated driver and the traced binding around it
+    std::unique_ptr<Driver> driver;
+    // The run's simulated driver, for the modules that feed it physical input or draw its
+    // cursor; null when none is installed.
+    MouseSim* sim() const;
+};
+
+// What --show and --colour asked for.
+struct ScreenOptions {
+    bool show = false;
+    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+};
+
+// Terminal mode: asked for with --tty, then in place while the script runs.
+struct TtyState {
+    TtyState();
+    ~TtyState();
+    bool enabled = false;
+    std::unique_ptr<TtyMode> mode;
+};
 
 // The state of one run of the shell.
 class Session {
@@ -30,6 +90,7 @@ class Session {
 
     ReferenceHost host;
     FILE* out = stdout;     // the script's output
+    FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
     int codepage = 437;  // the screen's code page, as the terminal and --show show it
@@ -41,9 +102,13 @@ class Session {
     // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
     // timeout_ms; a negative timeout waits for ever), and the drawing of the screen.
     std::function<void(const std::string&)> print;
-    // Where messages for the person go (a line, without its newline); stderr when unset.
-    std::function<void(const std::string&)> message;
+    // A message for the person: a line, without its newline, to err. While hold_messages is
+    // set (the screen is the terminal) messages wait, and the run tells them at its very end,
+    // after all that the finish hooks print.
+    bool hold_messages = false;
+    std::vector<std::string> held_messages;
     void tell(const std::string& line);
+    void tell_held();
     // Keys put in front of the typed ones (KEYBOARD); INKEY takes them first. An entry with
     // an action stands for something the person did between two keys (a scripted mouse
     // move): INKEY carries it out and reports no key for that call.
@@ -55,8 +120,13 @@ class Session {
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
-    // Values that extensions keep for the run (say, a back-end they installed).
-    std::map<std::string, std::shared_ptr<void>> extras;
+    // The modules' state for this run.
+    RunSettings settings;
+    KeyWaits key_waits;
+    DisplayState display;
+    MouseState mouse;
+    ScreenOptions screen_options;
+    TtyState tty;
 
     Interpreter& interpreter() { return *interp_; }
 
@@ -68,10 +138,6 @@ class Session {
 // arguments. Arguments passed with @ arrive with their variable set.
 using BuiltinFn = std::function<Value(Session&, std::vector<Arg>& args)>;
 
-// Registers a built-in; names are upper case. A routine of the table wins over a built-in.
-void register_builtin(const std::string& name, BuiltinFn fn);
-const BuiltinFn* find_builtin(std::string_view name);
-
 // A command-line option of the shell. "name" without the dashes. With takes_value the option
 // is given as --name VALUE or --name=VALUE; with optional_value only --name or --name=VALUE.
 struct OptionSpec {
@@ -82,27 +148,38 @@ struct OptionSpec {
     // Applies the option; returns an error message, or "" when it was accepted.
     std::function<std::string(Session&, const std::string& value)> apply;
 };
-void register_option(OptionSpec spec);
+
+// The built-ins and options the modules add. They hold nothing of a run, so the shell fills
+// them once, from the list of modules, and every run shares them.
+struct Tables {
+    // Names of built-ins are upper case. A routine of the table wins over a built-in.
+    void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
+    void option(OptionSpec spec) { options.push_back(std::move(spec)); }
+    std::map<std::string, BuiltinFn, std::less<>> builtins;
+    std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
+};
+const Tables& tables();
+const BuiltinFn* find_builtin(std::string_view name);
 const std::vector<OptionSpec>& options();
 
-// Hooks: at start (after the options, before the script), and at the end of the run
-// (after the script, also after a script error). The order of registration is kept.
-void register_start(std::function<std::string(Session&)> hook);  // returns an error or ""
-void register_finish(std::function<void(Session&)> hook);
+// One module of the shell: what it adds to the tables, and its hooks, any of them null.
+// start runs after the options, before the script, and returns an error or ""; finish runs at
+// the end of the run, after the script, also after a script error or a failed start.
+struct Module {
+    const char* name;
+    void (*add)(Tables& t);
+    std::string (*start)(Session& s);
+    void (*finish)(Session& s);
+};
+
+// The modules, each defined in its own file.
+extern const Module kBuiltinsModule, kCliModule, kAppModule, kDisplayModule, kMouseModule,
+    kScreenModule, kTtyModule;
+
+// All of them, in order: start hooks run in this order, finish hooks in the reverse order.
+std::span<const Module* const> modules();
 void run_start_hooks(Session& s, std::string& error);
 void run_finish_hooks(Session& s);
-
-// Registers at static initialisation: XBN_SHELL_INIT { register_builtin(...); }
-struct Registrar {
-    explicit Registrar(void (*fn)()) { fn(); }
-};
-#define XBN_SHELL_CAT2(a, b) a##b
-#define XBN_SHELL_CAT(a, b) XBN_SHELL_CAT2(a, b)
-#define XBN_SHELL_INIT                                                       \
-    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)();                  \
-    static ::xbn::shell::Registrar XBN_SHELL_CAT(                            \
-        xbn_shell_reg_, __LINE__)(XBN_SHELL_CAT(xbn_shell_init_, __LINE__)); \
-    static void XBN_SHELL_CAT(xbn_shell_init_, __LINE__)()
 
 // Helpers for built-ins.
 std::string value_text(const Value& v);                                     // as ? prints it
@@ -122,7 +199,8 @@ struct Source {
 };
 int run_sources(Session& s, const std::vector<Source>& sources);
 
-// The whole program: options, script, hooks. Returns the exit code.
-int shell_main(int argc, char** argv);
+// The whole program: options, script, hooks. Returns the exit code. The script's output and
+// --help go to out, messages for the person to err.
+int shell_main(int argc, char** argv, FILE* out = stdout, FILE* err = stderr);
 
 }  // namespace xbn::shell

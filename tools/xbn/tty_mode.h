@@ -16,11 +16,10 @@ struct TtyMode {
     PosixTerminal terminal;
     ScreenPainter painter;
     InputDecoder decoder;
-    std::vector<std::string> messages;  // held until the terminal is given back
-    int buttons = 0;                    // the mouse buttons held, as last reported
+    int buttons = 0;  // the mouse buttons held, as last reported
 
-    // Set by the mouse module: where a mouse report goes, and where the visible mouse
-    // cursor stands (row and column -1 when it is hidden).
+    // Where a mouse report goes, and where the visible mouse cursor stands (row and column -1
+    // when it is hidden).
     std::function<void(const TerminalEvent&)> on_mouse;
     std::function<void(int& row, int& col)> mouse_cursor;
 
