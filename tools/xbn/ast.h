@@ -1,11 +1,11 @@
 // The shell's program tree: expressions and statements, each with the place it came from.
 #pragma once
 
-#include "reference_host.h"
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "reference_host.h"
 
 namespace xbn::shell {
 

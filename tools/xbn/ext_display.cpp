@@ -1,15 +1,15 @@
 // The shell's serial ports for the customer display: --com1, --com2 and --baud, the trace of
 // port writes, and SIM_SENT.
 #include <xbnative/port_io.h>
-#include "serial_posix.h"
-#include "uart_bus.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "serial_posix.h"
 #include "shell.h"
+#include "uart_bus.h"
 
 namespace xbn::shell {
 

@@ -1,13 +1,13 @@
 // The shell's mouse: the simulated driver installed behind the mouse routines, --no-mouse,
 // --mouse-init, the driver calls in the --trace output, and SIM_MOUSE.
 #include <xbnative/routines.h>
-#include "mouse_sim.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "mouse_sim.h"
 #include "shell.h"
 
 namespace xbn::shell {

@@ -1,7 +1,6 @@
 // The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
 // the options that print the screen when the script ends (--show, --colour).
 #include <unistd.h>
-#include "screen/colour_spec.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/colour_spec.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"

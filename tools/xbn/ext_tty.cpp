@@ -1,15 +1,15 @@
 // Terminal mode (--tty): the reference host's screen is the real terminal, its keyboard feeds
 // INKEY, and the terminal is given back as it was on every way out.
 #include <unistd.h>
-#include "mouse_sim.h"
 
 #include <chrono>
 #include <cstring>
 
 #include "codepage.h"
-#include "terminal.h"
+#include "mouse_sim.h"
 #include "screen_print.h"
 #include "shell.h"
+#include "terminal.h"
 #include "tty_mode.h"
 
 namespace xbn::shell {

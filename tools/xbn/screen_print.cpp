@@ -1,9 +1,8 @@
 // Rows of the reference host's screen as text lines, plain or in ANSI colour.
 #include "screen_print.h"
 
-#include "screen/colour_spec.h"
-
 #include "codepage.h"
+#include "screen/colour_spec.h"
 #include "terminal.h"
 
 namespace xbn::shell {

@@ -2,10 +2,9 @@
 // page shows them, and its attributes in the terminal painter's ANSI colours.
 #pragma once
 
-#include "reference_host.h"
-
 #include <string>
 
+#include "reference_host.h"
 #include "shell.h"
 
 namespace xbn::shell {

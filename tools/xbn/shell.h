@@ -3,8 +3,6 @@
 // built-in and option tables they fill.
 #pragma once
 
-#include "reference_host.h"
-
 #include <xbnative/port_io.h>
 #include <xbnative/uart.h>
 
@@ -17,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "reference_host.h"
 
 namespace xbn {
 class MouseSim;
@@ -138,7 +138,7 @@ class Session {
 // arguments. Arguments passed with @ arrive with their variable set.
 using BuiltinFn = std::function<Value(Session&, std::vector<Arg>& args)>;
 
-// A command-line option of the shell. "name" without the dashes. With takes_value the option
+// A command-line option of the shell. "name" without the dashes. With a value_name the option
 // is given as --name VALUE or --name=VALUE; with optional_value only --name or --name=VALUE.
 struct OptionSpec {
     std::string name;
@@ -191,7 +191,7 @@ bool has_arg(const std::vector<Arg>& args, size_t i);             // present and
 void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
 // Runs a script's text. name is what errors show ("script.prg", "-e:2").
-// Returns 0, or 1 after a script error (already printed to stderr).
+// Returns 0, or 1 after a script error (already printed to the session's error stream).
 struct Source {
     std::string name;
     std::string text;

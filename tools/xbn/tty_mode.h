@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console_posix.h"
-#include "terminal.h"
 #include "shell.h"
+#include "terminal.h"
 
 namespace xbn::shell {
 
