@@ -9,6 +9,7 @@ have_cmd cmake || need="$need cmake"
 have_cmd ninja || need="$need ninja-build"
 have_cmd g++ || need="$need g++"
 have_cmd clang++ || need="$need clang"
+have_cmd pkg-config || need="$need pkg-config"  # the install test builds a host through it
 have_pkg libclang-rt-14-dev || have_pkg libclang-rt-dev || need="$need libclang-rt-dev"
 have_pkg libgtest-dev || need="$need libgtest-dev"
 have_pkg libgmock-dev || need="$need libgmock-dev"
