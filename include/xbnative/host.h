@@ -58,8 +58,9 @@ double host_param_number(int n);
    host_param_number; 0 when not numeric. */
 int16_t host_param_int(int n);
 int32_t host_param_long(int n);
-int host_param_logical(int n);      /* nonzero for true; 0 when not logical */
-int host_param_array_length(int n); /* element count; other parameters: their type bits less 32 */
+int host_param_logical(int n); /* nonzero for true; 0 when not logical */
+int host_param_array_length(
+    int n); /* element count; other parameters: type bits without HOST_BYREF */
 void host_store_int(int value, int n, int i); /* element i (from 1) of array parameter n */
 
 /* The library's conversion of numbers to the integers the routines read: the fraction is cut
@@ -116,8 +117,8 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]);
    return_nil); a required member left null reads as NIL or does nothing. Optional, with a
    default when null:
    - store_int: nothing is stored;
-   - alloc and free: malloc and free; when malloc fails the program ends with
-     "unrecoverable error 5304" on standard error;
+   - alloc and free: malloc and free; when malloc fails the program prints
+     "unrecoverable error 5304: memory exhausted" on standard error and aborts;
    - screen_save, screen_restore, screen_size: no screen (0 rows, 0 columns; nothing is read
      or written);
    - standard_colour: white on black, as host_colour_from_attribute(0x07). */

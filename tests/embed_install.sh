@@ -1,0 +1,73 @@
+#!/bin/sh
+# Installs a build into a temporary prefix, moves the installed tree elsewhere and builds the
+# embedding example, examples/embed/host.c, against it as a host of one's own would:
+#   pkg-config  cc -std=c99 -pedantic -Werror host.c $(pkg-config --cflags --libs --static xbnative)
+#   cmake       a project in C alone with find_package(xbnative) (tests/embed_cmake)
+# The host must print "2 b", and the installed package files must name no directory of the
+# build machine. Everything else is read from the build directory's cache.
+# Usage: sh tests/embed_install.sh BUILD_DIR pkg-config|cmake
+set -eu
+
+fail() {
+    echo "embed_install: $*" >&2
+    exit 1
+}
+[ $# -eq 2 ] || fail "usage: embed_install.sh BUILD_DIR pkg-config|cmake"
+[ -f "$1/CMakeCache.txt" ] || fail "$1 is no configured build directory"
+build=$(cd "$1" && pwd)
+check=$2
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+cmake=$(cache CMAKE_COMMAND)
+source=$(cache CMAKE_HOME_DIRECTORY)
+cc=$(cache CMAKE_C_COMPILER)
+libdir=$(cache CMAKE_INSTALL_LIBDIR)
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/xbn-embed.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+"$cmake" --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" 2>&1 ||
+    { cat "$tmp/install.log" >&2; fail "cmake --install failed"; }
+# Nothing may depend on the prefix given at install time.
+mv "$tmp/installed" "$tmp/prefix"
+prefix=$tmp/prefix
+
+# Fails when one of the files names the source or the build directory.
+no_build_paths() {
+    for file in "$@"; do
+        [ -f "$file" ] || fail "not installed: ${file#"$prefix"/}"
+        for dir in "$source" "$build"; do
+            ! grep -qF "$dir" "$file" || fail "${file#"$prefix"/} names $dir"
+        done
+    done
+}
+
+case $check in
+pkg-config)
+    command -v pkg-config >/dev/null 2>&1 ||
+        fail "pkg-config is not installed; sh scripts/deps.sh installs it"
+    pcdir=$prefix/$libdir/pkgconfig
+    no_build_paths "$pcdir/xbnative.pc"
+    flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs --static xbnative) ||
+        fail "pkg-config does not accept the installed xbnative.pc"
+    # $flags is split into words on purpose.
+    "$cc" -std=c99 -pedantic -Werror "$source/examples/embed/host.c" $flags -o "$tmp/host" ||
+        fail "the example does not build with: $flags"
+    ;;
+cmake)
+    no_build_paths "$prefix/$libdir/cmake/xbnative"/*.cmake
+    generator=$(cache CMAKE_GENERATOR)
+    make_program=$(cache CMAKE_MAKE_PROGRAM)
+    "$cmake" -S "$source/tests/embed_cmake" -B "$tmp/build" -G "$generator" \
+        ${make_program:+"-DCMAKE_MAKE_PROGRAM=$make_program"} -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_PREFIX_PATH="$prefix" >"$tmp/cmake.log" 2>&1 &&
+        "$cmake" --build "$tmp/build" >>"$tmp/cmake.log" 2>&1 ||
+        { cat "$tmp/cmake.log" >&2; fail "the C project with find_package(xbnative) does not build"; }
+    cp "$tmp/build/host" "$tmp/host"
+    ;;
+*)
+    fail "no check '$check': pkg-config or cmake"
+    ;;
+esac
+
+out=$("$tmp/host") || fail "the host failed"
+[ "$out" = "2 b" ] || fail "the host printed '$out', not '2 b'"
+echo "embed_install $check: 2 b"
