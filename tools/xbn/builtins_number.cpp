@@ -189,7 +189,7 @@ std::string number_in_template(double x, const std::string& tmpl, bool sign) {
     const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
     if (whole == "0" && int_slots == 0) whole.clear();  // .99 shows 0.5 as .50
     const bool minus = sign && negative;
-    const bool overflow = whole.size() + (minus ? 1 : 0) > int_slots;
+    const bool overflow = !std::isfinite(x) || whole.size() + (minus ? 1 : 0) > int_slots;
 
     std::string out;
     size_t slot = 0, dec = 0;
@@ -360,6 +360,14 @@ void add(Tables& t) {
         double r = std::fmod(x, y);
         if (r != 0 && (r < 0) != (y < 0)) r += y;
         return Value::numeric(r, s.numbers.decimals);
+    });
+    // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
+    t.builtin("SET", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "SET");
+        if (number_arg(a, 0, "SET") != 3) fail("SET", "only setting 3, the decimals, is kept");
+        const Value before = Value::numeric(s.numbers.decimals);
+        if (has_arg(a, 1)) s.numbers.decimals = std::max(decimals_arg(a, 1, "SET"), 0);
+        return before;
     });
     t.builtin("TRANSFORM", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "TRANSFORM");

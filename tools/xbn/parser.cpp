@@ -408,6 +408,21 @@ class Parser {
             ++pos_;
             st->exprs.push_back(expression());
             end_of_line();
+        } else if (w == "SET" && word(1) == "DECIMALS") {
+            // SET DECIMALS TO n is the call SET(3, n), as the runtime's command is.
+            st->kind = Stmt::Kind::Eval;
+            pos_ += 2;
+            if (word(0) != "TO") fail("expected TO" + near());
+            ++pos_;
+            ExprPtr call = make(Expr::Kind::Call);
+            call->name = "SET";
+            ExprPtr which = make(Expr::Kind::Literal);
+            which->value = Value::numeric(3);
+            call->operands.push_back(std::move(which));
+            call->operands.push_back(expression());
+            call->by_ref.assign(2, false);
+            st->exprs.push_back(std::move(call));
+            end_of_line();
         } else if (is_block_word(w)) {
             fail(w + " without its opening statement");
         } else {

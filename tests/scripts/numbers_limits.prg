@@ -1,0 +1,9 @@
+* Where the runtime has no text for a number, the shell's answers: an infinity or a NaN
+* fills its width with stars, decimals past 400 count as 400, and a length past 65536 is an
+* error.
+big := 10 ^ 400
+? "[" + STR(big) + "]", "[" + STR(-big, 5, 2) + "]", "[" + STR((-1) ^ 0.5) + "]"
+? "[" + TRANSFORM(big, "9,999.99") + "]", "[" + TRANSFORM(-big, "@( 999") + "]"
+? ROUND(big, 2), INT(big), MOD(5, big), LEN(STR(10 ^ 300, 400, 399))
+? LEN(STR(ROUND(1.5, 1000000000))), ROUND(123, -1000000000), LEN(STR(1, 65536))
+? STR(1, 65537)
