@@ -114,12 +114,15 @@ SET DECIMALS TO 2
 ? 'TRANSFORM(-5, "***9"), TRANSFORM(12, "*,**9")', "[" + TRANSFORM(-5, "***9") + "]", "[" + TRANSFORM(12, "*,**9") + "]"
 ? 'TRANSFORM(5, "9A9"), TRANSFORM(1234, "@R 99/99")', "[" + TRANSFORM(5, "9A9") + "]", "[" + TRANSFORM(1234, "@R 99/99") + "]"
 ? 'TRANSFORM(123456789012, "999,999,999,999")', "[" + TRANSFORM(123456789012, "999,999,999,999") + "]"
+? 'TRANSFORM(-76.748, "*9,9#.9#")', "[" + TRANSFORM(-76.748, "*9,9#.9#") + "]"
+? 'TRANSFORM(123, "9999,"), TRANSFORM(-405.715, "999,.9")', "[" + TRANSFORM(123, "9999,") + "]", "[" + TRANSFORM(-405.715, "999,.9") + "]"
 
 * TRANSFORM of numbers: functions, and no template.
 ? 'TRANSFORM(5, ""), TRANSFORM(2 * 3.5, "")', "[" + TRANSFORM(5, "") + "]", "[" + TRANSFORM(2 * 3.5, "") + "]"
 ? 'TRANSFORM(VAL("12.50"), "")', "[" + TRANSFORM(VAL("12.50"), "") + "]"
 ? 'TRANSFORM(1234567.5, "@E 9,999,999.99")', "[" + TRANSFORM(1234567.5, "@E 9,999,999.99") + "]"
 ? 'TRANSFORM(5.5, "@E")', "[" + TRANSFORM(5.5, "@E") + "]"
+? 'TRANSFORM(-661406, "@EX ,$,9"), TRANSFORM(-1.222, "@E 99999.")', "[" + TRANSFORM(-661406, "@EX ,$,9") + "]", "[" + TRANSFORM(-1.222, "@E 99999.") + "]"
 ? 'TRANSFORM(0, "@Z 9.99"), TRANSFORM(0.001, "@Z 9.99")', "[" + TRANSFORM(0, "@Z 9.99") + "]", "[" + TRANSFORM(0.001, "@Z 9.99") + "]"
 ? 'TRANSFORM(0, "@Z")', "[" + TRANSFORM(0, "@Z") + "]"
 ? 'TRANSFORM(-5, "@( 999"), TRANSFORM(-5, "@( 9")', "[" + TRANSFORM(-5, "@( 999") + "]", "[" + TRANSFORM(-5, "@( 9") + "]"

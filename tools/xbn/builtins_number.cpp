@@ -175,36 +175,42 @@ bool is_digit_slot(char c) {
 
 // A number in a template: digit slots 9 # (and $ * that fill the unused places before the
 // number with themselves), one '.', ',' between digits, other characters as they are.
-// sign: whether a minus takes a place before the digits.
-std::string number_in_template(double x, const std::string& tmpl, bool sign) {
+// sign: whether a minus takes a place before the digits; european: @E, the point and the
+// commas between digits trade places (a comma first in the template, or after all the digits
+// of a number without decimals, stays as it is).
+std::string number_in_template(double x, const std::string& tmpl, bool sign, bool european) {
     const size_t point = tmpl.find('.');
     size_t int_slots = 0, dec_slots = 0;
-    for (size_t i = 0; i < tmpl.size(); ++i)
-        if (is_digit_slot(tmpl[i]))
-            ++(point == std::string::npos || i < point ? int_slots : dec_slots);
+    for (size_t i = 0; i < tmpl.size(); ++i) {
+        if (point == std::string::npos || i < point)
+            int_slots += is_digit_slot(tmpl[i]);
+        else
+            dec_slots += tmpl[i] == '9' || tmpl[i] == '#';
+    }
     bool negative = false;
     const std::string text = fixed_text(x, int(dec_slots), negative);
     const size_t dot = text.find('.');
     std::string whole = text.substr(0, dot);
     const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
     if (whole == "0" && int_slots == 0) whole.clear();  // .99 shows 0.5 as .50
-    const bool minus = sign && negative;
-    const bool overflow = !std::isfinite(x) || whole.size() + (minus ? 1 : 0) > int_slots;
+    // A minus takes a place of the whole part, as a digit does.
+    if (sign && negative) whole.insert(0, 1, '-');
+    const bool overflow = !std::isfinite(x) || whole.size() > int_slots;
 
     std::string out;
     size_t slot = 0, dec = 0;
-    size_t first_digit = std::string::npos;
+    size_t minus_at = std::string::npos;
     for (size_t i = 0; i < tmpl.size(); ++i) {
         const char c = tmpl[i];
         const bool in_whole = point == std::string::npos || i < point;
         if (i == point) {
-            out += '.';
+            out += european && (dec_slots > 0 || int_slots == 0) ? ',' : '.';
         } else if (is_digit_slot(c) && in_whole) {
             const size_t lead = int_slots - std::min(int_slots, whole.size());
             if (overflow) {
                 out += '*';
             } else if (slot >= lead) {
-                if (first_digit == std::string::npos) first_digit = out.size();
+                if (whole[slot - lead] == '-') minus_at = out.size();
                 out += whole[slot - lead];
             } else {
                 out += c == '$' || c == '*' ? c : ' ';
@@ -213,18 +219,21 @@ std::string number_in_template(double x, const std::string& tmpl, bool sign) {
         } else if (c == '9' || c == '#') {
             out += overflow ? '*' : dec < frac.size() ? frac[dec] : ' ';
             ++dec;
-        } else if (c == ',' && in_whole) {
+        } else if (c == ',' && in_whole && !out.empty() && (slot < int_slots || dec_slots > 0)) {
             // Between digits a comma; before them the filling of the place to its left.
-            const char prev = out.empty() ? ',' : out.back();
-            out += out.empty() || (prev >= '0' && prev <= '9') ? ',' : prev;
+            const char prev = out.back();
+            out += prev >= '0' && prev <= '9' ? (european ? '.' : ',') : prev;
         } else {
             out += c;
         }
     }
-    // The minus takes the place just before the first digit (there is one: a number
-    // without a whole part has no room for it).
-    if (minus && !overflow && first_digit != std::string::npos && first_digit > 0)
-        out[first_digit - 1] = '-';
+    // A minus with a comma between it and the digits moves onto the comma; its place takes
+    // the filling to its left.
+    if (minus_at != std::string::npos && minus_at + 1 < out.size() && tmpl[minus_at + 1] == ',') {
+        out[minus_at + 1] = '-';
+        const char own = tmpl[minus_at];
+        out[minus_at] = minus_at > 0 ? out[minus_at - 1] : own == '$' || own == '*' ? own : ' ';
+    }
     return out;
 }
 
@@ -242,7 +251,7 @@ std::string transform_number(const Value& v, const Picture& p) {
     const double x = v.number;
     if (p.blank_zero && x == 0) {
         const std::string shown =
-            p.tmpl.empty() ? str_default(v) : number_in_template(x, p.tmpl, true);
+            p.tmpl.empty() ? str_default(v) : number_in_template(x, p.tmpl, true, p.european);
         return std::string(shown.size(), ' ');
     }
     // With @( and @X a negative number shows without its minus.
@@ -253,7 +262,7 @@ std::string transform_number(const Value& v, const Picture& p) {
         if (unsigned_negative) shown.number = -x;
         s = str_default(shown);
     } else {
-        s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative);
+        s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative, p.european);
     }
     if (p.parens && x < 0) {
         // The parenthesis takes the first place: a number that fills it has no room.
@@ -270,8 +279,8 @@ std::string transform_number(const Value& v, const Picture& p) {
     }
     if (p.credit && x > 0) s += " CR";
     if (p.debit && x < 0) s += " DB";
-    if (p.european)
-        for (char& c : s) c = c == '.' ? ',' : c == ',' ? '.' : c;
+    if (p.european && p.tmpl.empty())
+        for (char& c : s) c = c == '.' ? ',' : c;
     if (p.left) s = left_justify(s);
     return s;
 }
