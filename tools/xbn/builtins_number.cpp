@@ -95,6 +95,12 @@ std::string str_fixed(double x, int length, int decimals) {
     return std::string(size_t(length) - s.size(), ' ') + s;
 }
 
+int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
+    const double d = std::trunc(number_arg(a, i, fn));
+    if (std::isnan(d)) return 0;
+    return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
+}
+
 std::string str_default(const Value& v) {
     const int length = v.width + (v.decimals > 0 ? v.decimals + 1 : 0);
     if (!std::isfinite(v.number)) return std::string(size_t(std::max(length, 1)), '*');
@@ -106,12 +112,6 @@ std::string str_default(const Value& v) {
 }
 
 namespace {
-
-// The decimals a built-in's argument asks for, within what a number keeps.
-int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
-    const double d = std::trunc(number_arg(a, i, fn));
-    return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
-}
 
 // A picture: the function letters after '@' up to the first space, then the template.
 struct Picture {

@@ -110,14 +110,13 @@ void add(Tables& t) {
         if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
         const double n = number_arg(a, 0, "STR");
         if (!has_arg(a, 1)) return Value::character(str_default(a[0].get()));
-        // A length below 1 is the default 10; with a length the decimals are 0 unless given.
+        // A length below 1 (or NaN) is the default 10; with a length the decimals are 0
+        // unless given.
         const double l = std::trunc(number_arg(a, 1, "STR"));
         if (l > kLongestNumberText)
             fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
-        const int length = l < 1 ? 10 : int(l);
-        int decimals = 0;
-        if (has_arg(a, 2))
-            decimals = int(std::clamp(std::trunc(number_arg(a, 2, "STR")), 0.0, double(length)));
+        const int length = l >= 1 ? int(l) : 10;
+        const int decimals = has_arg(a, 2) ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
         return Value::character(str_fixed(n, length, decimals));
     });
     t.builtin("VAL", [](Session&, std::vector<Arg>& a) {

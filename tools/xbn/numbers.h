@@ -28,6 +28,9 @@ std::string str_fixed(double x, int length, int decimals);
 // STR(v): the value's own width and decimals, wider where the number needs more.
 std::string str_default(const Value& v);
 
+// A decimals argument, truncated, within what a number keeps; NaN counts as 0.
+int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn);
+
 // The most decimals a number keeps, and the longest STR or picture.
 constexpr int kMostDecimals = 400;
 constexpr int kLongestNumberText = 1 << 16;
