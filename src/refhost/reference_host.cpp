@@ -2,6 +2,7 @@
 #include "reference_host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,24 @@ Value Value::character(std::string s) {
     return v;
 }
 Value Value::numeric(double d) {
+    return numeric(d, d == std::trunc(d) || !std::isfinite(d) ? 0 : 2);
+}
+Value Value::numeric(double d, int decimals) {
+    return numeric(d, default_width(d, decimals), decimals);
+}
+Value Value::numeric(double d, int width, int decimals) {
     Value v;
     v.kind = Kind::Numeric;
     v.number = d;
+    v.width = int16_t(std::clamp(width, 0, int(INT16_MAX)));
+    v.decimals = int16_t(std::clamp(decimals, 0, int(INT16_MAX)));
     return v;
+}
+int Value::default_width(double d, int decimals) {
+    // A whole number from -999999999 to 9999999999 fits in 10 places; a fraction gets 20
+    // from -999999999 down.
+    const double low = decimals == 0 && d == std::trunc(d) ? -1e9 : -999999999.0;
+    return d <= low || d >= 1e10 ? 20 : 10;
 }
 Value Value::boolean(bool b) {
     Value v;

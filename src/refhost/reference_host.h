@@ -23,6 +23,11 @@ using ArrayRef = std::shared_ptr<std::vector<Value>>;
 struct Value {
     enum class Kind { Nil, Character, Numeric, Logical, Date, Array };
     Kind kind = Kind::Nil;
+    // Numeric: how the runtime shows the number without a picture: the places before the
+    // point (sign included) and the decimals. The routines never see them. (Here, they
+    // take the room the alignment leaves after kind.)
+    int16_t width = 10;
+    int16_t decimals = 0;
     std::string text;   // Character: any bytes
     double number = 0;  // Numeric
     bool logical = false;
@@ -31,7 +36,12 @@ struct Value {
 
     static Value nil() { return {}; }
     static Value character(std::string s);
-    static Value numeric(double d);
+    static Value numeric(double d);                // 0 decimals for a whole number, else 2
+    static Value numeric(double d, int decimals);  // the default width for the number
+    static Value numeric(double d, int width, int decimals);
+    // The places the runtime gives a number before its point when nothing else sets them:
+    // 10, or 20 for one that does not fit in 10.
+    static int default_width(double d, int decimals);
     static Value boolean(bool b);
     static Value day(int32_t days);
     static Value make_array(std::vector<Value> elements);

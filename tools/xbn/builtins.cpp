@@ -108,7 +108,8 @@ void add(Tables& t) {
     });
     t.builtin("INT", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "INT");
-        return Value::numeric(std::trunc(number_arg(a, 0, "INT")));
+        // The whole part keeps the places the number had before its point.
+        return Value::numeric(std::trunc(number_arg(a, 0, "INT")), a[0].get().width, 0);
     });
     t.builtin("ARRAY", [](Session&, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");

@@ -2,31 +2,50 @@
 // the screen's size and the output position, and the clock.
 #include <sys/time.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 
-#include "shell.h"
+#include "numbers.h"
 
 namespace xbn::shell {
 
 namespace {
 
-// STR(n [, length [, decimals]]): right-aligned; stars when it does not fit.
-std::string str_of(double n, int length, int decimals) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%*.*f", length, decimals, n);
-    std::string s = buf;
-    if (int(s.size()) > length) return std::string(size_t(length), '*');
-    return s;
-}
-
-// The text PADL and PADR pad: a character value as it is, other values as ? prints them.
+// The text PADL and PADR pad: a character value as it is, a number as STR shows it without
+// its leading blanks, other values as ? prints them.
 std::string pad_source(const std::vector<Arg>& a, const char* fn) {
     if (a.empty()) fail(fn, "takes a value, a length and an optional fill character");
     const Value& v = a[0].get();
+    if (v.kind == Value::Kind::Numeric) {
+        const std::string s = str_default(v);
+        return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+    }
     return v.kind == Value::Kind::Character ? v.text : value_text(v);
+}
+
+// VAL: blanks, a sign, digits and a fraction; the rest is ignored. Its width is the text's
+// length and its decimals the characters after the first point, as the runtime has them.
+Value val_of(const std::string& s) {
+    size_t i = s.find_first_not_of(' ');
+    if (i == std::string::npos) i = s.size();
+    const size_t start = i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i < s.size() && s[i] == '.') ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    double d = std::strtod(s.substr(start, i - start).c_str(), nullptr);
+    if (!std::isfinite(d)) d = 0;
+    if (d == 0) d = 0;  // no -0
+    const size_t point = s.find('.');
+    const int decimals =
+        point == std::string::npos ? 0 : int(std::min<size_t>(s.size() - point - 1, kMostDecimals));
+    const size_t whole = decimals > 0 ? point : s.size();
+    if (s.empty() || whole > 10) return Value::numeric(d, decimals);
+    return Value::numeric(d, int(whole), decimals);
 }
 
 Value pad(std::vector<Arg>& a, const char* fn, bool left) {
@@ -90,27 +109,19 @@ void add(Tables& t) {
     t.builtin("STR", [](Session&, std::vector<Arg>& a) {
         if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
         const double n = number_arg(a, 0, "STR");
-        const bool whole = n == std::trunc(n);
-        int decimals = whole ? 0 : 2;
-        int length = whole ? 10 : 13;
-        if (has_arg(a, 1)) {
-            const double l = std::trunc(number_arg(a, 1, "STR"));
-            if (l < 1 || l > 255) fail("STR", "the length must be 1 to 255");
-            length = int(l);
-            decimals = 0;
-        }
-        if (has_arg(a, 2)) {
-            const double d = std::trunc(number_arg(a, 2, "STR"));
-            if (d < 0 || d > 100) fail("STR", "the decimals must be 0 to 100");
-            decimals = int(d);
-        }
-        return Value::character(str_of(n, length, decimals));
+        if (!has_arg(a, 1)) return Value::character(str_default(a[0].get()));
+        // A length below 1 (or NaN) is the default 10; with a length the decimals are 0
+        // unless given.
+        const double l = std::trunc(number_arg(a, 1, "STR"));
+        if (l > kLongestNumberText)
+            fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
+        const int length = l >= 1 ? int(l) : 10;
+        const int decimals = has_arg(a, 2) ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
+        return Value::character(str_fixed(n, length, decimals));
     });
     t.builtin("VAL", [](Session&, std::vector<Arg>& a) {
         if (a.size() != 1) fail("VAL", "takes one character value");
-        const std::string& s = string_arg(a, 0, "VAL");
-        const double d = std::strtod(s.c_str(), nullptr);
-        return Value::numeric(std::isfinite(d) ? d : 0);
+        return val_of(string_arg(a, 0, "VAL"));
     });
     t.builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
     t.builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
@@ -133,7 +144,7 @@ void add(Tables& t) {
         localtime_r(&now, &local);
         const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
                             std::floor(tv.tv_usec / 10000.0) / 100.0;
-        return Value::numeric(secs);
+        return Value::numeric(secs, 2);
     });
 }
 

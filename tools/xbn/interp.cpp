@@ -3,9 +3,12 @@
 
 #include <xbnative/routines.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "numbers.h"
 
 namespace xbn::shell {
 
@@ -235,7 +238,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 Value* c = slot(st.name, true);
                 if (c->kind != Value::Kind::Numeric)
                     throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
-                c->number += step.number;
+                *c = Value::numeric(c->number + step.number, std::max(c->decimals, step.decimals));
             }
         }
         case Stmt::Kind::Exit:
@@ -297,7 +300,8 @@ Value Interpreter::eval(const Expr& e) {
             if (e.name == ".NOT.") return Value::boolean(!truthy(v, ".NOT."));
             if (v.kind != Value::Kind::Numeric)
                 throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
-            return Value::numeric(e.name == "-" ? -v.number : v.number);
+            if (e.name != "-") return v;
+            return Value::numeric(-v.number, v.decimals);
         }
         case Expr::Kind::Binary: {
             if (e.name == ".AND." || e.name == ".OR.") {
@@ -325,9 +329,11 @@ Value Interpreter::eval(const Expr& e) {
 
 Value Interpreter::binary(const std::string& op, const Value& a, const Value& b) {
     using K = Value::Kind;
+    // Results carry decimals as the runtime derives them: the larger of the two for + and -,
+    // their sum for *, the SET DECIMALS setting for / ^ %.
     if (op == "+") {
         if (a.kind == K::Numeric && b.kind == K::Numeric)
-            return Value::numeric(a.number + b.number);
+            return Value::numeric(a.number + b.number, std::max(a.decimals, b.decimals));
         if (a.kind == K::Character && b.kind == K::Character)
             return Value::character(a.text + b.text);
         if (a.kind == K::Date && b.kind == K::Numeric)
@@ -338,7 +344,7 @@ Value Interpreter::binary(const std::string& op, const Value& a, const Value& b)
     }
     if (op == "-") {
         if (a.kind == K::Numeric && b.kind == K::Numeric)
-            return Value::numeric(a.number - b.number);
+            return Value::numeric(a.number - b.number, std::max(a.decimals, b.decimals));
         if (a.kind == K::Date && b.kind == K::Numeric)
             return Value::day(a.date - int32_t(b.number));
         if (a.kind == K::Date && b.kind == K::Date) return Value::numeric(a.date - b.date);
@@ -346,11 +352,14 @@ Value Interpreter::binary(const std::string& op, const Value& a, const Value& b)
     }
     if (op == "*" || op == "/" || op == "%" || op == "^") {
         if (a.kind != K::Numeric || b.kind != K::Numeric) mismatch(op, a, b);
-        if (op == "*") return Value::numeric(a.number * b.number);
-        if (op == "^") return Value::numeric(std::pow(a.number, b.number));
+        if (op == "*")
+            return Value::numeric(a.number * b.number,
+                                  std::min(a.decimals + b.decimals, kMostDecimals));
+        const int decimals = s_.numbers.decimals;
+        if (op == "^") return Value::numeric(std::pow(a.number, b.number), decimals);
         if (b.number == 0) throw ScriptError{"division by zero"};
-        if (op == "/") return Value::numeric(a.number / b.number);
-        return Value::numeric(std::fmod(a.number, b.number));
+        if (op == "/") return Value::numeric(a.number / b.number, decimals);
+        return Value::numeric(std::fmod(a.number, b.number), decimals);
     }
     if (op == "$") {
         if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);

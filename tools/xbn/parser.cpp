@@ -1,4 +1,5 @@
 // The shell's lexer and parser: logical lines to tokens, tokens to the program tree.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -15,6 +16,19 @@ struct Token {
     double number = 0;
     int32_t date = 0;
 };
+
+// A number as written carries its decimals, and places before the point: 10, or as many as
+// it has digits (a whole number one more) when that is more.
+Value literal_number(const Token& t) {
+    const size_t point = t.text.find('.');
+    if (point == std::string::npos) {
+        const int digits = int(std::min<size_t>(t.text.size(), 1000));
+        return Value::numeric(t.number, digits >= 10 ? digits + 1 : 10, 0);
+    }
+    const int whole = int(std::min<size_t>(std::max<size_t>(point, 1), 1000));
+    const int decimals = int(std::min<size_t>(t.text.size() - point - 1, 1000));
+    return Value::numeric(t.number, std::max(whole, 10), decimals);
+}
 
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -157,7 +171,8 @@ class Lexer {
                 while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
             }
             t.kind = Token::Kind::Number;
-            t.number = std::strtod(s_.substr(i_, j - i_).c_str(), nullptr);
+            t.text = s_.substr(i_, j - i_);
+            t.number = std::strtod(t.text.c_str(), nullptr);
             i_ = j;
             return t;
         }
@@ -393,6 +408,21 @@ class Parser {
             ++pos_;
             st->exprs.push_back(expression());
             end_of_line();
+        } else if (w == "SET" && word(1) == "DECIMALS") {
+            // SET DECIMALS TO n is the call SET(3, n), as the runtime's command is.
+            st->kind = Stmt::Kind::Eval;
+            pos_ += 2;
+            if (word(0) != "TO") fail("expected TO" + near());
+            ++pos_;
+            ExprPtr call = make(Expr::Kind::Call);
+            call->name = "SET";
+            ExprPtr which = make(Expr::Kind::Literal);
+            which->value = Value::numeric(3);
+            call->operands.push_back(std::move(which));
+            call->operands.push_back(expression());
+            call->by_ref.assign(2, false);
+            st->exprs.push_back(std::move(call));
+            end_of_line();
         } else if (is_block_word(w)) {
             fail(w + " without its opening statement");
         } else {
@@ -546,7 +576,7 @@ class Parser {
             case Token::Kind::Number: {
                 ++pos_;
                 ExprPtr e = make(Expr::Kind::Literal);
-                e->value = Value::numeric(t.number);
+                e->value = literal_number(t);
                 return e;
             }
             case Token::Kind::String: {

@@ -18,7 +18,7 @@ namespace {
 // the screen.
 const Module* const kModules[] = {
     &kBuiltinsModule, &kCliModule,    &kAppModule, &kDisplayModule,
-    &kMouseModule,    &kScreenModule, &kTtyModule,
+    &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule,
 };
 
 }  // namespace

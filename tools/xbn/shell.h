@@ -68,6 +68,11 @@ struct MouseState {
     MouseSim* sim() const;
 };
 
+// Numbers: the decimals of results of / ^ % and MOD (SET DECIMALS).
+struct NumberSettings {
+    int decimals = 2;
+};
+
 // What --show and --colour asked for.
 struct ScreenOptions {
     bool show = false;
@@ -123,6 +128,7 @@ class Session {
     // The modules' state for this run.
     RunSettings settings;
     KeyWaits key_waits;
+    NumberSettings numbers;
     DisplayState display;
     MouseState mouse;
     ScreenOptions screen_options;
@@ -174,7 +180,7 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kCliModule, kAppModule, kDisplayModule, kMouseModule,
-    kScreenModule, kTtyModule;
+    kScreenModule, kTtyModule, kNumberModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();

@@ -1,0 +1,407 @@
+// Numbers as the runtime shows and rounds them, and the built-ins on numbers and pictures:
+// ROUND, ABS, MAX, MIN, MOD, TRANSFORM.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "numbers.h"
+
+namespace xbn::shell {
+
+namespace {
+
+// The first n significant digits of x > 0, correctly rounded, and the power of ten of the
+// first of them.
+std::string significant(double x, int n, int& exponent) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", n - 1, x);
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits += *p;
+    exponent = *p ? std::atoi(p + 1) : 0;
+    return digits;
+}
+
+// Cuts a digit string to its first n digits, rounding half up; a carry out of the first
+// digit makes the string one longer.
+void round_half_up(std::string& d, size_t n) {
+    if (n >= d.size()) return;
+    const bool up = d[n] >= '5';
+    d.resize(n);
+    if (!up) return;
+    size_t i = d.size();
+    while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+    if (i == 0)
+        d.insert(d.begin(), '1');
+    else
+        ++d[i - 1];
+}
+
+}  // namespace
+
+std::string rounded_digits(double x, int decimals) {
+    x = std::fabs(x);
+    if (x == 0 || !std::isfinite(x)) return "0";
+    // A cut past the 16th digit keeps the 16 nearest digits. Else the number is taken to 15
+    // digits and then to the cut, half up each time, from its 17 digits (which tell every
+    // double apart).
+    int e = 0;
+    std::string d = significant(x, 16, e);
+    long keep = long(e) + 1 + decimals;  // digits before the cut
+    if (keep >= 16) return d.append(size_t(keep - 16), '0');
+    d = significant(x, 17, e);
+    keep = long(e) + 1 + decimals;  // 17 digits may start a place lower (0.99999...e-6)
+    round_half_up(d, 15);
+    if (keep < 15) {
+        const long drop = 15 - keep;
+        if (drop > long(d.size())) return "0";
+        round_half_up(d, d.size() - size_t(drop));
+    }
+    const size_t first = d.find_first_not_of('0');
+    return first == std::string::npos ? "0" : d.substr(first);
+}
+
+std::string fixed_text(double x, int decimals, bool& negative) {
+    std::string d = rounded_digits(x, decimals);
+    negative = x < 0 && d != "0";
+    if (decimals <= 0) return d;
+    const size_t dec = size_t(decimals);
+    if (d.size() <= dec) d.insert(0, dec + 1 - d.size(), '0');
+    d.insert(d.size() - dec, 1, '.');
+    return d;
+}
+
+double round_to(double x, int decimals) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    int e = 0;
+    significant(std::fabs(x), 17, e);
+    if (long(e) + 1 + decimals >= 17) return x;  // nothing to cut
+    std::string s = rounded_digits(x, decimals);
+    if (s == "0") return 0;
+    s = (x < 0 ? "-" : "") + s + "e" + std::to_string(-decimals);
+    return std::strtod(s.c_str(), nullptr);
+}
+
+std::string str_fixed(double x, int length, int decimals) {
+    const std::string stars(size_t(length), '*');
+    // A fraction needs at least "0." before its decimals.
+    if (!std::isfinite(x) || (decimals > 0 && decimals + 2 > length)) return stars;
+    bool negative = false;
+    std::string s = fixed_text(x, decimals, negative);
+    if (negative) s.insert(0, 1, '-');
+    if (s.size() > size_t(length)) return stars;
+    return std::string(size_t(length) - s.size(), ' ') + s;
+}
+
+int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
+    const double d = std::trunc(number_arg(a, i, fn));
+    if (std::isnan(d)) return 0;
+    return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
+}
+
+std::string str_default(const Value& v) {
+    const int length = v.width + (v.decimals > 0 ? v.decimals + 1 : 0);
+    if (!std::isfinite(v.number)) return std::string(size_t(std::max(length, 1)), '*');
+    bool negative = false;
+    std::string s = fixed_text(v.number, v.decimals, negative);
+    if (negative) s.insert(0, 1, '-');
+    if (s.size() < size_t(length)) s.insert(0, size_t(length) - s.size(), ' ');
+    return s;
+}
+
+namespace {
+
+// A picture: the function letters after '@' up to the first space, then the template.
+struct Picture {
+    bool left = false, blank_zero = false, parens = false, credit = false, debit = false;
+    bool european = false, insert = false, upper = false;
+    size_t scroll = 0;  // @S<n>: at most n characters of a character value
+    std::string tmpl;
+};
+
+Picture parse_picture(const std::string& text) {
+    Picture p;
+    if (text.empty() || text[0] != '@') {
+        p.tmpl = text;
+        return p;
+    }
+    size_t i = 1;
+    for (; i < text.size() && text[i] != ' '; ++i) {
+        switch (std::toupper(static_cast<unsigned char>(text[i]))) {
+            case 'B':
+                p.left = true;
+                break;
+            case 'Z':
+                p.blank_zero = true;
+                break;
+            case '(':
+                p.parens = true;
+                break;
+            case 'C':
+                p.credit = true;
+                break;
+            case 'X':
+                p.debit = true;
+                break;
+            case 'E':
+                p.european = true;
+                break;
+            case 'R':
+                p.insert = true;
+                break;
+            case '!':
+                p.upper = true;
+                break;
+            case 'S': {
+                size_t n = 0;
+                while (i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))
+                    n = std::min<size_t>(n * 10 + size_t(text[++i] - '0'), kLongestNumberText);
+                p.scroll = n;
+                break;
+            }
+            default:  // the letters of input pictures change nothing in TRANSFORM
+                break;
+        }
+    }
+    if (i < text.size()) p.tmpl = text.substr(i + 1);
+    return p;
+}
+
+bool is_digit_slot(char c) {
+    return c == '9' || c == '#' || c == '$' || c == '*';
+}
+
+// A number in a template: digit slots 9 # (and $ * that fill the unused places before the
+// number with themselves), one '.', ',' between digits, other characters as they are.
+// sign: whether a minus takes a place before the digits; european: @E, the point and the
+// commas between digits trade places (a comma first in the template, or after all the digits
+// of a number without decimals, stays as it is).
+std::string number_in_template(double x, const std::string& tmpl, bool sign, bool european) {
+    const size_t point = tmpl.find('.');
+    size_t int_slots = 0, dec_slots = 0;
+    for (size_t i = 0; i < tmpl.size(); ++i) {
+        if (point == std::string::npos || i < point)
+            int_slots += is_digit_slot(tmpl[i]);
+        else
+            dec_slots += tmpl[i] == '9' || tmpl[i] == '#';
+    }
+    bool negative = false;
+    const std::string text = fixed_text(x, int(dec_slots), negative);
+    const size_t dot = text.find('.');
+    std::string whole = text.substr(0, dot);
+    const std::string frac = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole == "0" && int_slots == 0) whole.clear();  // .99 shows 0.5 as .50
+    // A minus takes a place of the whole part, as a digit does.
+    if (sign && negative) whole.insert(0, 1, '-');
+    const bool overflow = !std::isfinite(x) || whole.size() > int_slots;
+
+    std::string out;
+    size_t slot = 0, dec = 0;
+    size_t minus_at = std::string::npos;
+    for (size_t i = 0; i < tmpl.size(); ++i) {
+        const char c = tmpl[i];
+        const bool in_whole = point == std::string::npos || i < point;
+        if (i == point) {
+            out += european && (dec_slots > 0 || int_slots == 0) ? ',' : '.';
+        } else if (is_digit_slot(c) && in_whole) {
+            const size_t lead = int_slots - std::min(int_slots, whole.size());
+            if (overflow) {
+                out += '*';
+            } else if (slot >= lead) {
+                if (whole[slot - lead] == '-') minus_at = out.size();
+                out += whole[slot - lead];
+            } else {
+                out += c == '$' || c == '*' ? c : ' ';
+            }
+            ++slot;
+        } else if (c == '9' || c == '#') {
+            out += overflow ? '*' : dec < frac.size() ? frac[dec] : ' ';
+            ++dec;
+        } else if (c == ',' && in_whole && !out.empty() && (slot < int_slots || dec_slots > 0)) {
+            // Between digits a comma; before them the filling of the place to its left.
+            const char prev = out.back();
+            out += prev >= '0' && prev <= '9' ? (european ? '.' : ',') : prev;
+        } else {
+            out += c;
+        }
+    }
+    // A minus with a comma between it and the digits moves onto the comma; its place takes
+    // the filling to its left.
+    if (minus_at != std::string::npos && minus_at + 1 < out.size() && tmpl[minus_at + 1] == ',') {
+        out[minus_at + 1] = '-';
+        const char own = tmpl[minus_at];
+        out[minus_at] = minus_at > 0 ? out[minus_at - 1] : own == '$' || own == '*' ? own : ' ';
+    }
+    return out;
+}
+
+// Moves the blanks before a number (inside a leading parenthesis) to the end: @B.
+std::string left_justify(std::string s) {
+    const size_t from = !s.empty() && s[0] == '(' ? 1 : 0;
+    const size_t end = s.find_first_not_of(' ', from);
+    if (end == std::string::npos || end == from) return s;
+    const size_t n = end - from;
+    s.erase(from, n);
+    return s.append(n, ' ');
+}
+
+std::string transform_number(const Value& v, const Picture& p) {
+    const double x = v.number;
+    if (p.blank_zero && x == 0) {
+        const std::string shown =
+            p.tmpl.empty() ? str_default(v) : number_in_template(x, p.tmpl, true, p.european);
+        return std::string(shown.size(), ' ');
+    }
+    // With @( and @X a negative number shows without its minus.
+    const bool unsigned_negative = x < 0 && (p.parens || p.debit);
+    std::string s;
+    if (p.tmpl.empty()) {
+        Value shown = v;
+        if (unsigned_negative) shown.number = -x;
+        s = str_default(shown);
+    } else {
+        s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative, p.european);
+    }
+    if (p.parens && x < 0) {
+        // The parenthesis takes the first place: a number that fills it has no room.
+        if (!p.tmpl.empty() && !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])) &&
+            !(s[0] == '0' && (s.size() == 1 || !std::isdigit(static_cast<unsigned char>(s[1])))))
+            for (char& c : s)
+                if (std::isdigit(static_cast<unsigned char>(c))) c = '*';
+        if (s.empty()) {
+            s = "()";
+        } else {
+            s.front() = '(';
+            s += ')';
+        }
+    }
+    if (p.credit && x > 0) s += " CR";
+    if (p.debit && x < 0) s += " DB";
+    if (p.european && p.tmpl.empty())
+        for (char& c : s) c = c == '.' ? ',' : c;
+    if (p.left) s = left_justify(s);
+    return s;
+}
+
+bool is_letter_slot(char c) {
+    switch (std::toupper(static_cast<unsigned char>(c))) {
+        case 'A':
+        case 'N':
+        case 'X':
+        case '9':
+        case '#':
+        case '!':
+        case 'L':
+        case 'Y':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// A character value in a template: each slot takes the next character (! in upper case);
+// other template characters take a character's place, or with @R are put in between.
+std::string transform_text(const std::string& text, const Picture& p) {
+    std::string s;
+    if (p.tmpl.empty()) {
+        s = text;
+    } else {
+        size_t next = 0;
+        for (const char c : p.tmpl) {
+            if (next >= text.size() && !p.insert) break;
+            if (is_letter_slot(c)) {
+                const char ch = next < text.size() ? text[next++] : ' ';
+                s += c == '!' ? upper_ascii(std::string(1, ch))[0] : ch;
+            } else {
+                s += c;
+                if (!p.insert) ++next;
+            }
+        }
+    }
+    if (p.upper) s = upper_ascii(std::move(s));
+    if (p.scroll > 0 && s.size() > p.scroll) s.resize(p.scroll);
+    if (p.blank_zero) s.assign(s.size(), ' ');
+    if (p.left) {
+        const size_t lead = std::min(s.find_first_not_of(' '), s.size());
+        s = s.substr(lead) + std::string(lead, ' ');
+    }
+    return s;
+}
+
+void add(Tables& t) {
+    t.builtin("ROUND", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "ROUND");
+        const double x = number_arg(a, 0, "ROUND");
+        const int decimals = decimals_arg(a, 1, "ROUND");
+        return Value::numeric(round_to(x, decimals), std::max(decimals, 0));
+    });
+    t.builtin("ABS", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "ABS");
+        const double x = number_arg(a, 0, "ABS");
+        const Value& v = a[0].get();
+        return x >= 0 ? v : Value::numeric(-x, v.decimals);
+    });
+    // MAX and MIN give one of their arguments as it is, the first when they are equal.
+    for (const bool most : {true, false}) {
+        const char* fn = most ? "MAX" : "MIN";
+        t.builtin(fn, [most, fn](Session&, std::vector<Arg>& a) {
+            arity(a, 2, 2, fn);
+            const Value &x = a[0].get(), &y = a[1].get();
+            if (x.kind == Value::Kind::Date && y.kind == Value::Kind::Date)
+                return (most ? x.date >= y.date : x.date <= y.date) ? x : y;
+            const double m = number_arg(a, 0, fn), n = number_arg(a, 1, fn);
+            return (most ? m >= n : m <= n) ? x : y;
+        });
+    }
+    t.builtin("MOD", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "MOD");
+        const double x = number_arg(a, 0, "MOD"), y = number_arg(a, 1, "MOD");
+        if (y == 0) return a[0].get();
+        // The remainder takes the sign of the divisor.
+        double r = std::fmod(x, y);
+        if (r != 0 && (r < 0) != (y < 0)) r += y;
+        return Value::numeric(r, s.numbers.decimals);
+    });
+    // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
+    t.builtin("SET", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "SET");
+        if (number_arg(a, 0, "SET") != 3) fail("SET", "only setting 3, the decimals, is kept");
+        const Value before = Value::numeric(s.numbers.decimals);
+        if (has_arg(a, 1)) s.numbers.decimals = std::max(decimals_arg(a, 1, "SET"), 0);
+        return before;
+    });
+    t.builtin("TRANSFORM", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "TRANSFORM");
+        const std::string& picture = string_arg(a, 1, "TRANSFORM");
+        if (picture.size() > size_t(kLongestNumberText))
+            fail("TRANSFORM", "the picture is too long");
+        const Picture p = parse_picture(picture);
+        const Value& v = a[0].get();
+        switch (v.kind) {
+            case Value::Kind::Numeric:
+                return Value::character(transform_number(v, p));
+            case Value::Kind::Character:
+                return Value::character(transform_text(v.text, p));
+            case Value::Kind::Logical: {
+                const bool yes_no = !p.tmpl.empty() && std::toupper(p.tmpl[0]) == 'Y';
+                return Value::character(v.logical ? (yes_no ? "Y" : "T") : (yes_no ? "N" : "F"));
+            }
+            default:
+                fail("TRANSFORM", "argument 1 must be a number, a character value or a logical");
+        }
+    });
+}
+
+}  // namespace
+
+const Module kNumberModule{"numbers", add, nullptr, nullptr};
+
+}  // namespace xbn::shell

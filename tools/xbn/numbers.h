@@ -1,0 +1,38 @@
+// Numbers as the runtime shows them: rounding, STR's text, and the width and decimals that
+// operations give their results.
+#pragma once
+
+#include <string>
+
+#include "shell.h"
+
+namespace xbn::shell {
+
+// The decimal digits of round(|x| * 10^decimals), without leading zeros ("0" for none), as the
+// runtime rounds: half away from zero, decided on the number's first 15 significant digits
+// so that a binary fraction just below a half (1.005 is 1.00499999...) still rounds up.
+// Digits past the 16th significant one come out as zeros. decimals may be negative (tens,
+// hundreds); the caller keeps |decimals| within a few hundred.
+std::string rounded_digits(double x, int decimals);
+
+// |x| rounded to decimals (0 or more) places in fixed point: "0.50", "12". negative says
+// whether the rounded number is below zero (no "-0").
+std::string fixed_text(double x, int decimals, bool& negative);
+
+// x rounded to decimals places as ROUND does.
+double round_to(double x, int decimals);
+
+// STR(x, length, decimals): right-aligned in length; stars when it does not fit.
+std::string str_fixed(double x, int length, int decimals);
+
+// STR(v): the value's own width and decimals, wider where the number needs more.
+std::string str_default(const Value& v);
+
+// A decimals argument, truncated, within what a number keeps; NaN counts as 0.
+int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn);
+
+// The most decimals a number keeps, and the longest STR or picture.
+constexpr int kMostDecimals = 400;
+constexpr int kLongestNumberText = 1 << 16;
+
+}  // namespace xbn::shell
