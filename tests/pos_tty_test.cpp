@@ -85,6 +85,18 @@ class PosInTmux : public ::testing::Test {
                                 "; echo XBN-EXIT=$?; sleep 60";
         run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
     }
+    // Starts xbn in terminal mode from an interactive shell with job control, as a person does.
+    void start_in_shell(const std::string& script) {
+        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
+        run(tmux("new-session -d -s pos -x 100 -y 30 'bash --norc --noprofile -i'"));
+        run(tmux("send-keys -t pos '" + std::string(XBN_PATH) + " --tty " + script + "' Enter"));
+    }
+    bool started() const {
+        return eventually([&] {
+            return screen().find("xbnative point of sale") != std::string::npos &&
+                   modes() == "1110";
+        });
+    }
     // The terminal modes as tmux sees them: alternate screen, SGR mouse, button events, cursor.
     std::string modes() const {
         return flag("alternate_on") + flag("mouse_sgr_flag") + flag("mouse_button_flag") +
@@ -153,6 +165,18 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289); }));
 
+    // Clicks outside the item list, to which the mouse is confined (the basket at row 8,
+    // column 60; the title bar), add nothing: the pointer is not where the cursor is held.
+    const std::string before_clicks = screen();
+    raw("\x1b[<0;61;9M");
+    raw("\x1b[<0;61;9m");
+    raw("\x1b[<0;11;1M");
+    raw("\x1b[<0;11;1m");
+    keys("Left");  // no key of the screen's: once it has been read, the clicks have been too
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen(), before_clicks);
+    EXPECT_EQ(display_bytes(), frame(0) + frame(289));
+
     // A left click on the fifth item (screen row 8, column 10: SGR counts from 1).
     raw("\x1b[<0;11;9M");
     raw("\x1b[<0;11;9m");
@@ -172,6 +196,50 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_EQ(flag("cursor_flag"), "1");
     EXPECT_TRUE(eventually(
         [&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
+}
+
+// A resize below the screen's size shows a notice; back to the old size, and Ctrl-L, the
+// screen is drawn again exactly as it was, still in raw mode.
+TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
+    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(started()) << screen();
+    keys("Down");
+    ASSERT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
+    const std::string before = styled();
+    run(tmux("resize-window -t pos -x 60 -y 20"));
+    EXPECT_TRUE(eventually([&] {
+        return screen().find("The terminal is too small") != std::string::npos;
+    })) << screen();
+    EXPECT_NE(screen().find("It needs 80 x 25 (columns x rows); it has 60 x 20."),
+              std::string::npos);
+    run(tmux("resize-window -t pos -x 100 -y 30"));
+    EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
+    run(tmux("send-keys -t pos -l 'garbage'"));  // no key of the screen's: nothing changes
+    raw("\x1b[2J");
+    keys("C-l");
+    EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Butter 100g"); })) << styled();
+    EXPECT_EQ(modes(), "1110");
+}
+
+// Ctrl-Z gives the terminal back to the shell before the process stops; fg takes it again and
+// draws the screen as it was, in raw mode (a Down moves the bar at once, echoing nothing).
+TEST_F(PosInTmux, CtrlZThenFgGivesTheTerminalBackAndTakesItAgain) {
+    start_in_shell(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(started()) << screen();
+    const std::string before = styled();
+    keys("C-z");
+    ASSERT_TRUE(eventually([&] { return screen().find("Stopped") != std::string::npos; }))
+        << screen();
+    EXPECT_EQ(modes(), "0001");
+    keys("fg Enter");
+    EXPECT_TRUE(eventually([&] { return styled() == before && modes() == "1110"; })) << screen();
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
+    EXPECT_EQ(screen().find("^[[B"), std::string::npos);
+    keys("Escape");
+    EXPECT_TRUE(eventually([&] { return modes() == "0001"; })) << screen();
 }
 
 TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
