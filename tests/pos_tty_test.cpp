@@ -276,3 +276,36 @@ TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shell's prompt in a terminal, as an xBase programmer meets it.
+class PromptInTmux : public PosInTmux {
+  protected:
+    void start_prompt() {
+        socket = "xbn-prompt-test-" + std::to_string(getpid());
+        run(tmux("new-session -d -s pos -x 100 -y 30 '" + std::string(XBN_PATH) + "'"));
+    }
+    bool shows(const std::string& text) const {
+        return eventually([&] { return screen().find(text) != std::string::npos; });
+    }
+};
+
+TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
+    start_prompt();
+    ASSERT_TRUE(shows("xbn>")) << screen();
+    keys("'FUNCTION g(n)' Enter");
+    EXPECT_TRUE(shows("...>")) << screen();
+    keys("'RETURN n + 1' Enter '? g(41)' Enter");
+    EXPECT_TRUE(shows("\n42\n")) << screen();
+#ifdef XBN_HAVE_LIBEDIT
+    // Up brings the last line back; it is edited in place before Enter.
+    keys("Up BSpace BSpace BSpace '2)' Enter");
+    EXPECT_TRUE(shows("\n3\n")) << screen();
+    keys("'? 1 + 1' Left Left Left Left BSpace '3' Enter");
+    EXPECT_TRUE(shows("\n4\n")) << screen();
+    EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
+#endif
+}
+
+}  // namespace

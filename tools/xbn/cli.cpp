@@ -1,5 +1,6 @@
 // The shell's command line: options, where the statements come from, and the run.
 #include <unistd.h>
+#include <xbnative/routines.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-
-#include <xbnative/routines.h>
 
 #include "interp.h"
 #include "shell.h"
@@ -103,7 +102,8 @@ void print_help(FILE* out) {
         "  IF/ELSEIF/ELSE/ENDIF, DO CASE/CASE/OTHERWISE/ENDCASE, DO WHILE/ENDDO,\n"
         "  FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP, LOCAL, KEYBOARD text,\n"
         "  FUNCTION/PROCEDURE name(params) ... RETURN [expr]: a function ends at its own RETURN\n"
-        "  (not one inside a block), at the next FUNCTION or PROCEDURE, or at the end of the input\n"
+        "  (not one inside a block), at the next FUNCTION or PROCEDURE, or at the end of the "
+        "input\n"
         "  comments: // and && to the end of the line, a line starting with *\n"
         "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name "
         "passes\n"

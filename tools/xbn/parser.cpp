@@ -442,8 +442,8 @@ class Parser {
         pos_ += 2;
         end_of_line();
         Block before;
-        std::string w = parse_block(before, {"CASE", "OTHERWISE", "ENDCASE", "END"}, "DO CASE",
-                                    st.place);
+        std::string w =
+            parse_block(before, {"CASE", "OTHERWISE", "ENDCASE", "END"}, "DO CASE", st.place);
         if (!before.empty()) {
             place_ = before.front()->place;
             fail("a statement between DO CASE and its first CASE");
