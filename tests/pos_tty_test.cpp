@@ -109,6 +109,9 @@ class PosInTmux : public ::testing::Test {
 
     std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
     std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
+    bool shows(const std::string& text) const {
+        return eventually([&] { return screen().find(text) != std::string::npos; });
+    }
     std::string styled() const { return run(tmux("capture-pane -e -p -t pos")); }
     std::string flag(const char* name) const {
         std::string v = run(tmux(std::string("display -p -t pos '#{") + name + "}'"));
@@ -146,7 +149,7 @@ class PosInTmux : public ::testing::Test {
 };
 
 TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
-    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    start("--show " XBN_SOURCE_DIR "/examples/pos.prg");
     ASSERT_TRUE(eventually([&] {
         return screen().find("xbnative point of sale") != std::string::npos;
     })) << screen();
@@ -164,6 +167,12 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     keys("Enter");
     EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289); }));
+    EXPECT_TRUE(shows("The customer sees:  [   289]"));
+
+    // Del on an item that is not in the basket says so.
+    keys("Up Delete");
+    EXPECT_TRUE(shows("Bread (white) is not in the basket")) << screen();
+    keys("Down");
 
     // Clicks outside the item list, to which the mouse is confined (the basket at row 8,
     // column 60; the title bar), add nothing: the pointer is not where the cursor is held.
@@ -185,11 +194,20 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(eventually([&] { return highlighted("║ Apples 1kg"); })) << styled();
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888); }))
         << hex(received);
-    EXPECT_NE(screen().find("888"), std::string::npos);
+    EXPECT_TRUE(shows("Total:                      888 Ft")) << screen();
+    EXPECT_TRUE(shows("The customer sees:  [   888]")) << screen();
 
+    // Esc with a full basket asks first; N keeps it, Y closes the till.
     keys("Escape");
+    EXPECT_TRUE(shows("drop the 2 item(s) in the basket? Y/N")) << screen();
+    keys("n");
+    EXPECT_TRUE(shows("The basket stays")) << screen();
+    EXPECT_EQ(modes(), "1110");
+    keys("Escape y");
     ASSERT_TRUE(eventually([&] { return screen().find("XBN-EXIT=0") != std::string::npos; }))
         << screen();
+    // --show leaves the last screen readable on the terminal given back.
+    EXPECT_NE(screen().find("Closed. Thank you!"), std::string::npos) << screen();
     EXPECT_EQ(flag("alternate_on"), "0");
     EXPECT_EQ(flag("mouse_sgr_flag"), "0");
     EXPECT_EQ(flag("mouse_button_flag"), "0");
@@ -285,9 +303,6 @@ class PromptInTmux : public PosInTmux {
     void start_prompt() {
         socket = "xbn-prompt-test-" + std::to_string(getpid());
         run(tmux("new-session -d -s pos -x 100 -y 30 '" + std::string(XBN_PATH) + "'"));
-    }
-    bool shows(const std::string& text) const {
-        return eventually([&] { return screen().find(text) != std::string::npos; });
     }
 };
 
