@@ -125,6 +125,20 @@ void on_continue(int) {
     errno = e;
 }
 
+// Holds the job-control signals back for its lifetime; they come when it ends.
+struct JobSignalsHeld {
+    sigset_t before;
+    JobSignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kJobSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &before);
+    }
+    ~JobSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    JobSignalsHeld(const JobSignalsHeld&) = delete;
+    JobSignalsHeld& operator=(const JobSignalsHeld&) = delete;
+};
+
 void watch_job_control(const termios& raw) {
     job.raw = raw;
     job.redraw = 0;
@@ -216,6 +230,8 @@ bool PosixTerminal::take_redraw() {
 }
 
 void PosixTerminal::write_all(const std::string& bytes) {
+    // A stop in the middle of a frame would put the way back inside an escape sequence.
+    const JobSignalsHeld held;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
