@@ -232,8 +232,9 @@ TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
               std::string::npos);
     run(tmux("resize-window -t pos -x 100 -y 30"));
     EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
-    run(tmux("send-keys -t pos -l 'garbage'"));  // no key of the screen's: nothing changes
-    raw("\x1b[2J");
+    // Something else writes over the screen (straight to the terminal); Ctrl-L mends it.
+    run("printf 'garbage\\033[2J' > " + flag("pane_tty"));
+    EXPECT_TRUE(eventually([&] { return screen().find("point of sale") == std::string::npos; }));
     keys("C-l");
     EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
     keys("Down");
