@@ -26,7 +26,7 @@ demo: build
 
 # One line per suite; a failing suite shows its log (each build directory's make-test.log).
 test: test-deps fuzz-deps
-	@echo "make test: four suites (release, asan, tsan, fuzz); about 8 minutes on two cores"
+	@echo "make test: four suites (release, asan, tsan, fuzz); about 10 minutes on two cores"
 	@$(MAKE) -s --no-print-directory test-release test-asan test-tsan test-fuzz
 	@echo "make test: all suites passed"
 
