@@ -24,26 +24,27 @@ build: deps
 demo: build
 	@sh examples/run-demo.sh build/xbn
 
-test: test-release test-asan test-tsan test-fuzz
+# One line per suite; a failing suite shows its log (each build directory's make-test.log).
+test: test-deps fuzz-deps
+	@echo "make test: four suites (release, asan, tsan, fuzz); about 10 minutes on two cores"
+	@$(MAKE) -s --no-print-directory test-release test-asan test-tsan test-fuzz
 	@echo "make test: all suites passed"
 
-test-release: test-deps build
-	@ctest --preset release -j $(JOBS)
+test-release: test-deps
+	@sh scripts/suite.sh release release build $(JOBS)
 
 test-asan: test-deps
-	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS)
+	@sh scripts/suite.sh asan asan build-asan $(JOBS)
 
 # The tests that run routines on several threads, under ThreadSanitizer.
 test-tsan: deps
-	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS)
-	@ctest --preset tsan
+	@sh scripts/suite.sh tsan tsan build-tsan $(JOBS)
 
 fuzz-build: deps fuzz-deps
-	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz -j $(JOBS)
+	@mkdir -p build-fuzz
+	@{ cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS); } >build-fuzz/make-test.log 2>&1 || \
+	  { echo "fuzz     FAILED to build; the last lines of build-fuzz/make-test.log:"; \
+	    tail -n 40 build-fuzz/make-test.log; exit 1; }
 
 test-fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)

@@ -7,4 +7,6 @@ SIM_CLICK(9, 12)                      // a click on the coffee
 KEYBOARD CHR(28)                      // the help pop-up (F1)
 KEYBOARD " "                          // ... closed again
 KEYBOARD CHR(5) + CHR(5) + CHR(7)     // up to the eggs, take one back (Del)
-KEYBOARD CHR(27)                      // Esc: close the till
+KEYBOARD CHR(5) + CHR(7)              // the butter is not in the basket: the screen says so
+KEYBOARD CHR(27) + "n"                // Esc asks first, as the basket is full: no, it stays
+KEYBOARD CHR(27) + "y"                // Esc again, and yes: the till closes

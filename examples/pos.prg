@@ -1,6 +1,7 @@
 * A small point-of-sale screen: the item list, the basket, the total on the customer display.
 * Arrow keys or a click move the bar, Enter or a click adds the item, Del takes one back,
-* F1 shows the help, Esc quits.
+* F1 shows the help, Esc closes the till (asking first while the basket holds anything).
+* Prices are in whole forints (Ft).
 
 LOCAL aItems, nItems, cBasket, nSel, nKey, aMouse, nButtons, nLastButtons, nRow, lRun
 
@@ -54,17 +55,21 @@ DO WHILE lRun
     IF COUNTSTR(CHR(64 + nSel), cBasket) > 0
       cBasket := DropOne(cBasket, CHR(64 + nSel))
       BasketChanged(aItems, cBasket, "Took back " + ItemName(aItems[nSel]))
+    ELSE
+      Tell(ItemName(aItems[nSel]) + " is not in the basket: nothing to take back")
     ENDIF
   ELSEIF nKey == 28                           // F1
     ShowHelp(nItems)
   ELSEIF nKey == 27                           // Esc
-    lRun := .F.
+    lRun := .NOT. (LEN(cBasket) == 0 .OR. SureToClose(LEN(cBasket)))
   ENDIF
 ENDDO
 
 ADM_HIDE()
 ADM_LIMIT(0, 0, MAXROW(), MAXCOL())
 KIJELZO(0, 2)
+ShowDisplay()
+Tell("")
 Say(MAXROW(), 0, PADR(" Closed. Thank you!", MAXCOL() + 1))
 SET_ATTRI(MAXROW(), 0, MAXROW(), MAXCOL(), "W+/G")
 
@@ -81,6 +86,22 @@ PROCEDURE Say(nRow, nCol, cText)
   SETPOS(nRow, nCol)
   DISPOUT(cText)
 RETURN
+
+* A line for the shop assistant above the key bar.
+PROCEDURE Tell(cWhat)
+  Say(MAXROW() - 2, 1, PADR(cWhat, 76))
+RETURN
+
+* An amount in whole forints, thousands apart: 1190 is "1 190 Ft".
+FUNCTION Money(nAmount)
+  LOCAL cDigits, cOut
+  cDigits := LTRIM(STR(INT(nAmount)))
+  cOut := ""
+  DO WHILE LEN(cDigits) > 3
+    cOut := " " + RIGHT(cDigits, 3) + cOut
+    cDigits := LEFT(cDigits, LEN(cDigits) - 3)
+  ENDDO
+RETURN cDigits + cOut + " Ft"
 
 * A frame of double lines (code page 437) around the rectangle.
 PROCEDURE Box(nTop, nLeft, nBottom, nRight, cTitle)
@@ -100,10 +121,11 @@ PROCEDURE DrawScreen(aItems)
   SETCOLOR("W/N")
   Box(ListTop() - 1, 1, ListTop() + LEN(aItems), 38, "Items")
   FOR i := 1 TO LEN(aItems)
-    Say(ListTop() + i - 1, 3, PADR(ItemName(aItems[i]), 24) + STR(ItemPrice(aItems[i]), 8))
+    Say(ListTop() + i - 1, 3, PADR(ItemName(aItems[i]), 22) + PADL(Money(ItemPrice(aItems[i])), 12))
   NEXT
   Box(ListTop() - 1, 41, ListTop() + LEN(aItems), 78, "Basket")
-  Say(MAXROW(), 0, PADR(" Up/Down move  Enter or click add  Del take back  F1 help  Esc quit", MAXCOL() + 1))
+  Box(ListTop() + LEN(aItems) + 4, 41, ListTop() + LEN(aItems) + 6, 78, "Customer display")
+  Say(MAXROW(), 0, PADR(" Up/Down choose  Enter or click add  Del take back  F1 help  Esc close", MAXCOL() + 1))
   SET_ATTRI(0, 0, 0, MAXCOL(), "W+/B")
   SET_ATTRI(MAXROW(), 0, MAXROW(), MAXCOL(), "N/W")
 RETURN
@@ -123,8 +145,8 @@ PROCEDURE DrawBasket(aItems, cBasket)
   FOR i := 1 TO LEN(aItems)
     nCount := COUNTSTR(CHR(64 + i), cBasket)
     IF nCount > 0
-      Say(ListTop() + nLine, 43, PADR(STR(nCount, 2) + " x " + ItemName(aItems[i]), 24) + ;
-          STR(nCount * ItemPrice(aItems[i]), 9))
+      Say(ListTop() + nLine, 43, PADR(STR(nCount, 2) + " x " + ItemName(aItems[i]), 22) + ;
+          PADL(Money(nCount * ItemPrice(aItems[i])), 12))
       nLine := nLine + 1
     ENDIF
   NEXT
@@ -146,16 +168,55 @@ RETURN nTotal
 PROCEDURE ShowTotal(aItems, cBasket)
   LOCAL nTotal
   nTotal := BasketTotal(aItems, cBasket)
-  Say(ListTop() + LEN(aItems) + 2, 43, "Total:" + STR(nTotal, 29))
-  SET_ATTRI(ListTop() + LEN(aItems) + 2, 43, ListTop() + LEN(aItems) + 2, 77, "GR+/N")
+  Say(ListTop() + LEN(aItems) + 2, 43, "Total:" + PADL(Money(nTotal), 28))
+  SET_ATTRI(ListTop() + LEN(aItems) + 2, 43, ListTop() + LEN(aItems) + 2, 76, "GR+/N")
   KIJELZO(nTotal, 2)
+  ShowDisplay()
 RETURN
+
+* What the customer sees: the digits of the last frame COM2 has sent, read back from the
+* port. Each byte holds two digits; the nibble F is a blank position.
+PROCEDURE ShowDisplay()
+  LOCAL cSent, cShown, i, nByte
+  cSent := SIM_SENT(2)
+  cShown := ""
+  IF LEN(cSent) >= 4
+    FOR i := LEN(cSent) - 3 TO LEN(cSent) - 1
+      nByte := ASC(SUBSTR(cSent, i, 1))
+      cShown := cShown + Nibble(INT(nByte / 16)) + Nibble(nByte % 16)
+    NEXT
+  ENDIF
+  Say(ListTop() + 15, 43, "The customer sees:  [" + PADL(cShown, 6) + "]")
+  SET_ATTRI(ListTop() + 15, 64, ListTop() + 15, 69, "G+/N")
+RETURN
+
+FUNCTION Nibble(n)
+  IF n > 9
+    RETURN " "
+  ENDIF
+RETURN CHR(48 + n)
 
 PROCEDURE BasketChanged(aItems, cBasket, cWhat)
   DrawBasket(aItems, cBasket)
   ShowTotal(aItems, cBasket)
-  Say(MAXROW() - 2, 1, PADR(cWhat, 60))
+  Tell(cWhat)
 RETURN
+
+* Esc with a full basket: the assistant confirms that the sale is dropped.
+FUNCTION SureToClose(nUnits)
+  LOCAL nKey
+  Tell("Close the till and drop the " + LTRIM(STR(nUnits)) + " item(s) in the basket? Y/N")
+  SET_ATTRI(MAXROW() - 2, 1, MAXROW() - 2, 76, "W+/R")
+  nKey := 0
+  DO WHILE .NOT. (UPPER(CHR(nKey)) $ "YN" .AND. nKey > 0) .AND. nKey != 27
+    nKey := INKEY(0)
+  ENDDO
+  SET_ATTRI(MAXROW() - 2, 1, MAXROW() - 2, 76, "W/N")
+  IF UPPER(CHR(nKey)) == "Y"
+    RETURN .T.
+  ENDIF
+  Tell("The basket stays")
+RETURN .F.
 
 * The basket without the last unit of one item.
 FUNCTION DropOne(cBasket, cCode)
@@ -178,12 +239,12 @@ PROCEDURE ShowHelp(nItems)
   cPacked := SCRCOMP(cSaved)
   SETCOLOR("W+/R")
   Box(7, 20, 17, 60, "Help")
-  Say(9, 22, "Up, Down, Home, End   move the bar")
-  Say(10, 22, "Enter or a click      add the item")
-  Say(11, 22, "Del or -              take one back")
-  Say(12, 22, "Esc                   quit")
-  Say(14, 22, "Screen behind: " + STR(LEN(cSaved), 4) + " bytes, packed" + STR(LEN(cPacked), 4))
-  Say(15, 22, "Any key or a click closes the help")
+  Say(9, 22, "Up, Down, Home, End  choose an item")
+  Say(10, 22, "Enter or a click    add one to the sale")
+  Say(11, 22, "Del or -            take one back")
+  Say(12, 22, "Esc                 close the till")
+  Say(14, 22, "The customer sees the total below.")
+  Say(15, 22, "Any key or a click closes this help.")
   SETCOLOR("W/N")
   ADM_LIMIT(7, 20, 17, 60)
   aMouse := { 0, 0, 0 }
@@ -199,6 +260,5 @@ PROCEDURE ShowHelp(nItems)
   ENDDO
   RESTSCREEN(7, 20, 17, 60, SCRDECOMP(cPacked))
   ADM_LIMIT(ListTop(), 2, ListTop() + nItems - 1, 37)
-  Say(MAXROW() - 2, 1, PADR("Help closed: " + STR(LEN(cSaved), 4) + " bytes packed into" + ;
-      STR(LEN(cPacked), 4), 60))
+  Tell("")
 RETURN

@@ -8,9 +8,15 @@ dir=$(dirname "$0")
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 
-# The bytes written to the display's UART, four to a frame.
+# The bytes written to the display's UART, four to a frame, and the digits the display shows
+# for each: two to a byte, the nibble F a blank position (the fourth byte is the check byte).
 frames() {
-  awk '$1 == "out" { b = b " " $3; if (++n % 4 == 0) { print "  frame" b; b = "" } }' "$trace"
+  awk '$1 == "out" {
+    b = b " " $3
+    if (n % 4 < 3) { d = substr($3, 1, 1); e = substr($3, 2, 1)
+      shown = shown (d == "F" ? " " : d) (e == "F" ? " " : e) }
+    if (++n % 4 == 0) { print "  frame" b "   the display shows [" shown "]"; b = ""; shown = "" }
+  }' "$trace"
 }
 
 if [ -t 0 ] && [ -t 1 ] && [ "${XBN_DEMO:-}" != scripted ]; then
@@ -18,7 +24,8 @@ if [ -t 0 ] && [ -t 1 ] && [ "${XBN_DEMO:-}" != scripted ]; then
   rows=${size% *}
   cols=${size#* }
   if [ "$rows" -ge 25 ] && [ "$cols" -ge 80 ]; then
-    "$xbn" --tty --trace="$trace" "$dir/pos.prg" || exit 1
+    # --show: the last screen stays on the terminal once it is given back.
+    "$xbn" --tty --show --trace="$trace" "$dir/pos.prg" || exit 1
     echo "The customer display on COM2 (simulated) received:"
     frames
     exit 0

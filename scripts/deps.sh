@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the named parts of the work need, when one is missing:
-#   build  the compiler, CMake, Ninja, GoogleTest and Google Benchmark (the release build)
+#   build  the compiler, CMake, Ninja, GoogleTest, Google Benchmark (the release build) and
+#          libedit (line editing at the shell's prompt; the build goes on without it)
 #   fuzz   clang with its sanitizer and libFuzzer runtime
 #   test   what the tests drive from outside: tmux, pkg-config
 # As root it runs apt-get; otherwise it prints the one line to run.
@@ -18,6 +19,7 @@ for part in "$@"; do
       have_pkg libgtest-dev || need="$need libgtest-dev"
       have_pkg libgmock-dev || need="$need libgmock-dev"
       have_pkg libbenchmark-dev || need="$need libbenchmark-dev"
+      have_pkg libedit-dev || need="$need libedit-dev"
       ;;
     fuzz)
       have_cmd clang++ || need="$need clang"

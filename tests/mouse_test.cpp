@@ -349,6 +349,34 @@ TEST(MouseSim, PositionsHeldWithinLimitsAndReportedOnTheCellGrid) {
     EXPECT_EQ(sim.y(), 199);
 }
 
+// A terminal's pointer outside the limits moves the cursor to their edge but presses nothing
+// there; a button pressed inside and released outside is released.
+TEST(MouseSim, PointerPressesOnlyWithinTheLimits) {
+    MouseSim sim;
+    int33(sim, MOUSE_SET_X_LIMITS, 16, 296);  // columns 2 to 37
+    int33(sim, MOUSE_SET_Y_LIMITS, 32, 104);  // rows 4 to 13
+    struct Step {
+        int col, row;
+        uint16_t held;     // on the pointer
+        uint16_t buttons;  // the driver's
+        int16_t x, y;
+    } steps[] = {
+        {60, 8, 1, 0, 296, 64},  // a press on the basket: the cursor at the edge, no button
+        {10, 8, 1, 0, 80, 64},   // dragged into the list: still no press
+        {10, 8, 0, 0, 80, 64},  {10, 8, 1, 1, 80, 64},  // a press inside
+        {60, 0, 1, 1, 296, 32},                         // dragged out: still held
+        {60, 0, 0, 0, 296, 32},                         // released outside
+        {10, 0, 3, 0, 80, 32},  {10, 5, 3, 0, 80, 40},
+        {10, 5, 1, 0, 80, 40},  {10, 5, 3, 2, 80, 40},  // only the button pressed inside counts
+    };
+    for (const Step& st : steps) {
+        sim.pointer_input(st.col * 8, st.row * 8, st.held);
+        EXPECT_EQ(sim.buttons(), st.buttons) << st.col << "," << st.row << " " << st.held;
+        EXPECT_EQ(sim.x(), st.x);
+        EXPECT_EQ(sim.y(), st.y);
+    }
+}
+
 TEST(MouseSim, SwappedLimitsAndTheCursorClampedAgain) {
     MouseSim sim;
     int33(sim, MOUSE_SET_POSITION, 637, 199);

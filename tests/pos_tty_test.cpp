@@ -85,6 +85,18 @@ class PosInTmux : public ::testing::Test {
                                 "; echo XBN-EXIT=$?; sleep 60";
         run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
     }
+    // Starts xbn in terminal mode from an interactive shell with job control, as a person does.
+    void start_in_shell(const std::string& script) {
+        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
+        run(tmux("new-session -d -s pos -x 100 -y 30 'bash --norc --noprofile -i'"));
+        run(tmux("send-keys -t pos '" + std::string(XBN_PATH) + " --tty " + script + "' Enter"));
+    }
+    bool started() const {
+        return eventually([&] {
+            return screen().find("xbnative point of sale") != std::string::npos &&
+                   modes() == "1110";
+        });
+    }
     // The terminal modes as tmux sees them: alternate screen, SGR mouse, button events, cursor.
     std::string modes() const {
         return flag("alternate_on") + flag("mouse_sgr_flag") + flag("mouse_button_flag") +
@@ -97,6 +109,9 @@ class PosInTmux : public ::testing::Test {
 
     std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
     std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
+    bool shows(const std::string& text) const {
+        return eventually([&] { return screen().find(text) != std::string::npos; });
+    }
     std::string styled() const { return run(tmux("capture-pane -e -p -t pos")); }
     std::string flag(const char* name) const {
         std::string v = run(tmux(std::string("display -p -t pos '#{") + name + "}'"));
@@ -134,7 +149,7 @@ class PosInTmux : public ::testing::Test {
 };
 
 TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
-    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    start("--show " XBN_SOURCE_DIR "/examples/pos.prg");
     ASSERT_TRUE(eventually([&] {
         return screen().find("xbnative point of sale") != std::string::npos;
     })) << screen();
@@ -152,6 +167,24 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     keys("Enter");
     EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289); }));
+    EXPECT_TRUE(shows("The customer sees:  [   289]"));
+
+    // Del on an item that is not in the basket says so.
+    keys("Up Delete");
+    EXPECT_TRUE(shows("Bread (white) is not in the basket")) << screen();
+    keys("Down");
+
+    // Clicks outside the item list, to which the mouse is confined (the basket at row 8,
+    // column 60; the title bar), add nothing: the pointer is not where the cursor is held.
+    const std::string before_clicks = screen();
+    raw("\x1b[<0;61;9M");
+    raw("\x1b[<0;61;9m");
+    raw("\x1b[<0;11;1M");
+    raw("\x1b[<0;11;1m");
+    keys("Left");  // no key of the screen's: once it has been read, the clicks have been too
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(screen(), before_clicks);
+    EXPECT_EQ(display_bytes(), frame(0) + frame(289));
 
     // A left click on the fifth item (screen row 8, column 10: SGR counts from 1).
     raw("\x1b[<0;11;9M");
@@ -161,17 +194,71 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(eventually([&] { return highlighted("║ Apples 1kg"); })) << styled();
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888); }))
         << hex(received);
-    EXPECT_NE(screen().find("888"), std::string::npos);
+    EXPECT_TRUE(shows("Total:                      888 Ft")) << screen();
+    EXPECT_TRUE(shows("The customer sees:  [   888]")) << screen();
 
+    // Esc with a full basket asks first; N keeps it, Y closes the till.
     keys("Escape");
+    EXPECT_TRUE(shows("drop the 2 item(s) in the basket? Y/N")) << screen();
+    keys("n");
+    EXPECT_TRUE(shows("The basket stays")) << screen();
+    EXPECT_EQ(modes(), "1110");
+    keys("Escape y");
     ASSERT_TRUE(eventually([&] { return screen().find("XBN-EXIT=0") != std::string::npos; }))
         << screen();
+    // --show leaves the last screen readable on the terminal given back.
+    EXPECT_NE(screen().find("Closed. Thank you!"), std::string::npos) << screen();
     EXPECT_EQ(flag("alternate_on"), "0");
     EXPECT_EQ(flag("mouse_sgr_flag"), "0");
     EXPECT_EQ(flag("mouse_button_flag"), "0");
     EXPECT_EQ(flag("cursor_flag"), "1");
     EXPECT_TRUE(eventually(
         [&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
+}
+
+// A resize below the screen's size shows a notice; back to the old size, and Ctrl-L, the
+// screen is drawn again exactly as it was, still in raw mode.
+TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
+    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(started()) << screen();
+    keys("Down");
+    ASSERT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
+    const std::string before = styled();
+    run(tmux("resize-window -t pos -x 60 -y 20"));
+    EXPECT_TRUE(eventually([&] {
+        return screen().find("The terminal is too small") != std::string::npos;
+    })) << screen();
+    EXPECT_NE(screen().find("It needs 80 x 25 (columns x rows); it has 60 x 20."),
+              std::string::npos);
+    run(tmux("resize-window -t pos -x 100 -y 30"));
+    EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
+    // Something else writes over the screen (straight to the terminal); Ctrl-L mends it.
+    run("printf 'garbage\\033[2J' > " + flag("pane_tty"));
+    EXPECT_TRUE(eventually([&] { return screen().find("point of sale") == std::string::npos; }));
+    keys("C-l");
+    EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Butter 100g"); })) << styled();
+    EXPECT_EQ(modes(), "1110");
+}
+
+// Ctrl-Z gives the terminal back to the shell before the process stops; fg takes it again and
+// draws the screen as it was, in raw mode (a Down moves the bar at once, echoing nothing).
+TEST_F(PosInTmux, CtrlZThenFgGivesTheTerminalBackAndTakesItAgain) {
+    start_in_shell(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(started()) << screen();
+    const std::string before = styled();
+    keys("C-z");
+    ASSERT_TRUE(eventually([&] { return screen().find("Stopped") != std::string::npos; }))
+        << screen();
+    EXPECT_EQ(modes(), "0001");
+    keys("fg Enter");
+    EXPECT_TRUE(eventually([&] { return styled() == before && modes() == "1110"; })) << screen();
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
+    EXPECT_EQ(screen().find("^[[B"), std::string::npos);
+    keys("Escape");
+    EXPECT_TRUE(eventually([&] { return modes() == "0001"; })) << screen();
 }
 
 TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
@@ -205,6 +292,36 @@ TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
         close(display);
         display = -1;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The shell's prompt in a terminal, as an xBase programmer meets it.
+class PromptInTmux : public PosInTmux {
+  protected:
+    void start_prompt() {
+        socket = "xbn-prompt-test-" + std::to_string(getpid());
+        run(tmux("new-session -d -s pos -x 100 -y 30 '" + std::string(XBN_PATH) + "'"));
+    }
+};
+
+TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
+    start_prompt();
+    ASSERT_TRUE(shows("xbn>")) << screen();
+    keys("'FUNCTION g(n)' Enter");
+    EXPECT_TRUE(shows("...>")) << screen();
+    keys("'RETURN n + 1' Enter '? g(41)' Enter");
+    EXPECT_TRUE(shows("\n42\n")) << screen();
+#ifdef XBN_HAVE_LIBEDIT
+    // Up brings the last line back; it is edited in place before Enter.
+    keys("Up BSpace BSpace BSpace '2)' Enter");
+    EXPECT_TRUE(shows("\n3\n")) << screen();
+    keys("'? 1 + 1' Left Left Left Left BSpace '3' Enter");
+    EXPECT_TRUE(shows("\n4\n")) << screen();
+    EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
+#endif
 }
 
 }  // namespace

@@ -374,3 +374,28 @@ TEST(ScreenBuiltins, WrongArgumentsNameTheProblem) {
     EXPECT_TRUE(s.host.screen().bytes() == screen);
     EXPECT_EQ(s.host.colour_setting, "W/N");
 }
+
+// SETCOLOR reads a setting as the xBase runtime does (these attributes were measured on one),
+// not by the routines' letter rule: SET_ATTRI gives 0x97 for W+*/B and 0x01 for /B.
+TEST(ScreenBuiltins, SetcolorReadsTheSettingAsTheRuntimeDoes) {
+    struct Case {
+        const char* setting;
+        int attribute;
+    } cases[] = {
+        {"W+*/B", 0x9F},   {"+U/N", 0x09}, {"GR+/B", 0x1E}, {"N/W", 0x70},   {"W/N*", 0x87},
+        {"/B", 0x10},      {"w/b", 0x17},  {"W/B+", 0x1F},  {"B+/W+", 0x79}, {"*+W/N", 0x8F},
+        {"14/1", 0x1E},    {"1/14", 0xE1}, {"07/01", 0x17}, {"16/1", 0x10},  {"W9/B", 0x19},
+        {"9W", 0x0F},      {"1 2", 0x02},  {"WN", 0x00},    {"9N", 0x08},    {"WU/B", 0x11},
+        {"I", 0x70},       {"I/B", 0x17},  {"B/I", 0x70},   {"I*", 0xF0},    {"X/B", 0x10},
+        {"B/X", 0x00},     {"XB", 0x01},   {"W//B", 0x10},  {"W/B/R", 0x41}, {"W?/B", 0x17},
+        {"W/B,N/W", 0x17}, {"/", 0x00},    {"", 0x07},      {"Z", 0x24},     {" ", 0x24},
+        {",W/B", 0x24},  // nothing the runtime reads: the colour stays red on green
+    };
+    for (const Case& c : cases) {
+        shell::Session s;
+        s.host.colour_attribute = 0x24;
+        std::vector<Arg> args{Arg{S(c.setting)}};
+        (*shell::find_builtin("SETCOLOR"))(s, args);
+        EXPECT_EQ(s.host.colour_attribute, c.attribute) << '"' << c.setting << '"';
+    }
+}

@@ -107,6 +107,15 @@ void MouseSim::set_buttons(uint16_t bits) {
     buttons_ = bits;
 }
 
+void MouseSim::pointer_input(int x, int y, uint16_t bits) {
+    const bool inside =
+        x >= limits_.min_x && x <= limits_.max_x && y >= limits_.min_y && y <= limits_.max_y;
+    const auto pressed = uint16_t(bits & ~pointer_buttons_);
+    pointer_buttons_ = bits;
+    move_to(x, y);
+    set_buttons(uint16_t((buttons_ & bits) | (inside ? pressed : 0)));
+}
+
 void MouseSim::override_status(uint16_t x, uint16_t y, uint16_t buttons) {
     override_ = Status{x, y, buttons};
 }

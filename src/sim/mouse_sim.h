@@ -35,6 +35,11 @@ class MouseSim {
     // Physical input. move_to keeps the cursor within the limits; both end a report override.
     void move_to(int x, int y);
     void set_buttons(uint16_t bits);  // bit 0 left, bit 1 right, bit 2 middle, 1 while held
+    // Input from a pointer that may stand outside the limits, as a terminal's does: the cursor
+    // follows it as far as the limits let it, and a button pressed while the pointer is outside
+    // is not taken, for the cursor is not where the pointer is; it stays up until released and
+    // pressed again inside. A release always counts, so no button stays held.
+    void pointer_input(int x, int y, uint16_t bits);
 
     // From now on function 3 reports exactly these values, with no clamping and no cell grid,
     // until function 0, 4, 7 or 8 or physical input moves the cursor.
@@ -62,6 +67,7 @@ class MouseSim {
     int counter_ = -1;
     int16_t x_ = 0, y_ = 0;
     uint16_t buttons_ = 0;
+    uint16_t pointer_buttons_ = 0;  // held on the pointer of pointer_input, taken or not
     Limits limits_{};
     std::optional<Status> override_;
 };

@@ -44,7 +44,8 @@ struct Stmt {
     enum class Kind {
         Print,  // ? exprs (newline) or ?? exprs (no newline)
         Eval,   // an expression, its value dropped (a call or an assignment)
-        If,     // conditions[i] then blocks[i]; a last block without condition is ELSE
+        If,     // conditions[i] then blocks[i]; a last block without condition is ELSE;
+                // name "CASE" for DO CASE
         While,  // DO WHILE conditions[0]: blocks[0]
         For,    // FOR name := exprs[0] TO exprs[1] [STEP exprs[2]]: blocks[0]
         Exit,
@@ -87,6 +88,7 @@ struct SourceText {
     const std::string* name;
     const std::string* text;
     int first_line;
+    bool more_may_follow = false;  // at the prompt: a function without its RETURN is not done
 };
 void parse_into(Program& program, const SourceText& source);
 

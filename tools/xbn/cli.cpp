@@ -1,6 +1,8 @@
 // The shell's command line: options, where the statements come from, and the run.
 #include <unistd.h>
+#include <xbnative/routines.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,10 @@
 
 #include "interp.h"
 #include "shell.h"
+
+#ifdef XBN_HAVE_LIBEDIT
+#include <editline/readline.h>
+#endif
 
 namespace xbn::shell {
 
@@ -93,8 +99,11 @@ void print_help(FILE* out) {
         "  ?? expr, ...       print without ending the line\n"
         "  name := expr       assign; also name[i] := expr\n"
         "  expr               evaluate (a call), dropping the value\n"
-        "  IF/ELSEIF/ELSE/ENDIF, DO WHILE/ENDDO, FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP,\n"
-        "  FUNCTION/PROCEDURE name(params), LOCAL, RETURN [expr], KEYBOARD text\n"
+        "  IF/ELSEIF/ELSE/ENDIF, DO CASE/CASE/OTHERWISE/ENDCASE, DO WHILE/ENDDO,\n"
+        "  FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP, LOCAL, KEYBOARD text,\n"
+        "  FUNCTION/PROCEDURE name(params) ... RETURN [expr]: a function ends at its own RETURN\n"
+        "  (not one inside a block), at the next FUNCTION or PROCEDURE, or at the end of the "
+        "input\n"
         "  comments: // and && to the end of the line, a line starting with *\n"
         "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name "
         "passes\n"
@@ -109,9 +118,32 @@ void print_help(FILE* out) {
             left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
         std::fprintf(out, "  %-18s %s\n", left.c_str(), o.help.c_str());
     }
+    std::fprintf(out,
+                 "  --version          show the version\n"
+                 "  --help             show this text\n"
+                 "\n");
+    // The names a script can call, wrapped to the width of the text above.
+    const auto list = [out](const char* title, const std::vector<std::string>& names) {
+        std::string line = title;
+        for (const std::string& n : names) {
+            if (line.size() + 1 + n.size() > 90) {
+                std::fprintf(out, "%s\n", line.c_str());
+                line = "   ";
+            }
+            line += " " + n;
+        }
+        std::fprintf(out, "%s\n", line.c_str());
+    };
+    std::vector<std::string> routines, builtins;
+    size_t count = 0;
+    const RoutineEntry* table = routine_table(&count);
+    for (size_t i = 0; i < count; ++i) routines.push_back(table[i].name);
+    for (const auto& entry : tables().builtins) builtins.push_back(entry.first);
+    builtins.insert(std::lower_bound(builtins.begin(), builtins.end(), "IIF"), "IIF");
+    list("Routines (the native library's, found first):", routines);
+    list("Built-ins:", builtins);
     std::fprintf(
         out,
-        "  --help             show this text\n"
         "\n"
         "Exit status: 0 done, 1 a script error (printed as xbn: FILE:LINE: message) or the host's\n"
         "unrecoverable memory error 5304, 2 a usage error, 3 a defect found in a routine.\n");
@@ -134,6 +166,25 @@ bool read_file(const std::string& path, std::string& text, std::string& error) {
     return true;
 }
 
+// One line typed at the prompt, without its newline; false at the end of the input. With
+// libedit the line can be edited, and Up and Down go through the lines typed before.
+bool read_line(Session& s, const char* prompt, std::string& line) {
+#ifdef XBN_HAVE_LIBEDIT
+    rl_instream = stdin;
+    rl_outstream = s.err;
+    char* typed = readline(prompt);
+    if (!typed) return false;
+    line = typed;
+    if (!line.empty()) add_history(typed);
+    std::free(typed);
+    return true;
+#else
+    std::fputs(prompt, s.err);
+    std::fflush(s.err);
+    return bool(std::getline(std::cin, line));
+#endif
+}
+
 int run_interactive(Session& s) {
     s.interactive = true;
     Interpreter& in = s.interpreter();
@@ -142,9 +193,7 @@ int run_interactive(Session& s) {
     std::fprintf(s.err, "xbn: the reference host, %dx%d screen. End with Ctrl-D.\n",
                  s.host.screen().rows(), s.host.screen().cols());
     for (;;) {
-        std::fputs(chunk.empty() ? "xbn> " : "...> ", s.err);
-        std::fflush(s.err);
-        if (!std::getline(std::cin, line)) break;
+        if (!read_line(s, chunk.empty() ? "xbn> " : "...> ", line)) break;
         if (chunk.empty()) chunk_line = line_no;
         chunk += line + "\n";
         ++line_no;
@@ -156,7 +205,7 @@ int run_interactive(Session& s) {
         Program probe;
         const std::string name = "stdin";
         try {
-            parse_into(probe, SourceText{&name, &chunk, chunk_line});
+            parse_into(probe, SourceText{&name, &chunk, chunk_line, true});
         } catch (const ParseError& e) {
             if (e.incomplete) continue;
         }
@@ -189,6 +238,10 @@ int shell_main(int argc, char** argv, FILE* out, FILE* err) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             print_help(s.out);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fprintf(s.out, "xbn %s\n", XBN_VERSION);
             return 0;
         }
         if (arg == "-e") {

@@ -2,13 +2,14 @@
 // the options that print the screen when the script ends (--show, --colour).
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "screen/colour_spec.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"
@@ -50,20 +51,66 @@ Rect screen_rect(Session& s, const std::vector<Arg>& args, const char* fn) {
     return r;
 }
 
-// The attribute of a colour setting's standard pair: the first pair of a comma list, its
-// foreground part before the first slash and its background part after it, each read with the
-// colour letters. A missing part is black with no flags.
-uint8_t setting_attribute(const std::string& setting) {
-    std::string first = setting.substr(0, setting.find(','));
-    first = first.substr(0, first.find('\0'));
-    const size_t slash = first.find('/');
-    const std::string fore = first.substr(0, slash);
-    std::string back = slash == std::string::npos ? "" : first.substr(slash + 1);
-    back = back.substr(0, back.find('/'));
-    ColourPair pair;
-    read_colour_letters(fore.c_str(), &pair.foreground);
-    read_colour_letters(back.c_str(), &pair.background);
-    return pair_attribute(pair);
+// The attribute of a colour setting's standard pair (up to the first comma) as the xBase
+// runtime reads it, which is not the routines' letter rule: every modifier counts wherever it
+// stands ("+" brightens and "*" blinks from either part), a number is a colour of its own
+// (14/1), N clears the colour, U is blue, I is N/W and X blanks the foreground. Each slash
+// closes the foreground with what was read so far, so "/B" is black on blue. -1 when the pair
+// holds nothing the runtime reads (blanks, unknown letters): the colour then stays.
+int setting_attribute(std::string_view setting) {
+    setting = setting.substr(0, setting.find_first_of(std::string_view(",\0", 2)));
+    int fore = 0, colour = 0, number = -1;
+    bool background = false, bright = false, blink = false, read = false;
+    for (const char c : setting) {
+        if (c >= '0' && c <= '9') {
+            number = (number < 0 ? 0 : number % 1000) * 10 + (c - '0');
+            colour = number & 0x0F;  // bit 3 is the intensity, or blink in the background
+            read = true;
+            continue;
+        }
+        number = -1;
+        switch (std::toupper(static_cast<unsigned char>(c))) {
+            case 'B':
+                colour |= 1;
+                break;
+            case 'G':
+                colour |= 2;
+                break;
+            case 'R':
+                colour |= 4;
+                break;
+            case 'W':
+                colour |= 7;
+                break;
+            case 'N':
+                colour &= 8;
+                break;
+            case 'U':
+                colour = (colour & 8) | 1;
+                break;
+            case 'I':
+                fore = 0, colour = 7, background = true;
+                break;
+            case 'X':
+                fore = 0, colour = 0;
+                break;
+            case '+':
+                bright = true;
+                break;
+            case '*':
+                blink = true;
+                break;
+            case '/':
+                fore = colour, colour = 0, background = true;
+                break;
+            default:
+                continue;  // not read: no part of a colour
+        }
+        read = true;
+    }
+    if (!read) return -1;
+    if (!background) fore = colour, colour = 0;
+    return fore | colour << 4 | (bright ? 0x08 : 0) | (blink ? 0x80 : 0);
 }
 
 void print_screen(Session& s) {
@@ -89,8 +136,10 @@ void add(Tables& t) {
         Value previous = Value::character(s.host.colour_setting);
         if (has_arg(a, 0)) {
             const std::string& setting = string_arg(a, 0, "SETCOLOR");
-            // The screen keeps its colours; only what is written from now on changes.
-            s.host.colour_attribute = setting_attribute(setting);
+            // The screen keeps its colours; only what is written from now on changes. An
+            // empty setting is the default colour.
+            const int attribute = setting.empty() ? 0x07 : setting_attribute(setting);
+            if (attribute >= 0) s.host.colour_attribute = uint8_t(attribute);
             s.host.colour_setting = setting;
         }
         return previous;

@@ -47,7 +47,46 @@ void print_on_screen(Session& s, const std::string& text) {
 TtyMode::TtyMode(int codepage)
     : terminal(STDIN_FILENO, STDOUT_FILENO), painter(codepage), decoder(codepage) {}
 
+namespace {
+
+constexpr int kCtrlL = 12;
+
+// A clear notice in the middle of a terminal too small for the screen, cut to its width.
+std::string too_small_notice(int rows, int cols, int want_rows, int want_cols) {
+    const std::string lines[] = {
+        "The terminal is too small for this screen.",
+        "It needs " + std::to_string(want_cols) + " x " + std::to_string(want_rows) +
+            " (columns x rows); it has " + std::to_string(cols) + " x " + std::to_string(rows) +
+            ".",
+        "Enlarge it, and the screen comes back.",
+    };
+    std::string out = "\x1b[0m\x1b[2J";
+    const int top = rows > 3 ? (rows - 3) / 2 : 0;
+    for (int i = 0; i < 3 && top + i < rows; ++i) {
+        const std::string line = lines[i].substr(0, size_t(cols));
+        const int left = (cols - int(line.size())) / 2;
+        out += "\x1b[" + std::to_string(top + i + 1) + ';' + std::to_string(left + 1) + 'H' + line;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TtyMode::redraw(Session& s) {
+    painter.invalidate();
+    const Screen& screen = s.host.screen();
+    int rows = 0, cols = 0;
+    too_small = terminal.size(rows, cols) && (rows < screen.rows() || cols < screen.cols());
+    if (too_small) {
+        terminal.write_all(too_small_notice(rows, cols, screen.rows(), screen.cols()));
+        return;
+    }
+    refresh(s);
+}
+
 void TtyMode::refresh(Session& s) {
+    if (terminal.take_redraw()) return redraw(s);
+    if (too_small) return;  // the notice stays until the terminal is large enough again
     const Screen& screen = s.host.screen();
     int mouse_row = -1, mouse_col = -1;
     if (mouse_cursor) mouse_cursor(mouse_row, mouse_col);
@@ -60,9 +99,15 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
     for (;;) {
+        if (terminal.take_redraw()) redraw(s);
         TerminalEvent ev;
         while (decoder.next(ev)) {
-            if (ev.kind == TerminalEvent::Kind::Key) return ev.key;
+            if (ev.kind == TerminalEvent::Kind::Key) {
+                if (ev.key != kCtrlL) return ev.key;
+                redraw(s);  // the terminal's own Ctrl-L, not a key of the script's
+                continue;
+            }
+            if (too_small) continue;  // the pointer is over the notice, not the screen
             if (on_mouse) on_mouse(ev);
             refresh(s);
             // A press or a release ends a wait that has a time limit, so that a script that
@@ -85,6 +130,10 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
         bool eof = false;
         const std::string bytes = terminal.read_input(wait, eof);
         if (eof) throw ScriptError{"the terminal has gone away"};
+        if (bytes.empty() && terminal.take_redraw()) {
+            redraw(s);
+            continue;
+        }
         if (bytes.empty() && decoder.waiting() && decoder.flush(ev)) return ev.key;
         decoder.feed(bytes.data(), bytes.size());
     }
@@ -128,7 +177,8 @@ std::string start(Session& s) {
         return "--tty: the screen is " + std::to_string(want_rows) + " x " +
                std::to_string(want_cols) + " but the terminal has only " + std::to_string(rows) +
                " x " + std::to_string(cols) +
-               "; enlarge the terminal or choose a smaller screen with --rows and --cols";
+               "; enlarge the terminal (--rows and --cols are for scripts drawn for a smaller "
+               "screen)";
     std::string error;
     if (!mode->terminal.enter(error)) return "--tty: " + error;
     TtyMode* m = mode.get();
@@ -138,12 +188,13 @@ std::string start(Session& s) {
     s.refresh = [&s, m] { m->refresh(s); };
     // Messages wait until the terminal is back, or they would vanish with the full screen.
     s.hold_messages = true;
-    // The terminal's mouse moves the simulated driver's mouse, within its limits, and the
-    // driver's visible cursor is drawn as the text-mode mouse cursor.
+    // The terminal's mouse moves the simulated driver's mouse, within its limits (a press
+    // outside them is no press of the cursor held at their edge), and the driver's visible
+    // cursor is drawn as the text-mode mouse cursor.
     m->on_mouse = [&s](const TerminalEvent& ev) {
         if (MouseSim* sim = s.mouse.sim()) {
-            sim->move_to(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels);
-            sim->set_buttons(uint16_t(ev.buttons));
+            sim->pointer_input(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
+                               uint16_t(ev.buttons));
         }
     };
     m->mouse_cursor = [&s](int& row, int& col) {

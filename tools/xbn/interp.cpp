@@ -202,7 +202,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             for (size_t i = 0; i < st.blocks.size(); ++i) {
                 if (i < st.conditions.size()) {
                     place_ = st.conditions[i]->place;
-                    if (!truthy(eval(*st.conditions[i]), "IF")) continue;
+                    if (!truthy(eval(*st.conditions[i]), st.name.empty() ? "IF" : "CASE")) continue;
                 }
                 return exec_block(st.blocks[i]);
             }

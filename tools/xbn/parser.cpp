@@ -213,7 +213,8 @@ class Lexer {
 // The statements a line can open or close, and the keywords that begin them.
 bool is_block_word(const std::string& w) {
     return w == "ELSEIF" || w == "ELSE" || w == "ENDIF" || w == "END" || w == "ENDDO" ||
-           w == "NEXT" || w == "FUNCTION" || w == "PROCEDURE" || w == "ENDFOR";
+           w == "NEXT" || w == "FUNCTION" || w == "PROCEDURE" || w == "ENDFOR" || w == "CASE" ||
+           w == "OTHERWISE" || w == "ENDCASE";
 }
 
 class Parser {
@@ -231,8 +232,6 @@ class Parser {
                 parse_function();
                 continue;
             }
-            if (!program_.functions.empty())
-                fail("statements after a FUNCTION belong inside it; put the main code first");
             parse_statement_into(main);
         }
     }
@@ -317,12 +316,18 @@ class Parser {
             if (other->name == fn->name) fail("FUNCTION " + fn->name + " is defined twice");
         Function& ref = *fn;
         program_.functions.push_back(std::move(fn));
+        // A function ends at its own RETURN (one not inside a block), at the next FUNCTION or
+        // PROCEDURE, or at the end of the source; what follows its RETURN is main code again.
         while (at_ < lines_.size()) {
             load(at_);
-            if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" || word(0) == "STATIC") break;
+            if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" || word(0) == "STATIC") return;
             if (is_block_word(word(0))) fail(word(0) + " without its opening statement");
             parse_statement_into(ref.body);
+            if (ref.body.back()->kind == Stmt::Kind::Return) return;
         }
+        // At the prompt more lines may still come: the function waits for its RETURN.
+        if (source_.more_may_follow)
+            throw ParseError{ref.place, "FUNCTION " + ref.name + " has no RETURN yet", true};
     }
 
     // Parses statements up to a line that begins with one of the stop words; leaves it loaded.
@@ -355,6 +360,8 @@ class Parser {
             end_of_line();
         } else if (w == "IF") {
             parse_if(*st);
+        } else if (w == "DO" && word(1) == "CASE") {
+            parse_case(*st);
         } else if ((w == "DO" && word(1) == "WHILE") || w == "WHILE") {
             st->kind = Stmt::Kind::While;
             pos_ += w == "DO" ? 2 : 1;
@@ -455,6 +462,39 @@ class Parser {
                 end_of_line();
                 return;
             }
+        }
+    }
+
+    // DO CASE as an IF: each CASE a condition, OTHERWISE the block without one.
+    void parse_case(Stmt& st) {
+        st.kind = Stmt::Kind::If;
+        st.name = "CASE";
+        pos_ += 2;
+        end_of_line();
+        Block before;
+        std::string w =
+            parse_block(before, {"CASE", "OTHERWISE", "ENDCASE", "END"}, "DO CASE", st.place);
+        if (!before.empty()) {
+            place_ = before.front()->place;
+            fail("a statement between DO CASE and its first CASE");
+        }
+        for (;;) {
+            if (w == "CASE") {
+                if (st.blocks.size() > st.conditions.size()) fail("CASE after OTHERWISE");
+                ++pos_;
+                st.conditions.push_back(expression());
+            } else if (w == "OTHERWISE") {
+                if (st.blocks.size() > st.conditions.size()) fail("a second OTHERWISE");
+                ++pos_;
+            } else {
+                ++pos_;
+                end_of_line();
+                return;
+            }
+            end_of_line();
+            st.blocks.emplace_back();
+            w = parse_block(st.blocks.back(), {"CASE", "OTHERWISE", "ENDCASE", "END"}, "DO CASE",
+                            st.place);
         }
     }
 

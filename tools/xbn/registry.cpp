@@ -17,7 +17,7 @@ namespace {
 // held wait for the very end of the run (Session::tell_held), so that they still come after
 // the screen.
 const Module* const kModules[] = {
-    &kBuiltinsModule, &kCliModule,    &kAppModule, &kDisplayModule,
+    &kBuiltinsModule, &kTextModule,  &kCliModule,    &kAppModule,   &kDisplayModule,
     &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule,
 };
 

@@ -179,8 +179,8 @@ struct Module {
 };
 
 // The modules, each defined in its own file.
-extern const Module kBuiltinsModule, kCliModule, kAppModule, kDisplayModule, kMouseModule,
-    kScreenModule, kTtyModule, kNumberModule;
+extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();

@@ -16,7 +16,8 @@ struct TtyMode {
     PosixTerminal terminal;
     ScreenPainter painter;
     InputDecoder decoder;
-    int buttons = 0;  // the mouse buttons held, as last reported
+    int buttons = 0;         // the mouse buttons held, as last reported
+    bool too_small = false;  // the terminal has shrunk below the screen: a notice stands instead
 
     // Where a mouse report goes, and where the visible mouse cursor stands (row and column -1
     // when it is hidden).
@@ -24,6 +25,9 @@ struct TtyMode {
     std::function<void(int& row, int& col)> mouse_cursor;
 
     void refresh(Session& s);
+    // Everything drawn again (after a resize, a continue, or Ctrl-L), or the notice that the
+    // terminal is too small for the screen.
+    void redraw(Session& s);
     int read_key(Session& s, int timeout_ms);
 };
 

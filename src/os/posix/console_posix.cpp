@@ -1,6 +1,7 @@
 // The POSIX terminal: raw mode, full screen, mouse reporting, and the way back on every exit.
 #include "console_posix.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -50,6 +51,121 @@ void at_exit() {
     restore_now();
 }
 
+// Job control and resizing. The handlers note that the picture must be drawn again and wake
+// read_input through a pipe of their own; only async-signal-safe calls in them.
+struct JobControl {
+    termios raw{};  // the settings while entered, to take the terminal again after a stop
+    int wake[2] = {-1, -1};
+    volatile sig_atomic_t redraw = 0;
+    volatile sig_atomic_t given_back = 0;  // left for a stop, not taken again yet
+};
+JobControl job;
+
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+struct sigaction job_previous[3];
+
+void wake_reader() {
+    job.redraw = 1;
+    if (job.wake[1] >= 0) {
+        const char b = 1;
+        ssize_t ignored = ::write(job.wake[1], &b, 1);  // a full pipe is awake already
+        (void)ignored;
+    }
+}
+
+void on_resize(int) {
+    const int e = errno;
+    wake_reader();
+    errno = e;
+}
+
+void take_again() {
+    job.given_back = 0;
+    tcsetattr(saved.fd, TCSADRAIN, &job.raw);
+    ssize_t ignored = ::write(saved.out, kEnter, sizeof kEnter - 1);
+    (void)ignored;
+}
+
+// Ctrl-Z: the terminal goes back to the shell as it was, then the process stops as it would
+// have without the handler. It continues here, after on_continue has taken the terminal again;
+// a process group without a job-control shell is not stopped at all, and takes it at once.
+void on_stop(int sig) {
+    const int e = errno;
+    if (saved.active) {
+        job.given_back = 1;
+        ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
+        (void)ignored;
+        tcsetattr(saved.fd, TCSADRAIN, &saved.settings);
+    }
+    struct sigaction dfl {
+    }, mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    sigaction(sig, &mine, nullptr);
+    if (saved.active && job.given_back && tcgetpgrp(saved.fd) == getpgrp()) {
+        take_again();
+        wake_reader();
+    }
+    errno = e;
+}
+
+// Continued (after Ctrl-Z or a SIGSTOP from outside): raw input and the full screen again,
+// but only in the foreground; a job continued in the background waits until it is brought
+// to the front, which continues it once more.
+void on_continue(int) {
+    const int e = errno;
+    if (saved.active && tcgetpgrp(saved.fd) == getpgrp()) take_again();
+    wake_reader();
+    errno = e;
+}
+
+// Holds the job-control signals back for its lifetime; they come when it ends.
+struct JobSignalsHeld {
+    sigset_t before;
+    JobSignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kJobSignals) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &before);
+    }
+    ~JobSignalsHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    JobSignalsHeld(const JobSignalsHeld&) = delete;
+    JobSignalsHeld& operator=(const JobSignalsHeld&) = delete;
+};
+
+void watch_job_control(const termios& raw) {
+    job.raw = raw;
+    job.redraw = 0;
+    if (job.wake[0] < 0 && pipe(job.wake) == 0) {
+        for (int fd : job.wake) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    void (*const handlers[])(int) = {on_stop, on_continue, on_resize};
+    for (size_t i = 0; i < 3; ++i) {
+        struct sigaction sa {};
+        sa.sa_handler = handlers[i];
+        sigemptyset(&sa.sa_mask);  // a continue runs inside the stop's handler
+        sa.sa_flags = SA_RESTART;
+        sigaction(kJobSignals[i], &sa, &job_previous[i]);
+    }
+}
+
+void unwatch_job_control() {
+    for (size_t i = 0; i < 3; ++i) sigaction(kJobSignals[i], &job_previous[i], nullptr);
+    for (int& fd : job.wake) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
 }  // namespace
 
 bool PosixTerminal::size(int& rows, int& cols) const {
@@ -94,6 +210,7 @@ bool PosixTerminal::enter(std::string& error) {
     }
     saved.active = 1;
     entered_ = true;
+    watch_job_control(raw);
     write_all(kEnter);
     return true;
 }
@@ -102,10 +219,19 @@ void PosixTerminal::leave() {
     if (!entered_) return;
     entered_ = false;
     restore_now();
+    unwatch_job_control();
     for (size_t i = 0; i < 5; ++i) sigaction(kSignals[i], &previous[i], nullptr);
 }
 
+bool PosixTerminal::take_redraw() {
+    if (!job.redraw) return false;
+    job.redraw = 0;
+    return true;
+}
+
 void PosixTerminal::write_all(const std::string& bytes) {
+    // A stop in the middle of a frame would put the way back inside an escape sequence.
+    const JobSignalsHeld held;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(out_, bytes.data() + done, bytes.size() - done);
@@ -117,9 +243,17 @@ void PosixTerminal::write_all(const std::string& bytes) {
 
 std::string PosixTerminal::read_input(int timeout_ms, bool& eof) {
     eof = false;
-    pollfd p{in_, POLLIN, 0};
-    const int r = poll(&p, 1, timeout_ms);
+    if (job.redraw) return "";  // a resize or a continue came before the wait
+    pollfd fds[2] = {{in_, POLLIN, 0}, {job.wake[0], POLLIN, 0}};
+    const int r = poll(fds, job.wake[0] >= 0 ? 2 : 1, timeout_ms);
     if (r <= 0) return "";
+    if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (::read(job.wake[0], drain, sizeof drain) > 0) {
+        }
+        return "";
+    }
+    const pollfd& p = fds[0];
     if (!(p.revents & POLLIN)) {
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) eof = true;
         return "";

@@ -24,8 +24,14 @@ class PosixTerminal {
 
     void write_all(const std::string& bytes);
     // Waits up to timeout_ms (negative: for ever) for input; returns the bytes read, "" on
-    // timeout. eof is set when the input has gone away.
+    // timeout. eof is set when the input has gone away. A change of the terminal's size and a
+    // continue after a stop end the wait early, with "".
     std::string read_input(int timeout_ms, bool& eof);
+
+    // True once after the terminal changed its size or the process was continued, so that
+    // the picture on it must be drawn again whole. While entered, Ctrl-Z (SIGTSTP) gives the
+    // terminal back before the process stops, and SIGCONT takes it again.
+    bool take_redraw();
 
   private:
     int in_, out_;

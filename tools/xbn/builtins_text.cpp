@@ -1,0 +1,180 @@
+// Built-ins that ordinary application code leans on: trimming, searching and replacing in
+// text, growing and searching arrays, and EMPTY, with the xBase runtime's usual meaning.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "shell.h"
+
+namespace xbn::shell {
+
+namespace {
+
+// A whole-number argument, truncated and held within -limit..limit; NaN names the problem.
+double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
+                 double limit = 1e9) {
+    if (!has_arg(args, i)) return missing;
+    const double d = std::trunc(number_arg(args, i, fn));
+    if (std::isnan(d)) fail(fn, "argument " + std::to_string(i + 1) + " is not a number");
+    return std::fmax(-limit, std::fmin(limit, d));
+}
+
+// LTRIM drops the blanks the runtime skips in front (space, tab, line feed, carriage return);
+// RTRIM only trailing spaces.
+std::string_view left_trimmed(std::string_view s) {
+    const size_t at = s.find_first_not_of(" \t\n\r");
+    return at == std::string_view::npos ? std::string_view() : s.substr(at);
+}
+
+std::string_view right_trimmed(std::string_view s) {
+    const size_t end = s.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+Value trim(std::vector<Arg>& a, const char* fn, bool left, bool right) {
+    arity(a, 1, 1, fn);
+    std::string_view s = string_arg(a, 0, fn);
+    if (left) s = left_trimmed(s);
+    if (right) s = right_trimmed(s);
+    return Value::character(std::string(s));
+}
+
+// The position from 1 of sub in text, the first or the last; 0 when absent or sub is empty.
+Value position(std::vector<Arg>& a, const char* fn, bool last) {
+    arity(a, 2, 2, fn);
+    const std::string& sub = string_arg(a, 0, fn);
+    const std::string& text = string_arg(a, 1, fn);
+    if (sub.empty()) return Value::numeric(0);
+    const size_t at = last ? text.rfind(sub) : text.find(sub);
+    return Value::numeric(at == std::string::npos ? 0 : double(at + 1));
+}
+
+ArrayRef array_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
+    if (i >= args.size() || args[i].get().kind != Value::Kind::Array)
+        fail(fn, "argument " + std::to_string(i + 1) + " must be an array");
+    return args[i].get().array;
+}
+
+// How ASCAN compares: as = does, so a string matches every element it begins; values of
+// other kinds never match.
+bool scan_match(const Value& element, const Value& wanted) {
+    if (element.kind != wanted.kind) return false;
+    switch (element.kind) {
+        case Value::Kind::Nil:
+            return true;
+        case Value::Kind::Character:
+            return element.text.compare(0, wanted.text.size(), wanted.text) == 0;
+        case Value::Kind::Numeric:
+            return element.number == wanted.number;
+        case Value::Kind::Logical:
+            return element.logical == wanted.logical;
+        case Value::Kind::Date:
+            return element.date == wanted.date;
+        case Value::Kind::Array:
+            return element.array == wanted.array;
+    }
+    return false;
+}
+
+constexpr size_t kMostElements = size_t(1) << 24;
+constexpr size_t kLongestText = size_t(1) << 28;
+
+void add(Tables& t) {
+    t.builtin("LTRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "LTRIM", true, false); });
+    t.builtin("RTRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "RTRIM", false, true); });
+    t.builtin("TRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "TRIM", false, true); });
+    t.builtin("ALLTRIM",
+              [](Session&, std::vector<Arg>& a) { return trim(a, "ALLTRIM", true, true); });
+    t.builtin("AT", [](Session&, std::vector<Arg>& a) { return position(a, "AT", false); });
+    t.builtin("RAT", [](Session&, std::vector<Arg>& a) { return position(a, "RAT", true); });
+
+    // STRTRAN(text, search [, replace [, first [, count]]]): the occurrences from the first-th
+    // on, count of them (all when missing or negative), replaced; a first or a count of 0
+    // gives "", a negative first changes nothing, as the runtime does.
+    t.builtin("STRTRAN", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 5, "STRTRAN");
+        const std::string& text = string_arg(a, 0, "STRTRAN");
+        const std::string& search = string_arg(a, 1, "STRTRAN");
+        const Value& with = has_arg(a, 2) ? a[2].get() : Value::nil();
+        const std::string replace = with.kind == Value::Kind::Character ? with.text : "";
+        const double first = whole_arg(a, 3, "STRTRAN", 1);
+        const double count = whole_arg(a, 4, "STRTRAN", -1);
+        if (first == 0 || count == 0) return Value::character("");
+        if (first < 0 || search.empty()) return Value::character(text);
+        std::string out;
+        double seen = 0, done = 0;
+        size_t at = 0;
+        for (;;) {
+            const size_t hit = text.find(search, at);
+            if (hit == std::string::npos || (count > 0 && done >= count)) break;
+            out.append(text, at, hit - at);
+            if (++seen >= first) {
+                out += replace;
+                ++done;
+            } else {
+                out += search;
+            }
+            if (out.size() > kLongestText) fail("STRTRAN", "the result would be too long");
+            at = hit + search.size();
+        }
+        out.append(text, at, std::string::npos);
+        return Value::character(std::move(out));
+    });
+
+    t.builtin("AADD", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "AADD");
+        ArrayRef array = array_arg(a, 0, "AADD");
+        if (array->size() >= kMostElements) fail("AADD", "the array would be too large");
+        array->push_back(a[1].get());
+        return a[1].get();
+    });
+    // ASIZE(array, n): shortened, or grown with NILs; the same array back.
+    t.builtin("ASIZE", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 2, "ASIZE");
+        ArrayRef array = array_arg(a, 0, "ASIZE");
+        const double n = whole_arg(a, 1, "ASIZE", 0);
+        if (n > double(kMostElements)) fail("ASIZE", "the array would be too large");
+        array->resize(n < 0 ? 0 : size_t(n));
+        return a[0].get();
+    });
+    // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.
+    t.builtin("ASCAN", [](Session&, std::vector<Arg>& a) {
+        arity(a, 2, 4, "ASCAN");
+        ArrayRef array = array_arg(a, 0, "ASCAN");
+        const Value wanted = a[1].get();
+        double start = whole_arg(a, 2, "ASCAN", 1);
+        if (start == 0) start = 1;
+        const double count = whole_arg(a, 3, "ASCAN", double(array->size()));
+        if (start < 0) return Value::numeric(0);
+        for (double i = start, n = 0; i <= double(array->size()) && n < count; ++i, ++n)
+            if (scan_match((*array)[size_t(i) - 1], wanted)) return Value::numeric(i);
+        return Value::numeric(0);
+    });
+
+    // EMPTY: NIL, .F., 0, the empty date, an array without elements, a text of blanks.
+    t.builtin("EMPTY", [](Session&, std::vector<Arg>& a) {
+        arity(a, 1, 1, "EMPTY");
+        const Value& v = a[0].get();
+        switch (v.kind) {
+            case Value::Kind::Nil:
+                return Value::boolean(true);
+            case Value::Kind::Character:
+                return Value::boolean(v.text.find_first_not_of(" \t\n\r") == std::string::npos);
+            case Value::Kind::Numeric:
+                return Value::boolean(v.number == 0);
+            case Value::Kind::Logical:
+                return Value::boolean(!v.logical);
+            case Value::Kind::Date:
+                return Value::boolean(v.date == 0);
+            case Value::Kind::Array:
+                return Value::boolean(v.array->empty());
+        }
+        return Value::boolean(false);
+    });
+}
+
+}  // namespace
+
+const Module kTextModule{"text", add, nullptr, nullptr};
+
+}  // namespace xbn::shell
