@@ -25,5 +25,6 @@ if [ "$rc" -ne 0 ]; then
   sed -n '/^Test project/,$p' "$log" | grep -v -E ' Passed +[0-9.]+ sec$|^ +Start +[0-9]+: '
   exit 1
 fi
-printf '%-8s ok  %4s tests in %4ss (built in %ss)\n' "$name" "${count:-?}" "$((now - built))" \
-  "$((built - start))"
+# The count in the plain form that test harnesses read: "NAME: N passed, 0 failed".
+printf '%s: %s passed, 0 failed\n' "$name" "${count:-0}"
+printf '%-8s built in %ss, tested in %ss\n' "$name" "$((built - start))" "$((now - built))" >>"$log"
