@@ -61,8 +61,8 @@ static void read_environment(void) {
 }
 
 /* A new bus for the mappings: real time when a device is mapped (a tty takes its time), the
-   bus's own otherwise. A mapping that fails leaves its port simulated: the reason goes into
-   error for the port asked about (0: none), into pending for the others. */
+   bus's own otherwise. A mapping that fails is dropped, its port simulated from then on: the
+   reason goes into error for the port asked about (0: none), into pending for the others. */
 static void rebuild(int asked, char* error) {
     if (bus) uart_bus_destroy(bus);
     const int timing = path[0] || path[1] ? UART_BUS_SYSTEM_TIME : UART_BUS_SIMULATED_TIME;
@@ -77,6 +77,7 @@ static void rebuild(int asked, char* error) {
             snprintf(error, ERROR_SIZE, "COM%d: %s", com, reason);
         else if (!pending[0])
             snprintf(pending, sizeof pending, "XBN_COM%d: %s", com, reason);
+        set_path(com, NULL);
     }
 }
 
@@ -177,8 +178,11 @@ HB_FUNC(XBN_PORT) {
     baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : sim_baud;
     rebuild(com, error);
     pthread_mutex_unlock(&lock);
-    if (error[0]) raise_error(EG_OPEN, error, "XBN_PORT");
-    xbn_hb_ports_report("XBN_PORT");
+    /* One error a call: the environment's, if any, comes with the next one. */
+    if (error[0])
+        raise_error(EG_OPEN, error, "XBN_PORT");
+    else
+        xbn_hb_ports_report("XBN_PORT");
     hb_retl(error[0] == '\0');
 }
 
