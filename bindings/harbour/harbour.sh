@@ -31,6 +31,7 @@ if [ -f "$dir/built" ] && [ -x "$hbmk2" ]; then
   exit 0
 fi
 
+sh "$(dirname "$0")/../../scripts/deps.sh" harbour >&2 || exit 1
 jobs=${JOBS:-2}
 case "$jobs" in '' | *[!0-9]*) jobs=2 ;; esac
 [ "$jobs" -ge 1 ] || jobs=1

@@ -125,8 +125,13 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     pthread_mutex_unlock(&lock);
 }
 
-static const PortBackend ports = {NULL,        ports_in, ports_out, ports_clock, ports_sleep,
-                                  PORT_PAUSE_DEFAULT, PORT_WAIT_LIMIT_DEFAULT};
+static const PortBackend ports = {NULL,
+                                  ports_in,
+                                  ports_out,
+                                  ports_clock,
+                                  ports_sleep,
+                                  PORT_PAUSE_DEFAULT,
+                                  PORT_WAIT_LIMIT_DEFAULT};
 
 const PortBackend* xbn_hb_ports(void) {
     return &ports;
@@ -135,8 +140,8 @@ const PortBackend* xbn_hb_ports(void) {
 /* ---- Errors: the runtime's own, so the application's error handler sees them ---- */
 
 static void raise_error(HB_ERRCODE code, const char* description, const char* operation) {
-    PHB_ITEM error = hb_errRT_New(ES_ERROR, "XBN", code, 0, description, operation, 0,
-                                  EF_CANDEFAULT);
+    PHB_ITEM error =
+        hb_errRT_New(ES_ERROR, "XBN", code, 0, description, operation, 0, EF_CANDEFAULT);
     hb_errLaunch(error);
     hb_itemRelease(error);
 }

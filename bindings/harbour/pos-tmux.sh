@@ -67,7 +67,8 @@ while [ ! -f "$dir/exit" ] && [ $i -lt 200 ]; do
   i=$((i + 1))
 done
 [ -f "$dir/exit" ] || { echo "pos-tmux: the program did not end" >&2; exit 1; }
-t capture-pane -p >"$dir/screen"
+# GTTRM leaves the screen one line up when it ends: the first line is the last of the history.
+t capture-pane -p -S -1 -E 23 >"$dir/screen"
 same=no
 cmp -s "$dir/stty.before" "$dir/stty.after" && same=yes
 echo "stty-same=$same $(t display-message -p 'mouse=#{mouse_any_flag} alternate=#{alternate_on}')" >"$dir/terminal"

@@ -1,6 +1,8 @@
 /* The routines as Harbour functions: a HostRuntime over the extend API and the GT, and one
    HB_FUNC per routine of the library's list, each binding the host, the mouse driver and the
    ports on the calling thread for the call. */
+#include "xbnative_hb.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <xbnative/routines.h>
@@ -9,7 +11,6 @@
 #include "hbapicdp.h"
 #include "hbapierr.h"
 #include "hbapigt.h"
-#include "xbnative_hb.h"
 
 /* ---- Parameters ---- */
 
@@ -272,7 +273,9 @@ static void call_routine(HostRoutine routine, const char* name) {
     xbn_hb_ports_report(name);
 }
 
-#define XBN_HB_FUNC(name) \
-    HB_FUNC(name) { call_routine(name, #name); }
+#define XBN_HB_FUNC(name)          \
+    HB_FUNC(name) {                \
+        call_routine(name, #name); \
+    }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC

@@ -11,20 +11,19 @@ out="$root/build/harbour/tests"
 xbn="$root/build/xbn"
 
 status=0
-mkdir -p "$out"
-result=$(sh "$root/bindings/harbour/build.sh" 2>"$out/binding.log") || status=$?
-hbmk2=$(printf '%s\n' "$result" | tail -n 1)
+reason=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
 if [ "$status" -eq 3 ]; then
-  echo "make test: skipped the Harbour tests: $hbmk2"
+  echo "make test: skipped the Harbour tests: $reason"
   [ "${XBN_REQUIRE_HARBOUR:-}" = 1 ] && { echo "make test: the Harbour tests are required here" >&2; exit 1; }
   exit 0
 fi
-if [ "$status" -ne 0 ]; then
+mkdir -p "$out"
+if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" >"$out/binding.log" 2>&1; then
   echo "harbour: building the binding failed:" >&2
   tail -n 30 "$out/binding.log" >&2
   exit 1
 fi
-
+hbmk2=$(cat "$root/build/harbour/hbmk2.path")
 hbc="$root/build/harbour/xbnative.hbc"
 cd "$out" || exit 1
 failed=0
