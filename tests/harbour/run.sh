@@ -149,6 +149,36 @@ if [ -x pty_capture ] && build display -gtnul display.prg; then
   done
 fi
 
+# ---- The mouse routines on GTTRM's mouse in tmux: clicks as the terminal reports them ----
+mouse_session() {
+  sock="xbn-harbour-mouse-$$"
+  rm -f mouse.txt
+  tmux -L "$sock" new-session -d -x 80 -y 25 "TERM=xterm ./mouse '$out/mouse.txt'; sleep 30" || return 1
+  sleep 0.5
+  for k in n "$(printf '\033[M %%(')" n "$(printf '\033[M#%%(')" n "$(printf '\033[M"d5')" n \
+    "$(printf '\033[M#d5')" "$(printf '\033[M !!')" n "$(printf '\033[M#!!')" q; do
+    tmux -L "$sock" send-keys -l "$k"
+    sleep 0.15
+  done
+  i=0
+  while [ ! -f mouse.txt ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  tmux -L "$sock" kill-server
+}
+if command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
+  mouse_session
+  # A left press at row 7, column 4; its release; a right press far outside the limits; a
+  # left press at 0, 0: each position held within rows 2 to 10, columns 3 to 20.
+  expected="enable .T.
+status 0 0 5 6 row 5 column 6 button 0
+status 1 1 7 4 row 7 column 4 button 1
+status 0 0 7 4 row 7 column 4 button 0
+status 2 2 10 20 row 10 column 20 button 2
+status 1 1 2 3 row 2 column 3 button 1"
+  got=$(cat mouse.txt 2>/dev/null)
+  [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
+    fail "the mouse routines on GTTRM's mouse" "got:" "$got"
+fi
+
 # ---- The point-of-sale program under GTTRM in tmux, COM2 on a pseudo-terminal ----
 if ! command -v tmux >/dev/null 2>&1; then
   fail "point of sale in tmux" "tmux is not installed"
