@@ -33,11 +33,12 @@ keys() {
   sleep 0.2
 }
 # A left click on a cell (row, column from 0) as the terminal reports it to GTTRM, which asks
-# for button events (mode 1002) in the X10 encoding: press, then release.
+# for button events (mode 1002) in the X10 encoding: the press, and once the screen shows the
+# text given, the release (so the program sees the button down however slowly it runs).
 click() {
   b=$(printf "\\$(printf %o $(($2 + 33)))\\$(printf %o $(($1 + 33)))")
   t send-keys -l "$(printf '\033[M ')$b"
-  sleep 0.2
+  wait_for "$3" || return 1
   t send-keys -l "$(printf '\033[M#')$b"
   sleep 0.2
 }
@@ -52,7 +53,7 @@ keys Enter
 keys Down Down Down
 keys Enter
 keys Enter
-click 9 12
+click 9 12 "by a click" || exit 1
 keys F1
 wait_for "Help" || exit 1
 t capture-pane -p >"$dir/help"

@@ -150,18 +150,40 @@ if [ -x pty_capture ] && build display -gtnul display.prg; then
 fi
 
 # ---- The mouse routines on GTTRM's mouse in tmux: clicks as the terminal reports them ----
+# Waits up to 10 s for a file to have n lines.
+wait_lines() {
+  i=0
+  while [ "$(cat "$1" 2>/dev/null | wc -l)" -lt "$2" ] && [ $i -lt 200 ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
 mouse_session() {
   sock="xbn-harbour-mouse-$$"
   rm -f mouse.txt
   tmux -L "$sock" new-session -d -x 80 -y 25 "TERM=xterm ./mouse '$out/mouse.txt'; sleep 30" || return 1
-  sleep 0.5
-  for k in n "$(printf '\033[M %%(')" n "$(printf '\033[M#%%(')" n "$(printf '\033[M"d5')" n \
-    "$(printf '\033[M#d5')" "$(printf '\033[M !!')" n "$(printf '\033[M#!!')" q; do
-    tmux -L "$sock" send-keys -l "$k"
-    sleep 0.15
-  done
-  i=0
-  while [ ! -f mouse.txt ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  lines=1
+  wait_lines mouse.txt $lines
+  e=$(printf '\033[M')
+  send() { tmux -L "$sock" send-keys -l "$1"; }
+  # Each click is read back with an "n"; the next waits for its line.
+  report() {
+    send n
+    lines=$((lines + 1))
+    wait_lines mouse.txt $lines
+  }
+  report
+  send "$e %("
+  report
+  send "$e#%("
+  report
+  send "$e\"d5"
+  report
+  send "$e#d5"
+  send "$e !!"
+  report
+  send "$e#!!"
+  send q
   tmux -L "$sock" kill-server
 }
 if command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
