@@ -11,6 +11,7 @@
 #include "hbapicdp.h"
 #include "hbapierr.h"
 #include "hbapigt.h"
+#include "hbinit.h"
 
 /* ---- Parameters ---- */
 
@@ -279,3 +280,18 @@ static void call_routine(HostRoutine routine, const char* name) {
     }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
+
+/* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds
+   every one once the application calls any. */
+#define XBN_HB_SYMBOL(name) {#name, {HB_FS_PUBLIC | HB_FS_LOCAL}, {HB_FUNCNAME(name)}, NULL},
+HB_INIT_SYMBOLS_BEGIN(xbn_hb_symbols)
+XBN_ROUTINES(XBN_HB_SYMBOL)
+HB_INIT_SYMBOLS_END(xbn_hb_symbols)
+#undef XBN_HB_SYMBOL
+
+#if defined(HB_PRAGMA_STARTUP)
+#pragma startup xbn_hb_symbols
+#elif defined(HB_DATASEG_STARTUP)
+#define HB_DATASEG_BODY HB_DATASEG_FUNC(xbn_hb_symbols)
+#include "hbiniseg.h"
+#endif

@@ -37,9 +37,10 @@ PROCEDURE Main()
   KIJELZO(0, 2)
   Show("KIJELZO timestamp as 0", Right(cBefore, 4) == Right(SIM_SENT(2), 4))
 
-  * Integer results; a string passed by reference.
+  * Integer results; a string passed by reference; a routine found by a macro.
   Show("COUNTSTR integer", Str(COUNTSTR("a", "aaa")), hb_ntos(ADM_ROW()))
   Show("PARSESTR by reference", PARSESTR(2, ",", @cText), cText)
+  Show("macro call", &("ADM_" + "BUTTON")())  // a routine the program names nowhere else
 
   * Saved screens of 4-byte cells: SET_ATTRI keeps each cell's character and its flags (a box
   * character's among them) and changes only the colour byte; packing round-trips.
