@@ -21,8 +21,11 @@ if [ ! -f "$HARBOUR_SRC" ]; then
   exit 3
 fi
 
-# One build per tarball content, so a new tarball never reuses an old build.
-sum=$(sha256sum "$HARBOUR_SRC" | cut -c1-16)
+# Core only, with its own zlib and PCRE and none of the optional system libraries, so the
+# build and the programs linked with it do not depend on what else the machine has.
+flags="HB_BUILD_CONTRIBS=no HB_WITH_ZLIB=local HB_WITH_PCRE=local HB_WITH_CURSES=no HB_WITH_X11=no HB_WITH_GPM=no HB_WITH_SLANG=no"
+# One build per tarball content and flags, so a new tarball never reuses an old build.
+sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
 cache=${HARBOUR_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/xbnative}
 dir="$cache/harbour-$sum"
 hbmk2="$dir/harbour-core/bin/linux/gcc/hbmk2"
@@ -49,7 +52,8 @@ if [ ! -f "$dir/built" ]; then
   echo "building Harbour from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
   start=$(date +%s)
   if ! (cd "$dir" && tar -xJf "$HARBOUR_SRC" &&
-    cd harbour-core && nice make -j"$jobs" HB_BUILD_CONTRIBS=no) >"$log" 2>&1; then
+    # shellcheck disable=SC2086
+    cd harbour-core && nice make -j"$jobs" $flags) >"$log" 2>&1; then
     echo "the Harbour build failed; the end of its log ($log):" >&2
     tail -n 20 "$log" >&2
     exit 1
