@@ -24,7 +24,8 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static int environment_read;
 static char* path[2]; /* the device of COM1 and COM2; null: simulated */
 static unsigned baud[2];
-static unsigned sim_baud = UART_DEFAULT_BAUD;
+/* XBN_BAUD: the speed of the simulated ports, and of the mapped ones unless XBN_PORT says */
+static unsigned default_baud = UART_DEFAULT_BAUD;
 static UartBus* bus;
 static char pending[ERROR_SIZE]; /* the environment's mapping that failed, until raised */
 
@@ -49,14 +50,14 @@ static void read_environment(void) {
     if (speed && *speed) {
         const unsigned n = parse_baud(speed);
         if (n)
-            sim_baud = n;
+            default_baud = n;
         else
             snprintf(pending, sizeof pending, "XBN_BAUD: '%s' is not a speed", speed);
     }
     for (int com = 1; com <= 2; ++com) {
         const char* name = com == 1 ? "XBN_COM1" : "XBN_COM2";
         set_path(com, getenv(name));
-        baud[com - 1] = sim_baud;
+        baud[com - 1] = default_baud;
     }
 }
 
@@ -66,7 +67,7 @@ static void read_environment(void) {
 static void rebuild(int asked, char* error) {
     if (bus) uart_bus_destroy(bus);
     const int timing = path[0] || path[1] ? UART_BUS_SYSTEM_TIME : UART_BUS_SIMULATED_TIME;
-    bus = uart_bus_create(timing, sim_baud);
+    bus = uart_bus_create(timing, default_baud);
     for (int com = 1; com <= 2; ++com) {
         if (!path[com - 1]) continue;
         char reason[ERROR_SIZE] = "memory exhausted";
@@ -157,8 +158,8 @@ void xbn_hb_ports_report(const char* operation) {
 
 /* A port number parameter: 1 or 2, or 0 (with an argument error raised) for anything else. */
 static int com_param(const char* operation) {
-    const int com = HB_ISNUM(1) ? hb_parni(1) : 0;
-    if (com == 1 || com == 2) return com;
+    const double com = HB_ISNUM(1) ? hb_parnd(1) : 0;
+    if (com == 1 || com == 2) return (int)com;
     hb_errRT_BASE(EG_ARG, 3012, "the port number must be 1 (COM1) or 2 (COM2)", operation,
                   HB_ERR_ARGS_BASEPARAMS);
     return 0;
@@ -180,7 +181,7 @@ HB_FUNC(XBN_PORT) {
     pthread_mutex_lock(&lock);
     read_environment();
     set_path(com, hb_parc(2));
-    baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : sim_baud;
+    baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : default_baud;
     rebuild(com, error);
     pthread_mutex_unlock(&lock);
     /* One error a call: the environment's, if any, comes with the next one. */
