@@ -3,6 +3,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench fuzz fuzz-build install clean
+.PHONY: harbour test-harbour demo-harbour
 
 all: build
 
@@ -26,8 +27,8 @@ demo: build
 
 # One line per suite; a failing suite shows its log (each build directory's make-test.log).
 test: test-deps fuzz-deps
-	@echo "make test: four suites (release, asan, tsan, fuzz); about 10 minutes on two cores"
-	@$(MAKE) -s --no-print-directory test-release test-asan test-tsan test-fuzz
+	@echo "make test: five suites (release, asan, tsan, fuzz, harbour); about 12 minutes on two cores"
+	@$(MAKE) -s --no-print-directory test-release test-asan test-tsan test-fuzz test-harbour
 	@echo "make test: all suites passed"
 
 test-release: test-deps
@@ -55,6 +56,18 @@ fuzz: fuzz-build
 
 bench: build
 	@build/bench/xbn-bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+
+# The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
+# into a cache outside the clone (bindings/harbour/harbour.sh).
+harbour: build
+	@sh bindings/harbour/build.sh
+
+# Skipped, with the reason in one line, when there is no Harbour.
+test-harbour: test-deps build
+	@sh tests/harbour/run.sh
+
+demo-harbour: build
+	@sh bindings/harbour/demo.sh
 
 install: build
 	@cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)

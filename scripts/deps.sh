@@ -4,6 +4,7 @@
 #          libedit (line editing at the shell's prompt; the build goes on without it)
 #   fuzz   clang with its sanitizer and libFuzzer runtime
 #   test   what the tests drive from outside: tmux, pkg-config
+#   harbour  what building Harbour from its source tarball takes: make, gcc, xz
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -29,8 +30,13 @@ for part in "$@"; do
       have_cmd tmux || need="$need tmux"
       have_cmd pkg-config || need="$need pkg-config"
       ;;
+    harbour)
+      have_cmd make || need="$need make"
+      have_cmd gcc || need="$need gcc"
+      have_cmd xz || need="$need xz-utils"
+      ;;
     *)
-      echo "deps.sh: no such part '$part' (build, fuzz or test)" >&2
+      echo "deps.sh: no such part '$part' (build, fuzz, test or harbour)" >&2
       exit 2
       ;;
   esac

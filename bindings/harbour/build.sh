@@ -1,0 +1,35 @@
+#!/bin/sh
+# make harbour: builds the Harbour binding against the installed library. The release build
+# (build/) is installed into build/harbour/stage; hbmk2 compiles the binding into
+# build/harbour/lib/libxbnharbour.a; build/harbour/xbnative.hbc carries the paths and the link
+# libraries, so that `hbmk2 app.prg build/harbour/xbnative.hbc` builds an application.
+# Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path. Exits 3 when there is no
+# Harbour, 1 when a build fails, each with the reason.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out="$root/build/harbour"
+
+status=0
+hbmk2=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
+if [ "$status" -ne 0 ]; then
+  [ -n "$hbmk2" ] && echo "make harbour: $hbmk2" >&2
+  exit "$status"
+fi
+
+mkdir -p "$out"
+cmake --install "$root/build" --prefix "$out/stage" >/dev/null
+libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
+"$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
+  -i"$out/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
+  "$root"/bindings/harbour/*.c >&2
+
+# Paths relative to the .hbc itself, which hbmk2 resolves from the file's own folder.
+cat >"$out/xbnative.hbc" <<EOF
+# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc
+incpaths=stage/include
+libpaths=lib stage/$libdir
+libs=xbnharbour xbnative stdc++ m
+ldflags=-pthread
+EOF
+echo "$hbmk2" >"$out/hbmk2.path"
+echo "make harbour: built $out/xbnative.hbc with $hbmk2"

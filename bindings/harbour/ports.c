@@ -1,0 +1,205 @@
+/* The serial ports of the customer display under Harbour: COM1 and COM2 on a bus of the
+   library's, each simulated (it sends nothing out; SIM_SENT shows what it took) or mapped to
+   a device, by the environment (XBN_COM1, XBN_COM2, XBN_BAUD) so that an unchanged
+   application works, or by XBN_PORT( nCom, cDevice [, nBaud] ). */
+#include <errno.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <xbnative/serial.h>
+#include <xbnative/sim.h>
+#include <xbnative/uart.h>
+
+#include "hbapi.h"
+#include "hbapierr.h"
+#include "hbapiitm.h"
+#include "xbnative_hb.h"
+
+enum { ERROR_SIZE = 512 };
+
+/* The ports of the process: one bus, rebuilt whenever a mapping changes. The routine's port
+   accesses, SIM_SENT and XBN_PORT each hold the lock, so threads share the ports safely. */
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static int environment_read;
+static char* path[2]; /* the device of COM1 and COM2; null: simulated */
+static unsigned baud[2];
+/* XBN_BAUD: the speed of the simulated ports, and of the mapped ones unless XBN_PORT says */
+static unsigned default_baud = UART_DEFAULT_BAUD;
+static UartBus* bus;
+static char pending[ERROR_SIZE]; /* the environment's mapping that failed, until raised */
+
+static void set_path(int com, const char* device) {
+    free(path[com - 1]);
+    path[com - 1] = device && *device ? strdup(device) : NULL;
+}
+
+/* A speed from text: 0 when it is not a positive whole number. */
+static unsigned parse_baud(const char* text) {
+    char* end = NULL;
+    errno = 0;
+    const unsigned long n = strtoul(text, &end, 10);
+    if (!*text || *end || errno || text[0] == '-' || n == 0 || n > 4000000) return 0;
+    return (unsigned)n;
+}
+
+static void read_environment(void) {
+    if (environment_read) return;
+    environment_read = 1;
+    const char* speed = getenv("XBN_BAUD");
+    if (speed && *speed) {
+        const unsigned n = parse_baud(speed);
+        if (n)
+            default_baud = n;
+        else
+            snprintf(pending, sizeof pending, "XBN_BAUD: '%s' is not a speed", speed);
+    }
+    for (int com = 1; com <= 2; ++com) {
+        const char* name = com == 1 ? "XBN_COM1" : "XBN_COM2";
+        set_path(com, getenv(name));
+        baud[com - 1] = default_baud;
+    }
+}
+
+/* A new bus for the mappings: real time when a device is mapped (a tty takes its time), the
+   bus's own otherwise. A mapping that fails is dropped, its port simulated from then on: the
+   reason goes into error for the port asked about (0: none), into pending for the others. */
+static void rebuild(int asked, char* error) {
+    if (bus) uart_bus_destroy(bus);
+    const int timing = path[0] || path[1] ? UART_BUS_SYSTEM_TIME : UART_BUS_SIMULATED_TIME;
+    bus = uart_bus_create(timing, default_baud);
+    for (int com = 1; com <= 2; ++com) {
+        if (!path[com - 1]) continue;
+        char reason[ERROR_SIZE] = "memory exhausted";
+        if (bus && uart_bus_open_serial(bus, com, path[com - 1], baud[com - 1], reason,
+                                        sizeof reason) == 0)
+            continue;
+        if (com == asked)
+            snprintf(error, ERROR_SIZE, "COM%d: %s", com, reason);
+        else if (!pending[0])
+            snprintf(pending, sizeof pending, "XBN_COM%d: %s", com, reason);
+        set_path(com, NULL);
+    }
+}
+
+static const PortBackend* bus_backend(void) {
+    if (!bus && !environment_read) {
+        read_environment();
+        rebuild(0, NULL);
+    }
+    return bus ? uart_bus_backend(bus) : NULL;
+}
+
+/* ---- The back-end the routines are bound to: each access on the current bus ---- */
+
+static uint8_t ports_in(void* self, uint16_t address) {
+    (void)self;
+    pthread_mutex_lock(&lock);
+    const PortBackend* b = bus_backend();
+    const uint8_t byte = b ? b->in(b->self, address) : 0xFF;
+    pthread_mutex_unlock(&lock);
+    return byte;
+}
+
+static void ports_out(void* self, uint16_t address, uint8_t byte) {
+    (void)self;
+    pthread_mutex_lock(&lock);
+    const PortBackend* b = bus_backend();
+    if (b) b->out(b->self, address, byte);
+    pthread_mutex_unlock(&lock);
+}
+
+static uint64_t ports_clock(void* self) {
+    (void)self;
+    pthread_mutex_lock(&lock);
+    const PortBackend* b = bus_backend();
+    const uint64_t now = b ? b->clock(b->self) : 0;
+    pthread_mutex_unlock(&lock);
+    return now;
+}
+
+static void ports_sleep(void* self, uint32_t microseconds) {
+    (void)self;
+    pthread_mutex_lock(&lock);
+    const PortBackend* b = bus_backend();
+    if (b) b->sleep(b->self, microseconds);
+    pthread_mutex_unlock(&lock);
+}
+
+static const PortBackend ports = {NULL,
+                                  ports_in,
+                                  ports_out,
+                                  ports_clock,
+                                  ports_sleep,
+                                  PORT_PAUSE_DEFAULT,
+                                  PORT_WAIT_LIMIT_DEFAULT};
+
+const PortBackend* xbn_hb_ports(void) {
+    return &ports;
+}
+
+/* ---- Errors: the runtime's own, so the application's error handler sees them ---- */
+
+static void raise_error(HB_ERRCODE code, const char* description, const char* operation) {
+    PHB_ITEM error =
+        hb_errRT_New(ES_ERROR, "XBN", code, 0, description, operation, 0, EF_CANDEFAULT);
+    hb_errLaunch(error);
+    hb_itemRelease(error);
+}
+
+void xbn_hb_ports_report(const char* operation) {
+    char error[ERROR_SIZE];
+    pthread_mutex_lock(&lock);
+    strcpy(error, pending);
+    pending[0] = '\0';
+    pthread_mutex_unlock(&lock);
+    if (error[0]) raise_error(EG_OPEN, error, operation);
+}
+
+/* A port number parameter: 1 or 2, or 0 (with an argument error raised) for anything else. */
+static int com_param(const char* operation) {
+    const double com = HB_ISNUM(1) ? hb_parnd(1) : 0;
+    if (com == 1 || com == 2) return (int)com;
+    hb_errRT_BASE(EG_ARG, 3012, "the port number must be 1 (COM1) or 2 (COM2)", operation,
+                  HB_ERR_ARGS_BASEPARAMS);
+    return 0;
+}
+
+/* XBN_PORT( nCom, cDevice [, nBaud] ): COM nCom is the device from now on (raw, 8N1 at nBaud,
+   9600 or XBN_BAUD by default); an empty or missing device makes it simulated again. .T. when
+   the port is as asked; .F. after the error when the device cannot be opened. */
+HB_FUNC(XBN_PORT) {
+    const int com = com_param("XBN_PORT");
+    if (!com) return;
+    if (!(HB_ISCHAR(2) || HB_ISNIL(2)) || !(HB_ISNUM(3) || HB_ISNIL(3)) ||
+        (HB_ISNUM(3) && (hb_parnd(3) < 1 || hb_parnd(3) > 4000000))) {
+        hb_errRT_BASE(EG_ARG, 3012, "takes a port number, a device and an optional speed",
+                      "XBN_PORT", HB_ERR_ARGS_BASEPARAMS);
+        return;
+    }
+    char error[ERROR_SIZE] = "";
+    pthread_mutex_lock(&lock);
+    read_environment();
+    set_path(com, hb_parc(2));
+    baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : default_baud;
+    rebuild(com, error);
+    pthread_mutex_unlock(&lock);
+    /* One error a call: the environment's, if any, comes with the next one. */
+    if (error[0])
+        raise_error(EG_OPEN, error, "XBN_PORT");
+    else
+        xbn_hb_ports_report("XBN_PORT");
+    hb_retl(error[0] == '\0');
+}
+
+/* SIM_SENT( nCom ): the bytes COM nCom has taken, as the shell's SIM_SENT. */
+HB_FUNC(SIM_SENT) {
+    const int com = com_param("SIM_SENT");
+    if (!com) return;
+    pthread_mutex_lock(&lock);
+    const size_t size = bus ? uart_bus_sent(bus, com, NULL, 0) : 0;
+    char* bytes = hb_xgrab(size + 1);
+    if (bus) uart_bus_sent(bus, com, (unsigned char*)bytes, size);
+    pthread_mutex_unlock(&lock);
+    hb_retclen_buffer(bytes, size);
+}

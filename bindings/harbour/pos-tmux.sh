@@ -1,0 +1,75 @@
+#!/bin/sh
+# The point-of-sale program built by Harbour (GTTRM) in a tmux terminal of 25 x 80, driven by
+# the keys and clicks a person would give: the bread, two boxes of eggs, a click on the
+# coffee, the help pop-up, one box of eggs taken back, Esc. COM2 is the device in XBN_PTY
+# when it is set (pty_capture runs this script), simulated otherwise.
+# Usage: pos-tmux.sh POS-PROGRAM WORKDIR. Leaves in WORKDIR: screen (the final screen),
+# help (the screen with the help pop-up), exit (the program's exit status), terminal (the
+# terminal's state after the program, as "stty-same mouse alternate-screen"); exits 1 when
+# the program did not come up or did not end.
+set -u
+pos=$1
+dir=$2
+sock="xbn-harbour-pos-$$"
+mkdir -p "$dir"
+rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/terminal"
+trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
+
+t() { tmux -L "$sock" "$@"; }
+# Waits up to 10 s for the screen to show a text.
+wait_for() {
+  i=0
+  while [ $i -lt 200 ]; do
+    t capture-pane -p 2>/dev/null | grep -q -- "$1" && return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  echo "pos-tmux: the screen never showed '$1'; it shows:" >&2
+  t capture-pane -p >&2
+  return 1
+}
+keys() {
+  t send-keys "$@"
+  sleep 0.2
+}
+# A left click on a cell (row, column from 0) as the terminal reports it to GTTRM, which asks
+# for button events (mode 1002) in the X10 encoding: the press, and once the screen shows the
+# text given, the release (so the program sees the button down however slowly it runs).
+click() {
+  b=$(printf "\\$(printf %o $(($2 + 33)))\\$(printf %o $(($1 + 33)))")
+  t send-keys -l "$(printf '\033[M ')$b"
+  wait_for "$3" || return 1
+  t send-keys -l "$(printf '\033[M#')$b"
+  sleep 0.2
+}
+
+com2=""
+[ -n "${XBN_PTY:-}" ] && com2="XBN_COM2='$XBN_PTY'"
+t new-session -d -x 80 -y 25 \
+  "stty -g > '$dir/stty.before'; $com2 TERM=xterm '$pos'; echo \$? > '$dir/exit.tmp'; stty -g > '$dir/stty.after'; mv '$dir/exit.tmp' '$dir/exit'; sleep 60" ||
+  exit 1
+wait_for "Esc quit" || exit 1
+keys Enter
+keys Down Down Down
+keys Enter
+keys Enter
+click 9 12 "by a click" || exit 1
+keys F1
+wait_for "Help" || exit 1
+t capture-pane -p >"$dir/help"
+keys Space
+wait_for "Help closed" || exit 1
+keys Up Up
+keys DC
+keys Escape
+i=0
+while [ ! -f "$dir/exit" ] && [ $i -lt 200 ]; do
+  sleep 0.05
+  i=$((i + 1))
+done
+[ -f "$dir/exit" ] || { echo "pos-tmux: the program did not end" >&2; exit 1; }
+# GTTRM leaves the screen one line up when it ends: the first line is the last of the history.
+t capture-pane -p -S -1 -E 23 >"$dir/screen"
+same=no
+cmp -s "$dir/stty.before" "$dir/stty.after" && same=yes
+echo "stty-same=$same $(t display-message -p 'mouse=#{mouse_any_flag} alternate=#{alternate_on}')" >"$dir/terminal"

@@ -1,0 +1,230 @@
+#!/bin/sh
+# The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
+# with it, then checks each routine through the binding against the shell (the differential
+# test), the host's own cases, memory exhaustion, threads, the customer display on a
+# pseudo-terminal, and the point-of-sale program under GTTRM in tmux.
+# Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI).
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+src="$root/tests/harbour"
+out="$root/build/harbour/tests"
+xbn="$root/build/xbn"
+
+status=0
+reason=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
+if [ "$status" -eq 3 ]; then
+  echo "make test: skipped the Harbour tests: $reason"
+  [ "${XBN_REQUIRE_HARBOUR:-}" = 1 ] && { echo "make test: the Harbour tests are required here" >&2; exit 1; }
+  exit 0
+fi
+mkdir -p "$out"
+if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" >"$out/binding.log" 2>&1; then
+  echo "harbour: building the binding failed:" >&2
+  tail -n 30 "$out/binding.log" >&2
+  exit 1
+fi
+hbmk2=$(cat "$root/build/harbour/hbmk2.path")
+hbc="$root/build/harbour/xbnative.hbc"
+cd "$out" || exit 1
+failed=0
+passed=0
+pass() { passed=$((passed + 1)); echo "harbour: $1 ok"; }
+fail() { failed=$((failed + 1)); echo "harbour: $1 FAILED"; shift; for line in "$@"; do echo "  $line"; done; }
+
+# A program built with the binding: build NAME GT [hbmk2 options] SOURCES...
+build() {
+  name=$1
+  shift
+  if ! "$hbmk2" -q0 -w3 -es2 -o"$name" "$@" "$hbc" >"$name.build.log" 2>&1; then
+    fail "building $name" "$(tail -n 20 "$name.build.log")"
+    return 1
+  fi
+}
+
+# ---- The done-when program ----
+printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"))' >t.prg
+if build t -gtnul t.prg; then
+  got=$(./t)
+  [ "$got" = "2 b" ] && pass "COUNTSTR and PARSESTR by name" || fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b'"
+fi
+
+# ---- The differential test: the same cases through the binding and through the shell ----
+differ() {
+  label=$1 xbn_opts=$2
+  shift 2
+  "$xbn" $xbn_opts "$src/prelude_xbn.prg" "$src/cases.prg" >"cases.xbn.out" 2>&1
+  env "$@" ./cases >"cases.hb.out" 2>&1
+  lines=$(wc -l <cases.xbn.out)
+  if [ "$lines" -gt 1000 ] && cmp -s cases.xbn.out cases.hb.out; then
+    pass "differential, $label ($lines cases)"
+  else
+    fail "differential, $label" "the first differences (< shell, > Harbour):" \
+      "$(diff cases.xbn.out cases.hb.out | head -n 20)"
+  fi
+}
+if build cases -gtnul "$src/cases.prg" "$src/prelude_hb.prg"; then
+  differ "simulated mouse, 2-byte cells" "" XBN_MOUSE=sim
+  differ "no mouse, 4-byte cells" "--no-mouse" XBN_MOUSE=none XBN_TEST_CELLS=wide
+fi
+
+# ---- What only the Harbour host has ----
+if build host -gtnul "$src/host.prg"; then
+  XBN_COM1=/nonexistent/xbn-com1 ./host >host.actual 2>&1
+  if cmp -s host.actual "$src/host.out"; then
+    pass "host cases"
+  else
+    fail "host cases" "$(diff "$src/host.out" host.actual | head -n 20)"
+  fi
+fi
+
+# ---- Memory exhaustion: a routine's host_alloc failing ends the program with 5304 ----
+cat >memory.prg <<'EOF'
+LOCAL cCells
+OutStd("before" + hb_eol())
+cCells := SCRDECOMP(Replicate(hb_HexToStr("FFFF2007"), 2000000))  // 8 MB unpacks to 1 GB
+OutStd("never printed", Len(cCells), hb_eol())
+EOF
+if build memory -gtnul memory.prg; then
+  rm -f hb_out.log
+  (ulimit -v 600000 && ./memory) >memory.out 2>memory.err
+  rc=$?
+  if [ $rc -ne 0 ] && [ "$(cat memory.out)" = "before" ] && grep -q "Unrecoverable error 5304" memory.err; then
+    pass "memory exhaustion ends with error 5304"
+  else
+    fail "memory exhaustion ends with error 5304" "exit $rc, output: $(cat memory.out)" "$(cat memory.err)"
+  fi
+  rm -f hb_out.log
+fi
+
+# ---- Threads ----
+if build threads -gtnul -mt "$src/threads.prg"; then
+  got=$(./threads 2>&1)
+  expected="faults 0 
+bytes sent 4000 4000 
+row 1 20112011 
+row 2 20222022 
+row 3 20332033 
+row 4 20442044 "
+  [ "$got" = "$expected" ] && pass "routines on four threads" || fail "routines on four threads" "$got"
+fi
+
+# ---- KIJELZO on a pseudo-terminal: the other side gets exactly the frame bytes ----
+frames() { # the frames the shell's simulated port gets for KIJELZO calls: frames PORT CALL...
+  port=$1
+  shift
+  args=""
+  for call in "$@"; do args="$args -e KIJELZO($call)"; done
+  # shellcheck disable=SC2086
+  "$xbn" $args -e "? STRTOHEX(SIM_SENT($port))"
+}
+cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
+cat >display.prg <<'EOF'
+* The customer display on the device in XBN_PTY: mapped by the environment, or by XBN_PORT.
+PROCEDURE Main(cHow)
+  IF cHow == "port2"
+    XBN_PORT(2, GetEnv("XBN_PTY"))
+  ELSEIF cHow == "port1"
+    XBN_PORT(1, GetEnv("XBN_PTY"), 19200)
+  ENDIF
+  KIJELZO(1234, 2)
+  KIJELZO(999999, 0)
+  KIJELZO(-5, 2)
+  KIJELZO(77, 1)
+RETURN
+EOF
+if [ -x pty_capture ] && build display -gtnul display.prg; then
+  com2=$(frames 2 1234,2 999999,0 -5,2 77,1)
+  com1=$(frames 1 1234,2 999999,0 -5,2 77,1)
+  for how in env port2 port1; do
+    expected=$com2
+    [ $how = port1 ] && expected=$com1
+    if [ $how = env ]; then
+      ./pty_capture pty.hex sh -c 'XBN_COM2=$XBN_PTY exec ./display env'
+    else
+      ./pty_capture pty.hex ./display $how
+    fi
+    got=$(cat pty.hex)
+    [ "$got" = "$expected" ] && pass "KIJELZO on a pseudo-terminal ($how)" ||
+      fail "KIJELZO on a pseudo-terminal ($how)" "received: $got" "expected: $expected"
+  done
+fi
+
+# ---- The mouse routines on GTTRM's mouse in tmux: clicks as the terminal reports them ----
+# Waits up to 10 s for a file to have n lines.
+wait_lines() {
+  i=0
+  while [ "$(cat "$1" 2>/dev/null | wc -l)" -lt "$2" ] && [ $i -lt 200 ]; do
+    sleep 0.05
+    i=$((i + 1))
+  done
+}
+mouse_session() {
+  sock="xbn-harbour-mouse-$$"
+  rm -f mouse.txt
+  tmux -L "$sock" new-session -d -x 80 -y 25 "TERM=xterm ./mouse '$out/mouse.txt'; sleep 30" || return 1
+  lines=1
+  wait_lines mouse.txt $lines
+  e=$(printf '\033[M')
+  send() { tmux -L "$sock" send-keys -l "$1"; }
+  # Each click is read back with an "n"; the next waits for its line.
+  report() {
+    send n
+    lines=$((lines + 1))
+    wait_lines mouse.txt $lines
+  }
+  report
+  send "$e %("
+  report
+  send "$e#%("
+  report
+  send "$e\"d5"
+  report
+  send "$e#d5"
+  send "$e !!"
+  report
+  send "$e#!!"
+  send q
+  tmux -L "$sock" kill-server
+}
+if command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
+  mouse_session
+  # A left press at row 7, column 4; its release; a right press far outside the limits; a
+  # left press at 0, 0: each position held within rows 2 to 10, columns 3 to 20.
+  expected="enable .T.
+status 0 0 5 6 row 5 column 6 button 0
+status 1 1 7 4 row 7 column 4 button 1
+status 0 0 7 4 row 7 column 4 button 0
+status 2 2 10 20 row 10 column 20 button 2
+status 1 1 2 3 row 2 column 3 button 1"
+  got=$(cat mouse.txt 2>/dev/null)
+  [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
+    fail "the mouse routines on GTTRM's mouse" "got:" "$got"
+fi
+
+# ---- The point-of-sale program under GTTRM in tmux, COM2 on a pseudo-terminal ----
+if ! command -v tmux >/dev/null 2>&1; then
+  fail "point of sale in tmux" "tmux is not installed"
+elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg"; then
+  ./pty_capture pos.hex sh "$root/bindings/harbour/pos-tmux.sh" "$out/pos" "$out/pos-run"
+  rc=$?
+  faults=""
+  [ $rc -eq 0 ] || faults="the session script failed"
+  [ "$(cat pos-run/exit 2>/dev/null)" = 0 ] || faults="$faults; the program exited $(cat pos-run/exit 2>/dev/null)"
+  for text in "1 x Bread (white)" "1 x Eggs x10" "1 x Coffee 250g" "Total: *3430" "Closed. Thank you"; do
+    grep -q -- "$text" pos-run/screen 2>/dev/null || faults="$faults; the final screen lacks '$text'"
+  done
+  grep -q "Added Coffee 250g by a click" pos-run/help 2>/dev/null || faults="$faults; the click did not reach ADM_STATUS"
+  grep -q "902 bytes, packed 208" pos-run/help 2>/dev/null || faults="$faults; the help pop-up lacks its packed size"
+  [ "$(cat pos-run/terminal 2>/dev/null)" = "stty-same=yes mouse=0 alternate=0" ] ||
+    faults="$faults; the terminal was not given back: $(cat pos-run/terminal 2>/dev/null)"
+  expected=$(frames 2 0,2 350,2 1540,2 2730,2 4620,2 3430,2 0,2)
+  [ "$(cat pos.hex)" = "$expected" ] || faults="$faults; COM2 received $(cat pos.hex), not $expected"
+  if [ -z "$faults" ]; then
+    pass "point of sale in tmux (keys, a click, the help, the frames on COM2)"
+  else
+    fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
+  fi
+fi
+
+echo "harbour tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
