@@ -4,7 +4,8 @@
 # coffee, the help pop-up, one box of eggs taken back, Esc. COM2 is the device in XBN_PTY
 # when it is set (pty_capture runs this script), simulated otherwise.
 # Usage: pos-tmux.sh POS-PROGRAM WORKDIR. Leaves in WORKDIR: screen (the final screen),
-# help (the screen with the help pop-up), exit (the program's exit status), terminal (the
+# help (the screen with the help pop-up), behind.before and behind.after (the rows under the
+# pop-up before it opened and after it closed), exit (the program's exit status), terminal (the
 # terminal's state after the program, as "stty-same mouse alternate-screen"); exits 1 when
 # the program did not come up or did not end.
 set -u
@@ -12,7 +13,7 @@ pos=$1
 dir=$2
 sock="xbn-harbour-pos-$$"
 mkdir -p "$dir"
-rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/terminal"
+rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/terminal" "$dir/behind.before" "$dir/behind.after"
 trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
 
 t() { tmux -L "$sock" "$@"; }
@@ -28,6 +29,19 @@ wait_for() {
   t capture-pane -p >&2
   return 1
 }
+# Waits up to 10 s for a text to leave the screen.
+wait_gone() {
+  i=0
+  while [ $i -lt 200 ]; do
+    t capture-pane -p 2>/dev/null | grep -q -- "$1" || return 0
+    sleep 0.05
+    i=$((i + 1))
+  done
+  echo "pos-tmux: the screen still shows '$1'" >&2
+  return 1
+}
+# The rows the help pop-up covers (7 to 17).
+behind() { t capture-pane -p | sed -n 8,18p; }
 keys() {
   t send-keys "$@"
   sleep 0.2
@@ -48,20 +62,24 @@ com2=""
 t new-session -d -x 80 -y 25 \
   "stty -g > '$dir/stty.before'; $com2 TERM=xterm '$pos'; echo \$? > '$dir/exit.tmp'; stty -g > '$dir/stty.after'; mv '$dir/exit.tmp' '$dir/exit'; sleep 60" ||
   exit 1
-wait_for "Esc quit" || exit 1
+wait_for "Esc close" || exit 1
 keys Enter
 keys Down Down Down
 keys Enter
 keys Enter
 click 9 12 "by a click" || exit 1
+behind >"$dir/behind.before"
 keys F1
-wait_for "Help" || exit 1
+wait_for "closes this help" || exit 1
 t capture-pane -p >"$dir/help"
 keys Space
-wait_for "Help closed" || exit 1
+wait_gone "closes this help" || exit 1
+behind >"$dir/behind.after"
 keys Up Up
 keys DC
 keys Escape
+wait_for "Y/N" || exit 1
+keys y
 i=0
 while [ ! -f "$dir/exit" ] && [ $i -lt 200 ]; do
   sleep 0.05

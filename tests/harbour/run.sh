@@ -210,11 +210,15 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   faults=""
   [ $rc -eq 0 ] || faults="the session script failed"
   [ "$(cat pos-run/exit 2>/dev/null)" = 0 ] || faults="$faults; the program exited $(cat pos-run/exit 2>/dev/null)"
-  for text in "1 x Bread (white)" "1 x Eggs x10" "1 x Coffee 250g" "Total: *3430" "Closed. Thank you"; do
+  for text in "1 x Bread (white)" "1 x Eggs x10" "1 x Coffee 250g" "Total: *3 430 Ft" "Closed. Thank you"; do
     grep -q -- "$text" pos-run/screen 2>/dev/null || faults="$faults; the final screen lacks '$text'"
   done
   grep -q "Added Coffee 250g by a click" pos-run/help 2>/dev/null || faults="$faults; the click did not reach ADM_STATUS"
-  grep -q "902 bytes, packed 208" pos-run/help 2>/dev/null || faults="$faults; the help pop-up lacks its packed size"
+  grep -q "Any key or a click closes this help" pos-run/help 2>/dev/null || faults="$faults; the help pop-up did not show"
+  # The screen behind the pop-up came back through SCRCOMP and SCRDECOMP of GTTRM's cells.
+  if [ ! -s pos-run/behind.before ] || ! cmp -s pos-run/behind.before pos-run/behind.after; then
+    faults="$faults; the screen behind the help pop-up did not come back as it was"
+  fi
   [ "$(cat pos-run/terminal 2>/dev/null)" = "stty-same=yes mouse=0 alternate=0" ] ||
     faults="$faults; the terminal was not given back: $(cat pos-run/terminal 2>/dev/null)"
   expected=$(frames 2 0,2 350,2 1540,2 2730,2 4620,2 3430,2 0,2)
