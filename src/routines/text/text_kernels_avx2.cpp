@@ -1,0 +1,76 @@
+// The AVX2 kernels under COUNTSTR and PARSESTR, built for that target function by function,
+// run only when kernel_level() found AVX2.
+#include <cstring>
+
+#include "kernels/kernel_level.h"
+#include "text/text_kernels.h"
+
+#if XBN_X86_KERNELS
+#include <immintrin.h>
+
+XBN_AVX2_BEGIN
+
+namespace xbn::text_kernels {
+
+namespace {
+
+__m256i load32(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+uint32_t bits(__m256i v) {
+    return uint32_t(_mm256_movemask_epi8(v));
+}
+
+}  // namespace
+
+size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
+                        uint32_t& cand, uint32_t& nul) {
+    const __m256i first = _mm256_set1_epi8(char(f.first)), mid = _mm256_set1_epi8(char(f.mid));
+    const __m256i last = _mm256_set1_epi8(char(f.last)), zero = _mm256_setzero_si256();
+    for (; at <= stop; at += 32) {
+        const unsigned char* p = y + at;
+        const __m256i a = load32(p);
+        const __m256i c =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                              _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
+                             _mm256_cmpeq_epi8(load32(p + f.last_at), last));
+        const __m256i n = _mm256_cmpeq_epi8(a, zero);
+        if (!_mm256_testz_si256(_mm256_or_si256(c, n), _mm256_or_si256(c, n))) {
+            cand = bits(c);
+            nul = bits(n);
+            break;
+        }
+    }
+    return at;
+}
+
+// Any set, by two table look-ups on the low nibble (one row for each half of the high nibbles)
+// and the bit of the high nibble within its row.
+void delimiter_masks_avx2(const unsigned char* text, size_t blocks, const DelimiterSet& set,
+                          uint32_t* masks) {
+    const __m256i row0 = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibble_rows[0])));
+    const __m256i row1 = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibble_rows[1])));
+    const __m256i low_bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i high_bits =
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0,
+                         0, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    for (size_t b = 0; b < blocks; ++b, text += 32) {
+        const __m256i v = load32(text);
+        const __m256i low = _mm256_and_si256(v, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        const __m256i hit = _mm256_or_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(row0, low), _mm256_shuffle_epi8(low_bits, high)),
+            _mm256_and_si256(_mm256_shuffle_epi8(row1, low), _mm256_shuffle_epi8(high_bits, high)));
+        masks[b] = ~bits(_mm256_cmpeq_epi8(hit, zero));
+    }
+}
+
+}  // namespace xbn::text_kernels
+
+XBN_AVX2_END
+
+#endif
