@@ -94,7 +94,7 @@ void BM_UnpackCells(benchmark::State& state) {
     std::vector<unsigned char> out(cells.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(packed_cells_size(packed.data(), packed.size()));
-        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size()));
+        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size(), out.size()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
@@ -112,7 +112,7 @@ void BM_UnpackCells_LongRuns(benchmark::State& state) {
     std::vector<unsigned char> out(cells.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(packed_cells_size(packed.data(), packed.size()));
-        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size()));
+        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size(), out.size()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));

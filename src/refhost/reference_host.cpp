@@ -145,51 +145,91 @@ void Screen::restore(int top, int left, int bottom, int right, const uint8_t* bu
 
 // ---- Allocator ----
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpare = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepSpare = false;
+#else
+constexpr bool kKeepSpare = true;
+#endif
+#else
+constexpr bool kKeepSpare = true;
+#endif
+constexpr size_t kMostSpare = size_t(64) << 20;  // larger blocks go back at once
+
+}  // namespace
+
+Allocator::Block Allocator::take(size_t capacity) {
+    if (spare_.bytes && spare_.capacity >= capacity) {
+        const Block block = spare_;
+        spare_ = Block{nullptr, 0, 0};
+        return block;
+    }
+    return Block{static_cast<uint8_t*>(std::malloc(capacity)), 0, capacity};
+}
+
+void Allocator::give_back(const Block& block) {
+    if (!kKeepSpare || block.capacity > kMostSpare || block.capacity <= spare_.capacity) {
+        std::free(block.bytes);
+        return;
+    }
+    std::free(spare_.bytes);
+    spare_ = block;
+}
+
 void* Allocator::alloc(size_t size) {
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
-    auto* block = static_cast<uint8_t*>(std::malloc(size + kGuardBytes));
-    if (!block) return nullptr;
-    if (fill) std::memset(block, kFreshFill, size);
-    std::memset(block + size, kGuardFill, kGuardBytes);
-    live_.emplace_back(block, size);
+    Block block = take(size + kGuardBytes);
+    if (!block.bytes) return nullptr;
+    block.size = size;
+    if (fill) std::memset(block.bytes, kFreshFill, size);
+    std::memset(block.bytes + size, kGuardFill, kGuardBytes);
+    live_.push_back(block);
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
     ++total_blocks_;
-    return block;
+    return block.bytes;
 }
 
-bool Allocator::release(void* block, std::string& defect) {
+bool Allocator::release(void* bytes, std::string& defect) {
     auto it = std::find_if(live_.rbegin(), live_.rend(),
-                           [block](const auto& entry) { return entry.first == block; });
+                           [bytes](const Block& b) { return b.bytes == bytes; });
     if (it == live_.rend()) {
         defect = "released a block that is not live (released twice, or not from host_alloc)";
         return false;
     }
-    auto* bytes = static_cast<uint8_t*>(block);
-    const size_t size = it->second;
+    const Block block = *it;
     bool intact = true;
-    for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && bytes[size + i] == kGuardFill;
-    if (!intact) defect = "wrote past the end of a block of " + std::to_string(size) + " bytes";
-    if (fill) std::memset(bytes, kFreedFill, size + kGuardBytes);
-    std::free(bytes);
-    live_bytes_ -= size;
+    for (size_t i = 0; i < kGuardBytes; ++i)
+        intact = intact && block.bytes[block.size + i] == kGuardFill;
+    if (!intact)
+        defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
+    if (fill) std::memset(block.bytes, kFreedFill, block.size + kGuardBytes);
+    live_bytes_ -= block.size;
     live_.erase(std::next(it).base());
+    give_back(block);
     return intact;
 }
 
 void Allocator::release_since(size_t count) {
     while (live_.size() > count) {
-        live_bytes_ -= live_.back().second;
-        std::free(live_.back().first);
+        live_bytes_ -= live_.back().size;
+        give_back(live_.back());
         live_.pop_back();
     }
 }
 
 void Allocator::release_all() {
-    for (auto& [block, size] : live_) std::free(block);
-    live_.clear();
-    live_bytes_ = 0;
+    release_since(0);
+}
+
+Allocator::~Allocator() {
+    release_all();
+    std::free(spare_.bytes);
 }
 
 // ---- The runtime operations ----

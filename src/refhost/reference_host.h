@@ -89,13 +89,24 @@ class Allocator {
     // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
     // after release). Benchmarks turn it off to time the routine as a runtime would run it.
     bool fill = true;
-    ~Allocator() { release_all(); }
+    ~Allocator();
 
   private:
-    // The live blocks and their sizes. A routine holds few at a time, so a short list that is
-    // searched from its newest end is the quickest book.
-    std::vector<std::pair<void*, size_t>> live_;
+    struct Block {
+        uint8_t* bytes;
+        size_t size, capacity;  // capacity: what malloc gave, the guard included
+    };
+    // The live blocks. A routine holds few at a time, so a short list that is searched from its
+    // newest end is the quickest book.
+    std::vector<Block> live_;
     size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
+    // The largest block released, kept for the next alloc it is large enough for: a call's
+    // block then comes without the C library trimming the heap on the free before and growing
+    // it again. Not kept under AddressSanitizer, which is to see every block released.
+    Block spare_{nullptr, 0, 0};
+    // A block of at least capacity bytes (null when there is none to be had), and back.
+    Block take(size_t capacity);
+    void give_back(const Block& block);
 };
 
 // What one routine call gave.

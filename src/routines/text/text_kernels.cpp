@@ -10,6 +10,7 @@
 
 #include "kernels/kernel_level.h"
 #include "text/string_ops.h"
+#include "text/token_walk.h"
 
 #if XBN_X86_KERNELS
 #include <emmintrin.h>
@@ -117,20 +118,38 @@ ScanBlocks scan_blocks() {
     }
 }
 
-DelimiterMasks delimiter_masks() {
+// Eight bits at a time, for processors that may lack a population count instruction.
+unsigned count_bits(uint32_t m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
+size_t token_start_portable(const Byte* text, size_t length, const DelimiterSet& set, size_t n) {
+    return token_start<delimiter_masks_portable, count_bits>(text, length, set, n);
+}
+#if XBN_X86_KERNELS
+size_t token_start_sse2(const Byte* text, size_t length, const DelimiterSet& set, size_t n) {
+    return token_start<delimiter_masks_sse2, count_bits>(text, length, set, n);
+}
+#endif
+
+}  // namespace
+
+TokenStart token_start_walk() {
     switch (kernel_level()) {
 #if XBN_X86_KERNELS
         case KernelLevel::avx2:
-            return delimiter_masks_avx2;
+            return token_start_avx2;
         case KernelLevel::sse2:
-            return delimiter_masks_sse2;
+            return token_start_sse2;
 #endif
         default:
-            return delimiter_masks_portable;
+            return token_start_portable;
     }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 }  // namespace text_kernels
 
@@ -240,37 +259,7 @@ size_t nth_token_start(const Byte* text, size_t length, const Byte* set_bytes, s
         set.bytes[set.count++] = *p;
         set.low_nibble_rows[*p >> 7][*p & 15] |= Byte(1u << (*p >> 4 & 7));
     }
-    const text_kernels::DelimiterMasks masks_of = text_kernels::delimiter_masks();
-    // Bit i of a start mask: byte i is no delimiter and the byte before it is one (or there
-    // is none). Masks for a stretch of blocks, then the starts counted by popcount.
-    constexpr size_t kStretch = 64;
-    uint32_t masks[kStretch];
-    uint32_t carry = 1;  // before the first byte: as if a delimiter
-    for (size_t at = 0; at < length;) {
-        size_t blocks = std::min(kStretch, (length - at) / 32);
-        if (blocks > 0) {
-            masks_of(text + at, blocks, set, masks);
-        } else {  // the last bytes, padded with a delimiter, which starts nothing
-            Byte tail[32];
-            std::memset(tail, set.bytes[0], sizeof tail);
-            std::memcpy(tail, text + at, length - at);
-            masks_of(tail, 1, set, masks);
-            blocks = 1;
-        }
-        for (size_t b = 0; b < blocks; ++b, at += 32) {
-            const uint32_t d = masks[b];
-            uint32_t starts = ~d & (d << 1 | carry);
-            carry = d >> 31;
-            const size_t c = size_t(std::popcount(starts));
-            if (n > c) {
-                n -= c;
-                continue;
-            }
-            for (; n > 1; --n) starts &= starts - 1;
-            return at + size_t(std::countr_zero(starts));
-        }
-    }
-    return length;
+    return text_kernels::token_start_walk()(text, length, set, n);
 }
 
 }  // namespace xbn

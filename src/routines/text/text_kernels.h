@@ -46,11 +46,16 @@ struct DelimiterSet {
 using DelimiterMasks = void (*)(const unsigned char* text, size_t blocks, const DelimiterSet& set,
                                 uint32_t* masks);
 
+// nth_token_start at the kernel level in use.
+using TokenStart = size_t (*)(const unsigned char* text, size_t length, const DelimiterSet& set,
+                              size_t n);
+TokenStart token_start_walk();
+
 #if defined(__x86_64__)
 size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
                         uint32_t& cand, uint32_t& nul);
-void delimiter_masks_avx2(const unsigned char* text, size_t blocks, const DelimiterSet& set,
-                          uint32_t* masks);
+size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
+                        size_t n);
 #endif
 
 }  // namespace text_kernels

@@ -1,5 +1,6 @@
 // The AVX2 kernels under COUNTSTR and PARSESTR, built for that target function by function,
 // run only when kernel_level() found AVX2.
+#include <algorithm>
 #include <cstring>
 
 #include "kernels/kernel_level.h"
@@ -9,6 +10,8 @@
 #include <immintrin.h>
 
 XBN_AVX2_BEGIN
+
+#include "text/token_walk.h"
 
 namespace xbn::text_kernels {
 
@@ -44,10 +47,16 @@ size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Fi
     return at;
 }
 
+namespace {
+
+unsigned count_bits(uint32_t m) {
+    return unsigned(_mm_popcnt_u32(m));
+}
+
 // Any set, by two table look-ups on the low nibble (one row for each half of the high nibbles)
 // and the bit of the high nibble within its row.
-void delimiter_masks_avx2(const unsigned char* text, size_t blocks, const DelimiterSet& set,
-                          uint32_t* masks) {
+void delimiter_masks(const unsigned char* text, size_t blocks, const DelimiterSet& set,
+                     uint32_t* masks) {
     const __m256i row0 = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibble_rows[0])));
     const __m256i row1 = _mm256_broadcastsi128_si256(
@@ -67,6 +76,13 @@ void delimiter_masks_avx2(const unsigned char* text, size_t blocks, const Delimi
             _mm256_and_si256(_mm256_shuffle_epi8(row1, low), _mm256_shuffle_epi8(high_bits, high)));
         masks[b] = ~bits(_mm256_cmpeq_epi8(hit, zero));
     }
+}
+
+}  // namespace
+
+size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
+                        size_t n) {
+    return token_start<delimiter_masks, count_bits>(text, length, set, n);
 }
 
 }  // namespace xbn::text_kernels

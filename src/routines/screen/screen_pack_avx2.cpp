@@ -1,0 +1,105 @@
+// The AVX2 block tests of screen packing, on blocks of 32 cells, built for that target and run
+// only when kernel_level() found AVX2.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/kernel_level.h"
+#include "screen/screen_pack.h"
+
+#if XBN_X86_KERNELS
+#include <immintrin.h>
+
+XBN_AVX2_BEGIN
+
+#include "screen/pack_walks.h"
+
+namespace xbn::pack_kernels {
+
+namespace {
+
+using Lanes = __m256i;  // sixteen cells
+Lanes load_lanes(const Byte* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const Lanes*>(p));
+}
+void store_lanes(Byte* p, Lanes v) {
+    _mm256_storeu_si256(reinterpret_cast<Lanes*>(p), v);
+}
+Lanes marker_lanes(Lanes v) {
+    return _mm256_cmpeq_epi16(_mm256_or_si256(v, _mm256_set1_epi16(int16_t(0xFF00))),
+                              _mm256_set1_epi16(-1));
+}
+// One bit a lane, in cell order, for 32 lanes of ones or zeros: the pack works within each
+// 128-bit half, the permutation puts the halves back in order.
+uint32_t cell_bits(Lanes low, Lanes high) {
+    const Lanes packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+    return uint32_t(_mm256_movemask_epi8(packed));
+}
+
+struct Avx2 {
+    static constexpr unsigned kBlock = 32;
+    static uint32_t same_as_next(const Byte* p) {
+        return cell_bits(_mm256_cmpeq_epi16(load_lanes(p), load_lanes(p + 2)),
+                         _mm256_cmpeq_epi16(load_lanes(p + 32), load_lanes(p + 34)));
+    }
+    static uint32_t marker_chars(const Byte* p) {
+        return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 32)));
+    }
+    static bool same_run(const Byte* p, uint16_t cell) {
+        const Lanes c = _mm256_set1_epi16(int16_t(cell));
+        const Lanes low = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p), c),
+                                           _mm256_cmpeq_epi16(load_lanes(p + 32), c));
+        const Lanes high = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p + 64), c),
+                                            _mm256_cmpeq_epi16(load_lanes(p + 96), c));
+        return _mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1;
+    }
+    static size_t count_markers(const Byte* p, size_t bytes) {
+        const Lanes chars = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
+        size_t n = 0;
+        for (size_t at = 0; at < bytes;) {
+            Lanes counts = zero;
+            for (const size_t stop = at + std::min<size_t>(bytes - at, 255 * 32); at < stop;
+                 at += 32)
+                counts = _mm256_sub_epi8(counts,
+                                         _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
+            const Lanes sums = _mm256_sad_epu8(counts, zero);
+            n += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
+                 size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+        }
+        return n;
+    }
+    static uint32_t even_markers(const Byte* p) {
+        const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
+        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load_lanes(p), ff))) & 0x55555555u;
+    }
+    static void copy_block(Byte* out, const Byte* p) {
+        store_lanes(out, load_lanes(p));
+        store_lanes(out + 32, load_lanes(p + 32));
+    }
+    static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
+    static void fill32(Byte* out, const Byte* cell) {
+        store_lanes(out, _mm256_set1_epi16(int16_t(load_cell(cell))));
+    }
+};
+
+}  // namespace
+
+size_t bound_avx2(const Byte* s, size_t n) {
+    return bound<Avx2>(s, n);
+}
+size_t pack_avx2(const Byte* s, Byte* t, size_t n) {
+    return pack<Avx2>(s, t, n);
+}
+size_t size_avx2(const Byte* p, size_t n) {
+    return unpacked_size<Avx2>(p, n);
+}
+size_t unpack_avx2(const Byte* p, Byte* t, size_t n, size_t size) {
+    return unpack<Avx2>(p, t, n, size);
+}
+
+}  // namespace xbn::pack_kernels
+
+XBN_AVX2_END
+
+#endif
