@@ -49,24 +49,6 @@ Value Value::make_array(std::vector<Value> elements) {
     return v;
 }
 
-int Value::type_bits() const {
-    switch (kind) {
-        case Kind::Character:
-            return HOST_CHARACTER;
-        case Kind::Numeric:
-            return HOST_NUMERIC;
-        case Kind::Logical:
-            return HOST_LOGICAL;
-        case Kind::Date:
-            return HOST_DATE;
-        case Kind::Array:
-            return HOST_ARRAY;
-        case Kind::Nil:
-            break;
-    }
-    return 0;
-}
-
 // Days from civil, after the well-known era algorithm; day 1 is 0001-01-01.
 int32_t date_from_ymd(int y, int m, int d) {
     y -= m <= 2;
@@ -227,6 +209,21 @@ void Allocator::release_all() {
     release_since(0);
 }
 
+Allocator& Allocator::operator=(Allocator&& other) noexcept {
+    if (this == &other) return *this;
+    release_all();
+    std::free(spare_.bytes);
+    live_ = std::move(other.live_);
+    other.live_.clear();
+    spare_ = std::exchange(other.spare_, Block{nullptr, 0, 0});
+    live_bytes_ = std::exchange(other.live_bytes_, 0);
+    peak_bytes_ = other.peak_bytes_;
+    total_blocks_ = other.total_blocks_;
+    limit = other.limit;
+    fill = other.fill;
+    return *this;
+}
+
 Allocator::~Allocator() {
     release_all();
     std::free(spare_.bytes);
@@ -237,11 +234,6 @@ Allocator::~Allocator() {
 const Value& ReferenceHost::nil_value() {
     static const Value nil;
     return nil;
-}
-
-const Value& ReferenceHost::param(int n) const {
-    if (n < 1 || size_t(n) > args_.size()) return nil_value();
-    return args_[size_t(n) - 1].get();
 }
 
 struct HostOps {
@@ -281,10 +273,20 @@ struct HostOps {
         if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
         (*v.array)[size_t(i) - 1] = Value::numeric(value);
     }
-    static void return_logical(void* self, int flag) {
-        h(self).result_ = Value::boolean(flag != 0);
+    // A number or a flag goes into the slot in place: no value is made and moved for it.
+    static Value& scalar_result(void* self, Value::Kind kind) {
+        Value& r = h(self).result_;
+        r.kind = kind;
+        r.text.clear();
+        if (r.array) r.array.reset();
+        return r;
     }
-    static void return_number(void* self, double v) { h(self).result_ = Value::numeric(v); }
+    static void return_logical(void* self, int flag) {
+        scalar_result(self, Value::Kind::Logical).logical = flag != 0;
+    }
+    static void return_number(void* self, double v) {
+        scalar_result(self, Value::Kind::Numeric).number = v;
+    }
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
         // once the half-made copy is gone.
@@ -297,7 +299,7 @@ struct HostOps {
         }
         if (exhausted) h(self).end_call();
     }
-    static void return_nil(void* self) { h(self).result_ = Value::nil(); }
+    static void return_nil(void* self) { scalar_result(self, Value::Kind::Nil); }
     static void* alloc(void* self, size_t size) {
         void* block = h(self).memory_.alloc(size);
         if (!block) h(self).end_call();
@@ -374,9 +376,11 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     const size_t live_before = memory_.live_blocks();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
-    Value outer_result = std::move(result_);
+    // A call made while another is in progress keeps the outer one's result aside.
+    Value outer_result;
+    if (outer_landing) outer_result = std::move(result_);
     args_ = args;
-    result_ = Value::nil();
+    HostOps::return_nil(this);
     defects_.clear();
     std::jmp_buf landing;
     landing_ = &landing;
@@ -385,7 +389,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     host_bind(outer);
     landing_ = outer_landing;
     out.value = std::move(result_);
-    out.defects = std::move(defects_);
+    if (!defects_.empty()) out.defects = std::move(defects_);
     defects_.clear();
     if (out.error == 0 && memory_.live_blocks() > live_before) {
         out.defects.push_back(std::to_string(memory_.live_blocks() - live_before) +
@@ -394,7 +398,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
     args_ = outer_args;
-    result_ = std::move(outer_result);
+    if (outer_landing) result_ = std::move(outer_result);
     return out;
 }
 

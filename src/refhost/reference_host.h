@@ -37,7 +37,12 @@ struct Value {
     static Value make_array(std::vector<Value> elements);
 
     bool is_nil() const { return kind == Kind::Nil; }
-    int type_bits() const;  // the host's type bits, without the by-reference bit
+    // The host's type bits, without the by-reference bit.
+    int type_bits() const {
+        constexpr int kBits[] = {0,         HOST_CHARACTER, HOST_NUMERIC, HOST_LOGICAL,
+                                 HOST_DATE, HOST_ARRAY};
+        return kBits[int(kind)];
+    }
 };
 
 // One parameter of a call: a value, or a variable passed by reference.
@@ -89,6 +94,10 @@ class Allocator {
     // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
     // after release). Benchmarks turn it off to time the routine as a runtime would run it.
     bool fill = true;
+    Allocator() = default;
+    // A fresh allocator in place of one: its blocks (and its spare) go back first.
+    Allocator& operator=(Allocator&& other) noexcept;
+    Allocator(const Allocator&) = delete;
     ~Allocator();
 
   private:
@@ -155,7 +164,10 @@ class ReferenceHost {
     Value result_;
     std::vector<std::string> defects_;
     static const Value& nil_value();
-    const Value& param(int n) const;
+    const Value& param(int n) const {
+        if (n < 1 || size_t(n) > args_.size()) return nil_value();
+        return args_[size_t(n) - 1].get();
+    }
 };
 
 }  // namespace xbn

@@ -208,6 +208,19 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
     // An advance longer than the needle can pass the text's NUL: know where it is first.
     if (advance > m) size = length_to_nul(y, size);
     if (m == 0 || size < m) return 0;
+    if (size < 64) {  // a short text: byte by byte, without the set-up of the filter
+        size_t count = 0;
+        for (size_t j = 0; j <= size - m && y[j];) {
+            if (y[j] != x[0] || !same_bytes(y + j, x, m)) {
+                ++j;
+                continue;
+            }
+            ++count;
+            if (advance > size - j) break;
+            j += advance;
+        }
+        return count;
+    }
     const Filter f{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
     const text_kernels::ScanBlocks scan = text_kernels::scan_blocks();
     const size_t last_start = size - m;
