@@ -27,9 +27,9 @@ namespace {
 using Byte = unsigned char;
 using Word = uint64_t;  // four cells
 
-constexpr Word kLaneOne = 0x0001000100010001;   // 1 in each 16-bit lane (one cell a lane)
-constexpr unsigned kWindow = 32;                // packed bytes the size count marks at once
-constexpr size_t kRunBytes = 4;                 // bytes of a run element
+constexpr Word kLaneOne = 0x0001000100010001;  // 1 in each 16-bit lane (one cell a lane)
+constexpr unsigned kWindow = 32;               // packed bytes the size count marks at once
+constexpr size_t kRunBytes = 4;                // bytes of a run element
 
 void store(Byte* p, Word w) {
     std::memcpy(p, &w, sizeof w);
@@ -107,8 +107,9 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
         unsigned i = in_run ? 0 : unsigned(at - block) / 2;
         for (;;) {
             if (!in_run) {
+                // i may be kBlock (the stretch begins at the next block): shifted as 64 bits.
                 const unsigned plain =
-                    std::min(unsigned(std::countr_zero(starts >> i)), kBlock - i);
+                    std::min(unsigned(std::countr_zero(uint64_t(starts) >> i)), kBlock - i);
                 Ops::copy_block(out, source + at);
                 out += 2 * plain;
                 at += 2 * plain;
