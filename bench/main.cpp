@@ -2,6 +2,7 @@
 // prints the table of ratios: for each case the median over the repetitions of its time
 // against its baseline's in the same repetition, with the least and the most.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +19,7 @@ namespace {
 // Collects the real time per iteration of every run; shows the medians (or the single run).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         std::vector<Run> shown;
         for (const Run& r : runs) {

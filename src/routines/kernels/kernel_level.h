@@ -6,16 +6,16 @@
 // runs on any x86-64 and picks the best level the processor has when it first needs one.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define XBN_X86_KERNELS 1
+// A _Pragma takes one string literal, which must not be split.
+// clang-format off
 #if defined(__clang__)
-#define XBN_AVX2_BEGIN                                                                        \
-    _Pragma(                                                                                  \
-        "clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = " \
-        "function)")
+#define XBN_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
 #define XBN_AVX2_END _Pragma("clang attribute pop")
 #else
 #define XBN_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
 #define XBN_AVX2_END _Pragma("GCC pop_options")
 #endif
+// clang-format on
 #else
 #define XBN_X86_KERNELS 0
 #endif
