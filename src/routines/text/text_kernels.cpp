@@ -20,6 +20,13 @@ namespace xbn {
 
 namespace text_kernels {
 
+// Eight bits at a time, for processors that may lack a population count instruction.
+unsigned count_bits(uint32_t m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
 namespace {
 
 using Byte = unsigned char;
@@ -116,13 +123,6 @@ ScanBlocks scan_blocks() {
         default:
             return scan_blocks_portable;
     }
-}
-
-// Eight bits at a time, for processors that may lack a population count instruction.
-unsigned count_bits(uint32_t m) {
-    m = m - ((m >> 1) & 0x55555555u);
-    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
-    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
 }
 
 size_t token_start_portable(const Byte* text, size_t length, const DelimiterSet& set, size_t n) {
@@ -243,6 +243,12 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
                                          nul);
         }
         if (nul) cand &= (nul & (0u - nul)) - 1;  // nothing starts at or after the NUL
+        if (m == 1 && advance == 1) {             // one byte: every candidate is an occurrence
+            count += text_kernels::count_bits(cand);
+            if (nul) return count;
+            at = b + 32;
+            continue;
+        }
         while (cand) {
             const size_t j = b + size_t(std::countr_zero(cand));
             cand &= cand - 1;

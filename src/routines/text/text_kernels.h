@@ -19,6 +19,9 @@ size_t nth_token_start(const unsigned char* text, size_t length, const unsigned 
 
 namespace text_kernels {
 
+// The bits set in m, without a population count instruction.
+unsigned count_bits(uint32_t m);
+
 // The bytes an occurrence must have where the filter looks: its first, middle and last.
 struct Filter {
     unsigned char first, mid, last;

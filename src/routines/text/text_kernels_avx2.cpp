@@ -30,15 +30,35 @@ size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Fi
                         uint32_t& cand, uint32_t& nul) {
     const __m256i first = _mm256_set1_epi8(char(f.first)), mid = _mm256_set1_epi8(char(f.mid));
     const __m256i last = _mm256_set1_epi8(char(f.last)), zero = _mm256_setzero_si256();
-    for (; at <= stop; at += 32) {
-        const unsigned char* p = y + at;
+    // The candidates and the NULs of the block at p, as byte masks.
+    auto block = [&](const unsigned char* p, __m256i& c, __m256i& n) {
         const __m256i a = load32(p);
-        const __m256i c =
-            _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+        c = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
                                               _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
                              _mm256_cmpeq_epi8(load32(p + f.last_at), last));
-        const __m256i n = _mm256_cmpeq_epi8(a, zero);
-        if (!_mm256_testz_si256(_mm256_or_si256(c, n), _mm256_or_si256(c, n))) {
+        n = _mm256_cmpeq_epi8(a, zero);
+    };
+    // Two blocks a step while both fit, with one test for the two; then one.
+    for (; stop - at >= 32 && at <= stop - 32; at += 64) {
+        __m256i c0, n0, c1, n1;
+        block(y + at, c0, n0);
+        block(y + at + 32, c1, n1);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, n0), _mm256_or_si256(c1, n1));
+        if (_mm256_testz_si256(any, any)) continue;
+        if (!_mm256_testz_si256(_mm256_or_si256(c0, n0), _mm256_or_si256(c0, n0))) {
+            cand = bits(c0);
+            nul = bits(n0);
+            return at;
+        }
+        cand = bits(c1);
+        nul = bits(n1);
+        return at + 32;
+    }
+    for (; at <= stop; at += 32) {
+        __m256i c, n;
+        block(y + at, c, n);
+        const __m256i any = _mm256_or_si256(c, n);
+        if (!_mm256_testz_si256(any, any)) {
             cand = bits(c);
             nul = bits(n);
             break;
@@ -49,7 +69,7 @@ size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Fi
 
 namespace {
 
-unsigned count_bits(uint32_t m) {
+unsigned popcount_bits(uint32_t m) {
     return unsigned(_mm_popcnt_u32(m));
 }
 
@@ -82,7 +102,7 @@ void delimiter_masks(const unsigned char* text, size_t blocks, const DelimiterSe
 
 size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
                         size_t n) {
-    return token_start<delimiter_masks, count_bits>(text, length, set, n);
+    return token_start<delimiter_masks, popcount_bits>(text, length, set, n);
 }
 
 }  // namespace xbn::text_kernels
