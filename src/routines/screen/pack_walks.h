@@ -8,6 +8,8 @@
 //   same_run(p, cell)   whether all the 2 * kBlock cells at p are the cell
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   even_markers(p)     the run markers at the even bytes of the 32 bytes at p
+//   run_counts(p, r)    the sum of the count bytes of the run elements at the bits of r
+//   bit_count(m)        the bits set in m
 //   copy_block(out, p)  kBlock cells
 //   copy32(out, p)      32 bytes
 //   fill32(out, cell)   16 copies of the cell
@@ -140,28 +142,34 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
     return size_t(out - target);
 }
 
+// The markers among those of a window (even_markers) that begin run elements, the window
+// beginning at an element. In a chain of markers 2 bytes apart, each run element's character is
+// the next marker of the chain, so the first, third, fifth... of a chain begin elements: those
+// 0 mod 4 bytes from the window's start in a chain that starts so, the others in the others.
+uint32_t element_markers(uint32_t m) {
+    const uint32_t starts = m & ~(m << 2);
+    const uint64_t chained = m | ((m & (m >> 2)) << 1);  // each chain as a run of ones
+    constexpr uint32_t kFour = 0x11111111u, kTwo = 0x44444444u;
+    // Adding a chain's start bit carries through the chain: it clears the chains starting 0 mod 4.
+    const uint32_t from_four = uint32_t(chained & ~(chained + (starts & kFour))) & m;
+    return (from_four & kFour) | (m & ~from_four & kTwo);
+}
+
 template <class Ops>
 size_t unpacked_size(const Byte* packed, size_t length) {
     size_t size = 0, at = 0;
     // A window at a time: its bytes count as they are, but for each run element, which counts
-    // its cells instead of its 4 bytes. A run element may end past the window; the next window
-    // begins after it. One cut off by the end stops the count before it.
-    while (length - at >= kWindow) {
-        size_t next = at + kWindow, run_bytes = 0, run_cells = 0;
-        for (uint32_t m = Ops::even_markers(packed + at); m != 0;) {
-            const unsigned j = unsigned(std::countr_zero(m));
-            const size_t run = at + j;
-            if (length - run < kRunBytes) {  // the walk below stops at it
-                next = run;
-                break;
-            }
-            run_bytes += kRunBytes;
-            run_cells += 2 * size_t(packed[run + 1]);
-            next = std::max(next, run + kRunBytes);
-            m &= ~(5u << j);  // the run's marker and its character byte, which starts nothing
+    // its cells instead of its 4 bytes. A run element at byte 30 ends 2 bytes past the window;
+    // the next window begins after it. The last bytes, element by element.
+    while (length - at >= kWindow + 2) {
+        const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+        size += kWindow - kRunBytes * Ops::bit_count(runs) + 2 * Ops::run_counts(packed + at, runs);
+        at += kWindow;
+        // A branch, not arithmetic, so that the next window's load need not wait for this one.
+        if (runs >> 30) {
+            size += 2;
+            at += 2;
         }
-        size += next - at - run_bytes + run_cells;
-        at = next;
     }
     while (length - at >= 2) {
         if (packed[at] == kRunMarker) {
@@ -193,21 +201,59 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fi
     return out;
 }
 
+// A run of bytes (even) bytes of the cell at out, 32 a store, the stores after the first on
+// 32-byte boundaries (an even step from out, so the cells stay in step); writes up to 31 bytes
+// past the run.
+template <class Ops>
+void fill_run(Byte* out, const Byte* cell, size_t bytes) {
+    Ops::fill32(out, cell);
+    if (bytes <= 32) return;
+    Byte* const stop = out + bytes;
+    for (Byte* p = out + ((0 - uintptr_t(out)) & 30); p < stop; p += 32) Ops::fill32(p, cell);
+}
+
 template <class Ops>
 size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
     Byte* out = target;
     Byte* const end = target + size;
     size_t at = 0;
     while (length - at >= 2) {
-        // 32 bytes at a time while there is room: all of them go out, and out moves on by the
-        // cell elements before the first run marker.
-        while (length - at >= 32 && end - out >= 32) {
-            const uint32_t m = Ops::even_markers(packed + at);
-            Ops::copy32(out, packed + at);
-            const unsigned plain = m ? unsigned(std::countr_zero(m)) : 32;
-            out += plain;
-            at += plain;
-            if (plain < 32) break;
+        // A window at a time while there is room: the cell elements between its run elements
+        // go out 32 bytes a store and each run 32 bytes a store, what a store writes past them
+        // being written over by what follows. Where room runs short the elements go one by
+        // one from the element that did not fit.
+        while (length - at >= 2 * kWindow && end - out >= 2 * kWindow) {
+            const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+            size_t pos = at;  // the next element
+            bool room = true;
+            for (uint32_t r = runs; r != 0; r &= r - 1) {
+                const size_t run = at + size_t(std::countr_zero(r));
+                const size_t bytes = 2 * size_t(packed[run + 1]);
+                if (size_t(end - out) < (run - pos) + bytes + kWindow) {
+                    room = false;
+                    break;
+                }
+                Ops::copy32(out, packed + pos);
+                out += run - pos;
+                fill_run<Ops>(out, packed + run + 2, bytes);
+                out += bytes;
+                pos = run + kRunBytes;
+            }
+            if (room && pos < at + kWindow) {
+                if (size_t(end - out) < kWindow)
+                    room = false;
+                else {
+                    Ops::copy32(out, packed + pos);
+                    out += at + kWindow - pos;
+                    pos = at + kWindow;
+                }
+            }
+            if (!room) {
+                at = pos;
+                break;
+            }
+            at += kWindow;  // or 2 bytes more after a run at byte 30; a branch, as above
+            if (pos != at) at += 2;
         }
         if (length - at < 2) break;
         if (packed[at] == kRunMarker) {

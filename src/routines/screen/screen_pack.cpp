@@ -24,6 +24,20 @@ namespace pack_kernels {
 
 namespace {
 
+// Eight bits at a time, for processors that may lack a population count instruction.
+unsigned count_bits(uint32_t m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
+
+// The count bytes of the run elements at the bits of runs.
+size_t count_runs(const Byte* p, uint32_t runs) {
+    size_t n = 0;
+    for (; runs != 0; runs &= runs - 1) n += p[std::countr_zero(runs) + 1];
+    return n;
+}
+
 // Blocks of 16 cells, cell by cell.
 struct Portable {
     static constexpr unsigned kBlock = 16;
@@ -53,6 +67,8 @@ struct Portable {
         for (unsigned j = 0; j < kWindow; j += 2) m |= uint32_t(p[j] == kRunMarker) << j;
         return m;
     }
+    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
+    static unsigned bit_count(uint32_t m) { return count_bits(m); }
     static void copy_block(Byte* out, const Byte* p) { std::memcpy(out, p, 2 * kBlock); }
     static void copy32(Byte* out, const Byte* p) { std::memcpy(out, p, 32); }
     static void fill32(Byte* out, const Byte* cell) {
@@ -122,6 +138,8 @@ struct Sse2 {
         const uint32_t high = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16), ff)));
         return (low | high << 16) & 0x55555555u;
     }
+    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
+    static unsigned bit_count(uint32_t m) { return count_bits(m); }
     static void copy_block(Byte* out, const Byte* p) { copy32(out, p); }
     static void copy32(Byte* out, const Byte* p) {
         store_lanes(out, load_lanes(p));

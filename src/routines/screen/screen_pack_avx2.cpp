@@ -73,6 +73,23 @@ struct Avx2 {
         const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
         return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load_lanes(p), ff))) & 0x55555555u;
     }
+    // The count bytes of the run elements at the bits of runs: the bits spread to bytes, moved
+    // up one byte in their cells, the bytes they pick summed.
+    static size_t run_counts(const Byte* p, uint32_t runs) {
+        const Lanes spread =
+            _mm256_shuffle_epi8(_mm256_set1_epi32(int(runs)),
+                                _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        const Lanes bit = _mm256_set1_epi64x(int64_t(0x8040201008040201));
+        const Lanes starts = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+        const Lanes pick = _mm256_slli_epi16(starts, 8);
+        const Lanes sums =
+            _mm256_sad_epu8(_mm256_and_si256(load_lanes(p), pick), _mm256_setzero_si256());
+        const __m128i half =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        return size_t(_mm_cvtsi128_si64(half)) + size_t(_mm_extract_epi64(half, 1));
+    }
+    static unsigned bit_count(uint32_t m) { return unsigned(_mm_popcnt_u32(m)); }
     static void copy_block(Byte* out, const Byte* p) {
         store_lanes(out, load_lanes(p));
         store_lanes(out + 32, load_lanes(p + 32));
