@@ -226,6 +226,28 @@ TEST(PackCells, RoundTripAndAgreesWithTheModel) {
     });
 }
 
+// Random cells, few equal to the next, one in eight with the marker as its character: blocks of
+// lone cells and lone marker cells, as saved screens of graphics characters hold them.
+TEST(PackCells, LoneMarkerCellsAgreeWithTheModel) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(8);
+        for (int round = 0; round < 200; ++round) {
+            Bytes in(2 * (rng() % 700));
+            for (size_t i = 0; i < in.size(); i += 2) {
+                in[i] = rng() % 8 == 0 ? 0xFF : Byte(rng());
+                in[i + 1] = Byte(rng() % 3);
+                if (i > 0 && rng() % 64 == 0) {  // now and then a run of 2
+                    in[i] = in[i - 2];
+                    in[i + 1] = in[i - 1];
+                }
+            }
+            const Bytes packed = pack(in);
+            ASSERT_EQ(to_hex(packed), to_hex(model_pack(in)));
+            ASSERT_EQ(unpack(packed), in);
+        }
+    });
+}
+
 TEST(UnpackCells, ArbitraryBytesAgreeWithTheWalk) {
     at_every_kernel_level([] {
         std::mt19937 rng(5);

@@ -97,12 +97,22 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
         }
         const uint32_t same = Ops::same_as_next(source + block);
         if (in_run && same == kAllCells) continue;  // the run goes on through the block
-        const uint32_t starts = same | Ops::marker_chars(source + block);
+        const uint32_t markers = Ops::marker_chars(source + block);
+        const uint32_t starts = same | markers;
         if (!in_run && at == block && starts == 0) {  // the block is plain cells
             Ops::copy_block(out, source + at);
             out += kBlockBytes;
             at += kBlockBytes;
             continue;
+        }
+        // No cell equal to the next, but marker cells: each cell goes out alone, a marker cell
+        // as a run of 1, where the kernel level widens the block so at once.
+        if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
+            if (!in_run && at == block && same == 0) {
+                out = Ops::lone_cells(out, source + at, markers);
+                at += kBlockBytes;
+                continue;
+            }
         }
         // Each step: the plain cells up to the first that begins a run (none after a run or at
         // a run going on), then that run while each cell equals the next.

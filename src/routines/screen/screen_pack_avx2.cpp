@@ -37,6 +37,33 @@ uint32_t cell_bits(Lanes low, Lanes high) {
     return uint32_t(_mm256_movemask_epi8(packed));
 }
 
+// For each mask of marker cells among eight cells, the shuffle that widens the eight into their
+// elements (a marker cell into a run of 1) over two 16-byte halves, and the run bytes (0xFF, 1)
+// it inserts; the elements take 16 + 2 * (marker cells) bytes.
+struct Widen {
+    alignas(16) unsigned char shuffle[256][32];
+    alignas(16) unsigned char inserts[256][32];
+};
+constexpr Widen make_widen() {
+    Widen w{};
+    for (unsigned k = 0; k < 256; ++k) {
+        unsigned o = 0;
+        for (unsigned j = 0; j < 32; ++j) w.shuffle[k][j] = 0x80;  // zero: written over later
+        for (unsigned i = 0; i < 8; ++i) {
+            if (k >> i & 1) {
+                w.inserts[k][o] = kRunMarker;
+                w.inserts[k][o + 1] = 1;
+                o += 2;
+            }
+            w.shuffle[k][o] = (unsigned char)(2 * i);
+            w.shuffle[k][o + 1] = (unsigned char)(2 * i + 1);
+            o += 2;
+        }
+    }
+    return w;
+}
+constexpr Widen kWiden = make_widen();
+
 struct Avx2 {
     static constexpr unsigned kBlock = 32;
     static uint32_t same_as_next(const Byte* p) {
@@ -95,6 +122,24 @@ struct Avx2 {
         store_lanes(out + 32, load_lanes(p + 32));
     }
     static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
+    // The block's cells, none equal to the next, each as its element; stores 32 bytes past the
+    // elements at most, where the walk's room is.
+    static Byte* lone_cells(Byte* out, const Byte* p, uint32_t markers) {
+        for (unsigned g = 0; g < kBlock / 8; ++g, p += 16, markers >>= 8) {
+            const unsigned k = markers & 0xFF;
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto* shuffle = reinterpret_cast<const __m128i*>(kWiden.shuffle[k]);
+            const auto* inserts = reinterpret_cast<const __m128i*>(kWiden.inserts[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_shuffle_epi8(cells, _mm_load_si128(shuffle)),
+                                          _mm_load_si128(inserts)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                             _mm_or_si128(_mm_shuffle_epi8(cells, _mm_load_si128(shuffle + 1)),
+                                          _mm_load_si128(inserts + 1)));
+            out += 16 + 2 * _mm_popcnt_u32(k);
+        }
+        return out;
+    }
     static void fill32(Byte* out, const Byte* cell) {
         store_lanes(out, _mm256_set1_epi16(int16_t(load_cell(cell))));
     }
