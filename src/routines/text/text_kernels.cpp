@@ -221,6 +221,10 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
         }
         return count;
     }
+#if XBN_X86_KERNELS
+    if (m == 1 && advance == 1 && kernel_level() == KernelLevel::avx2)
+        return text_kernels::count_byte_avx2(y, size, x[0]);
+#endif
     const Filter f{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
     const text_kernels::ScanBlocks scan = text_kernels::scan_blocks();
     const size_t last_start = size - m;

@@ -57,6 +57,8 @@ TokenStart token_start_walk();
 #if defined(__x86_64__)
 size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
                         uint32_t& cand, uint32_t& nul);
+// The bytes equal to c in text[0, size) before its first NUL.
+size_t count_byte_avx2(const unsigned char* text, size_t size, unsigned char c);
 size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
                         size_t n);
 #endif

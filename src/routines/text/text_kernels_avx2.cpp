@@ -67,6 +67,29 @@ size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Fi
     return at;
 }
 
+// Four blocks a step while none holds a NUL, then a block at a time up to the NUL.
+size_t count_byte_avx2(const unsigned char* y, size_t size, unsigned char c) {
+    const __m256i byte = _mm256_set1_epi8(char(c)), zero = _mm256_setzero_si256();
+    size_t count = 0, at = 0;
+    auto hits = [&](__m256i v) { return size_t(_mm_popcnt_u32(bits(_mm256_cmpeq_epi8(v, byte)))); };
+    for (; size - at >= 128; at += 128) {
+        const __m256i a = load32(y + at), b = load32(y + at + 32);
+        const __m256i d = load32(y + at + 64), e = load32(y + at + 96);
+        const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(d, e));
+        if (bits(_mm256_cmpeq_epi8(low, zero))) break;
+        count += hits(a) + hits(b) + hits(d) + hits(e);
+    }
+    for (; size - at >= 32; at += 32) {
+        const __m256i a = load32(y + at);
+        const uint32_t eq = bits(_mm256_cmpeq_epi8(a, byte)),
+                       nul = bits(_mm256_cmpeq_epi8(a, zero));
+        if (nul) return count + size_t(_mm_popcnt_u32(eq & ((nul & (0u - nul)) - 1)));
+        count += size_t(_mm_popcnt_u32(eq));
+    }
+    for (; at < size && y[at]; ++at) count += y[at] == c;
+    return count;
+}
+
 namespace {
 
 unsigned popcount_bits(uint32_t m) {
