@@ -26,45 +26,38 @@ uint32_t bits(__m256i v) {
 
 }  // namespace
 
+// The first and last bytes first, two blocks a step with two loads a block; the middle byte
+// only where they pass.
 size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
                         uint32_t& cand, uint32_t& nul) {
     const __m256i first = _mm256_set1_epi8(char(f.first)), mid = _mm256_set1_epi8(char(f.mid));
     const __m256i last = _mm256_set1_epi8(char(f.last)), zero = _mm256_setzero_si256();
-    // The candidates and the NULs of the block at p, as byte masks.
-    auto block = [&](const unsigned char* p, __m256i& c, __m256i& n) {
+    // The candidates by the first and last bytes, or the NULs, of the block at p.
+    auto ends = [&](const unsigned char* p) {
         const __m256i a = load32(p);
-        c = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
-                                              _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
-                             _mm256_cmpeq_epi8(load32(p + f.last_at), last));
-        n = _mm256_cmpeq_epi8(a, zero);
+        return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                _mm256_cmpeq_epi8(load32(p + f.last_at), last)),
+                               _mm256_cmpeq_epi8(a, zero));
     };
-    // Two blocks a step while both fit, with one test for the two; then one.
-    for (; stop - at >= 32 && at <= stop - 32; at += 64) {
-        __m256i c0, n0, c1, n1;
-        block(y + at, c0, n0);
-        block(y + at + 32, c1, n1);
-        const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, n0), _mm256_or_si256(c1, n1));
-        if (_mm256_testz_si256(any, any)) continue;
-        if (!_mm256_testz_si256(_mm256_or_si256(c0, n0), _mm256_or_si256(c0, n0))) {
-            cand = bits(c0);
-            nul = bits(n0);
+    for (;;) {
+        if (at + 32 <= stop) {
+            if (bits(_mm256_or_si256(ends(y + at), ends(y + at + 32))) == 0) {
+                at += 64;
+                continue;
+            }
+        } else if (at > stop) {
             return at;
         }
-        cand = bits(c1);
-        nul = bits(n1);
-        return at + 32;
+        // A block that may hold a candidate or a NUL: all three bytes.
+        const unsigned char* p = y + at;
+        const __m256i a = load32(p);
+        nul = bits(_mm256_cmpeq_epi8(a, zero));
+        cand = bits(_mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                      _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
+                                     _mm256_cmpeq_epi8(load32(p + f.last_at), last)));
+        if (cand | nul) return at;
+        at += 32;
     }
-    for (; at <= stop; at += 32) {
-        __m256i c, n;
-        block(y + at, c, n);
-        const __m256i any = _mm256_or_si256(c, n);
-        if (!_mm256_testz_si256(any, any)) {
-            cand = bits(c);
-            nul = bits(n);
-            break;
-        }
-    }
-    return at;
 }
 
 // Four blocks a step while none holds a NUL, then a block at a time up to the NUL.
