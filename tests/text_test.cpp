@@ -267,3 +267,20 @@ TEST(TextKernels, TokenStartAgreesWithTheScanAtEveryLevel) {
         }
     });
 }
+
+// PARSESTR whole, copy included, on texts of every length to past a few vector steps.
+TEST_F(TextRoutines, ParsestrAgreesWithTheScanAtEveryLevel) {
+    at_every_kernel_level([&] {
+        std::mt19937 rng(12);
+        for (size_t length = 0; length < 400; length += 1 + length / 16) {
+            std::string text(length, 'x');
+            for (char& c : text) c = rng() % 5 == 0 ? ';' : char('a' + rng() % 3);
+            for (const int n : {1, 2, int(length / 6), int(length / 3) + 1}) {
+                if (n < 1) continue;
+                EXPECT_EQ(call("PARSESTR", {N(n), S(";,"), S(text)}).text,
+                          model_token(";,", size_t(n), text))
+                    << n << " " << text;
+            }
+        }
+    });
+}

@@ -24,7 +24,9 @@ extern "C" void PARSESTR(void) {
     // The scan writes NULs, so it runs over a copy up to and including the first NUL.
     auto* copy = static_cast<char*>(host_alloc(size + 1));
     const void* nul = std::memchr(text, '\0', size + 1);
-    std::memcpy(copy, text, size_t(static_cast<const char*>(nul) - text) + 1);
+    xbn::copy_bytes(reinterpret_cast<unsigned char*>(copy),
+                    reinterpret_cast<const unsigned char*>(text),
+                    size_t(static_cast<const char*>(nul) - text) + 1);
     // The n-th token's start in one pass; the scan from there closes it and leaves the cursor
     // where n scans from the copy's start would have.
     const size_t length = size_t(static_cast<const char*>(nul) - text);

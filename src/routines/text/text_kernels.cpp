@@ -274,6 +274,14 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
     return count;
 }
 
+void copy_bytes(Byte* target, const Byte* source, size_t n) {
+#if XBN_X86_KERNELS
+    if (kernel_level() == KernelLevel::avx2)
+        return text_kernels::copy_bytes_avx2(target, source, n);
+#endif
+    std::memcpy(target, source, n);
+}
+
 size_t nth_token_start(const Byte* text, size_t length, const Byte* set_bytes, size_t n) {
     text_kernels::DelimiterSet set{};
     for (const Byte* p = set_bytes; *p; ++p) {

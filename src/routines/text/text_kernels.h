@@ -17,6 +17,10 @@ size_t count_occurrences(const unsigned char* text, size_t size, const unsigned 
 size_t nth_token_start(const unsigned char* text, size_t length, const unsigned char* set,
                        size_t n);
 
+// Copies n bytes from source to target (apart), by vector moves where the kernel level has
+// them: the C library's string move is several times slower for some distances between the two.
+void copy_bytes(unsigned char* target, const unsigned char* source, size_t n);
+
 namespace text_kernels {
 
 // The bits set in m, without a population count instruction.
@@ -57,6 +61,8 @@ TokenStart token_start_walk();
 #if defined(__x86_64__)
 size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
                         uint32_t& cand, uint32_t& nul);
+void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n);
+
 // The bytes equal to c in text[0, size) before its first NUL.
 size_t count_byte_avx2(const unsigned char* text, size_t size, unsigned char c);
 size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,

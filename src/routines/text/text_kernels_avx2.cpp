@@ -60,6 +60,20 @@ size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Fi
     }
 }
 
+// Four blocks a step, then the last bytes by the C library.
+void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n) {
+    size_t at = 0;
+    for (; n - at >= 128; at += 128) {
+        const __m256i a = load32(source + at), b = load32(source + at + 32);
+        const __m256i c = load32(source + at + 64), d = load32(source + at + 96);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 96), d);
+    }
+    std::memcpy(target + at, source + at, n - at);
+}
+
 // Four blocks a step while none holds a NUL, then a block at a time up to the NUL.
 size_t count_byte_avx2(const unsigned char* y, size_t size, unsigned char c) {
     const __m256i byte = _mm256_set1_epi8(char(c)), zero = _mm256_setzero_si256();
