@@ -92,6 +92,12 @@ struct Rect {
     int top, left, bottom, right;
 };
 
+// Whether the clipped rectangle c spans whole screen rows of cols cells and its buffer rows are
+// as wide (width cells), so that both lie end to end.
+bool spans_rows(const Rect& c, size_t width, int cols) {
+    return c.left == 0 && c.right == cols - 1 && width == size_t(cols);
+}
+
 }  // namespace
 
 bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
@@ -108,6 +114,11 @@ void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) con
     if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
     const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
+    if (spans_rows(c, width, cols_)) {  // screen rows and buffer rows lie end to end alike
+        std::memcpy(buffer + size_t(c.top - top) * run, cell(c.top, 0),
+                    run * size_t(c.bottom - c.top + 1));
+        return;
+    }
     for (int r = c.top; r <= c.bottom; ++r) {
         size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(buffer + at, cell(r, c.left), run);
@@ -119,6 +130,11 @@ void Screen::restore(int top, int left, int bottom, int right, const uint8_t* bu
     if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
     const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
+    if (spans_rows(c, width, cols_)) {
+        std::memcpy(cell(c.top, 0), buffer + size_t(c.top - top) * run,
+                    run * size_t(c.bottom - c.top + 1));
+        return;
+    }
     for (int r = c.top; r <= c.bottom; ++r) {
         size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(cell(r, c.left), buffer + at, run);
