@@ -225,7 +225,10 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
     if (m == 1 && advance == 1 && kernel_level() == KernelLevel::avx2)
         return text_kernels::count_byte_avx2(y, size, x[0]);
 #endif
-    const Filter f{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
+    // The first byte and the last, and one in the middle; past 32 bytes the byte 32 on stands for
+    // the last in the first test, as the vector scan loads it with the next block anyway.
+    const Filter f = m > 32 ? Filter{x[0], x[m - 1], x[32], m - 1, 32}
+                            : Filter{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
     const text_kernels::ScanBlocks scan = text_kernels::scan_blocks();
     const size_t last_start = size - m;
     const bool blocks = last_start >= 31;
