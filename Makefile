@@ -54,8 +54,9 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
+# Five repetitions of every case, interleaved; the table of ratios at the end.
 bench: build
-	@build/bench/xbn-bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+	@nice build/bench/xbn-bench --benchmark_repetitions=5 --benchmark_min_time=0.2
 
 # The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
 # into a cache outside the clone (bindings/harbour/harbour.sh).

@@ -1,5 +1,6 @@
 // SCRCOMP and SCRDECOMP, and their kernels, against memcpy of the same bytes.
 #include <cstring>
+#include <random>
 
 #include "bench_support.h"
 #include "screen/screen_pack.h"
@@ -30,10 +31,21 @@ std::string typical_screen(int rows, int cols) {
     return s;
 }
 
-// 64 KiB of cells where no cell equals the next.
-std::string no_runs(size_t bytes) {
-    std::string s = random_text(bytes, 4, 26);
-    for (size_t i = 0; i < s.size(); i += 2) s[i + 1] = char(i / 2 % 2 ? 0x07 : 0x1F);
+// 64 KiB of random cells, one in 16 with 0xFF as its character, few equal to the next.
+std::string random_cells(size_t bytes) {
+    std::mt19937 rng(4);
+    std::string s(bytes, '\0');
+    for (size_t i = 0; i < bytes; i += 2) {
+        s[i] = rng() % 16 == 0 ? '\xFF' : char(rng());
+        s[i + 1] = char(rng() % 4 == 0 ? 0x1F : 0x07);
+    }
+    return s;
+}
+
+// 64 KiB of one cell: long runs only.
+std::string long_runs(size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += "\x20\x07";
     return s;
 }
 
@@ -43,23 +55,28 @@ std::string image(int64_t which) {
             return typical_screen(25, 80);
         case 1:
             return typical_screen(60, 200);
+        case 2:
+            return random_cells(64 * 1024);
         default:
-            return no_runs(64 * 1024);
+            return long_runs(64 * 1024);
     }
 }
 
 const char* image_name(int64_t which) {
-    return which == 0 ? "80x25" : which == 1 ? "200x60" : "64K no runs";
+    const char* names[] = {"80x25", "200x60", "64K random 0xFF", "64K long runs"};
+    return names[which];
 }
 
+// range(1): the allocator's debugging fills on (1) or off (0).
 void BM_Scrcomp(benchmark::State& state) {
     const std::string cells = image(state.range(0));
     PreparedCall c({Value::character(cells)});
+    c.host.memory().fill = state.range(1) != 0;
     for (auto _ : state) benchmark::DoNotOptimize(c.run(SCRCOMP));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
     state.SetLabel(image_name(state.range(0)));
 }
-BENCHMARK(BM_Scrcomp)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Scrcomp)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1});
 
 void BM_Scrdecomp(benchmark::State& state) {
     const std::string cells = image(state.range(0));
@@ -69,7 +86,7 @@ void BM_Scrdecomp(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
     state.SetLabel(image_name(state.range(0)));
 }
-BENCHMARK(BM_Scrdecomp)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Scrdecomp)->DenseRange(0, 3);
 
 // The kernels alone, into a block made once: what the routine costs without the host's copies.
 void BM_PackCells(benchmark::State& state) {
@@ -84,7 +101,7 @@ void BM_PackCells(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
     state.SetLabel(image_name(state.range(0)));
 }
-BENCHMARK(BM_PackCells)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_PackCells)->Arg(2);
 
 void BM_UnpackCells(benchmark::State& state) {
     const std::string cells = image(state.range(0));
@@ -94,30 +111,14 @@ void BM_UnpackCells(benchmark::State& state) {
     std::vector<unsigned char> out(cells.size());
     for (auto _ : state) {
         benchmark::DoNotOptimize(packed_cells_size(packed.data(), packed.size()));
-        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size()));
+        benchmark::DoNotOptimize(
+            unpack_cells(packed.data(), out.data(), packed.size(), out.size()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
     state.SetLabel(image_name(state.range(0)));
 }
-BENCHMARK(BM_UnpackCells)->Arg(0)->Arg(1)->Arg(2);
-
-// Long runs only: 64 KiB of one cell, 129 run elements.
-void BM_UnpackCells_LongRuns(benchmark::State& state) {
-    std::string cells;
-    for (size_t i = 0; i < 32 * 1024; ++i) cells += "\x20\x07";
-    const auto* in = reinterpret_cast<const unsigned char*>(cells.data());
-    std::vector<unsigned char> packed(packed_cells_bound(in, cells.size()));
-    packed.resize(pack_cells(in, packed.data(), cells.size()));
-    std::vector<unsigned char> out(cells.size());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(packed_cells_size(packed.data(), packed.size()));
-        benchmark::DoNotOptimize(unpack_cells(packed.data(), out.data(), packed.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
-}
-BENCHMARK(BM_UnpackCells_LongRuns);
+BENCHMARK(BM_UnpackCells)->Arg(2)->Arg(3);
 
 void BM_Baseline_Memcpy(benchmark::State& state) {
     const size_t n = image(state.range(0)).size();
@@ -132,21 +133,27 @@ void BM_Baseline_Memcpy(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
-BENCHMARK(BM_Baseline_Memcpy)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Baseline_Memcpy)->Arg(0)->Arg(1)->Arg(2);  // the unpacked size is the image's
 
 }  // namespace
 
-XBN_RATIO("pack_cells 80x25 screen / memcpy", "BM_PackCells/0", "BM_Baseline_Memcpy/0");
-XBN_RATIO("pack_cells 200x60 screen / memcpy", "BM_PackCells/1", "BM_Baseline_Memcpy/1");
-XBN_RATIO("pack_cells 64 KiB no runs / memcpy", "BM_PackCells/2", "BM_Baseline_Memcpy/2");
-XBN_RATIO("unpack_cells 80x25 screen / memcpy", "BM_UnpackCells/0", "BM_Baseline_Memcpy/0");
-XBN_RATIO("unpack_cells 200x60 screen / memcpy", "BM_UnpackCells/1", "BM_Baseline_Memcpy/1");
-XBN_RATIO("unpack_cells 64 KiB no runs / memcpy", "BM_UnpackCells/2", "BM_Baseline_Memcpy/2");
-XBN_RATIO("unpack_cells 64 KiB long runs / memcpy", "BM_UnpackCells_LongRuns",
-          "BM_Baseline_Memcpy/2");
-XBN_RATIO("SCRCOMP 80x25 screen / memcpy", "BM_Scrcomp/0", "BM_Baseline_Memcpy/0");
-XBN_RATIO("SCRCOMP 200x60 screen / memcpy", "BM_Scrcomp/1", "BM_Baseline_Memcpy/1");
-XBN_RATIO("SCRCOMP 64 KiB no runs / memcpy", "BM_Scrcomp/2", "BM_Baseline_Memcpy/2");
-XBN_RATIO("SCRDECOMP 80x25 screen / memcpy", "BM_Scrdecomp/0", "BM_Baseline_Memcpy/0");
-XBN_RATIO("SCRDECOMP 200x60 screen / memcpy", "BM_Scrdecomp/1", "BM_Baseline_Memcpy/1");
-XBN_RATIO("SCRDECOMP 64 KiB no runs / memcpy", "BM_Scrdecomp/2", "BM_Baseline_Memcpy/2");
+XBN_RATIO("4a", "SCRCOMP 80x25 screen / memcpy of the image", "BM_Scrcomp/0/0",
+          "BM_Baseline_Memcpy/0", 4);
+XBN_RATIO("4b", "SCRCOMP 200x60 screen / memcpy of the image", "BM_Scrcomp/1/0",
+          "BM_Baseline_Memcpy/1", 4);
+XBN_RATIO("4c", "SCRCOMP 64 KiB random cells with 0xFF characters / memcpy of the image",
+          "BM_Scrcomp/2/0", "BM_Baseline_Memcpy/2", 4);
+XBN_RATIO("4d", "SCRCOMP 64 KiB random cells, allocator fills on / off", "BM_Scrcomp/2/1",
+          "BM_Scrcomp/2/0", 0);
+XBN_RATIO("4e", "pack_cells alone, 64 KiB random cells / memcpy", "BM_PackCells/2",
+          "BM_Baseline_Memcpy/2", 0);
+XBN_RATIO("5a", "SCRDECOMP 80x25 screen / memcpy of the unpacked size", "BM_Scrdecomp/0",
+          "BM_Baseline_Memcpy/0", 4);
+XBN_RATIO("5b", "SCRDECOMP 200x60 screen / memcpy of the unpacked size", "BM_Scrdecomp/1",
+          "BM_Baseline_Memcpy/1", 4);
+XBN_RATIO("5c", "SCRDECOMP 64 KiB random cells / memcpy of the unpacked size", "BM_Scrdecomp/2",
+          "BM_Baseline_Memcpy/2", 4);
+XBN_RATIO("5d", "SCRDECOMP 64 KiB of long runs / memcpy of the unpacked size", "BM_Scrdecomp/3",
+          "BM_Baseline_Memcpy/2", 1.5);
+XBN_RATIO("5e", "unpack_cells alone, 64 KiB of long runs / memcpy", "BM_UnpackCells/3",
+          "BM_Baseline_Memcpy/2", 0);

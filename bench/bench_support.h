@@ -31,21 +31,25 @@ struct PreparedCall {
     Value run(HostRoutine r) { return host.call(r, std::span<const Arg>(args)).value; }
 };
 
-// A case and the baseline it is compared with; xbn-bench prints the ratio of their times.
+// A row of the table xbn-bench prints: a case, the baseline it is compared with, and the aim
+// for the ratio of their times (at most aim; 0 for a row shown without one). Rows print in
+// the order of their keys.
 struct RatioPair {
-    std::string label, subject, baseline;
+    std::string key, label, subject, baseline;
+    double aim;
 };
 std::vector<RatioPair>& ratio_pairs();
 struct RatioRegistrar {
-    RatioRegistrar(const char* label, const char* subject, const char* baseline) {
-        ratio_pairs().push_back({label, subject, baseline});
+    RatioRegistrar(const char* key, const char* label, const char* subject, const char* baseline,
+                   double aim) {
+        ratio_pairs().push_back({key, label, subject, baseline, aim});
     }
 };
 #define XBN_BENCH_CAT2(a, b) a##b
 #define XBN_BENCH_CAT(a, b) XBN_BENCH_CAT2(a, b)
-// XBN_RATIO("what", "BM_Case/arg", "BM_Baseline/arg");
-#define XBN_RATIO(label, subject, baseline)                                                 \
-    static ::xbn::bench::RatioRegistrar XBN_BENCH_CAT(xbn_ratio_, __LINE__)(label, subject, \
-                                                                            baseline)
+// XBN_RATIO("key", "what", "BM_Case/arg", "BM_Baseline/arg", aim);
+#define XBN_RATIO(key, label, subject, baseline, aim)                                            \
+    static ::xbn::bench::RatioRegistrar XBN_BENCH_CAT(xbn_ratio_, __LINE__)(key, label, subject, \
+                                                                            baseline, aim)
 
 }  // namespace xbn::bench

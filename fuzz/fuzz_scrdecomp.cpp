@@ -1,15 +1,19 @@
-// SCRDECOMP on arbitrary bytes: the result is exactly the size the walk counts, made of the
-// complete elements' cells, with no sanitizer report and no defect of the allocator.
+// SCRDECOMP on arbitrary bytes at every kernel level: the result is exactly the size the walk
+// counts, made of the complete elements' cells, with no sanitizer report and no defect of the
+// allocator.
 #include <xbnative/routines.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_levels.h"
 #include "reference_host.h"
 #include "screen/screen_pack.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void check(const uint8_t* data, size_t size) {
     const size_t counted = xbn::packed_cells_size(data, size);
     xbn::ReferenceHost host;
     xbn::CallResult r =
@@ -33,5 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 4;
     }
     if (out != counted) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    xbn::fuzzing::at_each_level([&](xbn::KernelLevel) { check(data, size); });
     return 0;
 }

@@ -1,26 +1,35 @@
-// SCRCOMP then SCRDECOMP on arbitrary cell strings (the input less an odd last byte): the cells
-// come back byte for byte, and the packed form is no longer than the bound the block was sized by.
+// SCRCOMP then SCRDECOMP on arbitrary cell strings (the input less an odd last byte) at every
+// kernel level: the cells come back byte for byte, the packed form is no longer than the bound
+// the block was sized by, and every level packs to the same bytes.
 #include <xbnative/routines.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_levels.h"
 #include "reference_host.h"
 #include "screen/screen_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = size & ~size_t(1);
     const std::string cells(data, data + length);
-    xbn::ReferenceHost host;
-    xbn::CallResult packed = host.call(SCRCOMP, {xbn::Value::character(cells)});
-    if (!packed.defects.empty() || packed.error) std::abort();
-    if (packed.value.kind != xbn::Value::Kind::Character) std::abort();
-    if (packed.value.text.size() > xbn::packed_cells_bound(data, length)) std::abort();
-    bool marker_cell = false;
-    for (size_t i = 0; i < length; i += 2) marker_cell |= data[i] == xbn::kRunMarker;
-    if (!marker_cell && packed.value.text.size() > length) std::abort();
-    xbn::CallResult back = host.call(SCRDECOMP, {packed.value});
-    if (!back.defects.empty() || back.error || back.value.text != cells) std::abort();
+    std::string first;  // the packed form at the first level
+    xbn::fuzzing::at_each_level([&](xbn::KernelLevel level) {
+        xbn::ReferenceHost host;
+        xbn::CallResult packed = host.call(SCRCOMP, {xbn::Value::character(cells)});
+        if (!packed.defects.empty() || packed.error) std::abort();
+        if (packed.value.kind != xbn::Value::Kind::Character) std::abort();
+        if (packed.value.text.size() > xbn::packed_cells_bound(data, length)) std::abort();
+        bool marker_cell = false;
+        for (size_t i = 0; i < length; i += 2) marker_cell |= data[i] == xbn::kRunMarker;
+        if (!marker_cell && packed.value.text.size() > length) std::abort();
+        xbn::CallResult back = host.call(SCRDECOMP, {packed.value});
+        if (!back.defects.empty() || back.error || back.value.text != cells) std::abort();
+        if (level == xbn::KernelLevel::portable)
+            first = packed.value.text;
+        else if (packed.value.text != first)
+            std::abort();
+    });
     return 0;
 }

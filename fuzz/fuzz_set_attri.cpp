@@ -1,7 +1,7 @@
 // SET_ATTRI with arbitrary parameter lists and coordinates on screens of random size.
 // No sanitizer report and no allocator defect; characters never change; a false answer leaves
 // the screen as it was; a true one gives the on-screen part of the rectangle one attribute and
-// leaves every other cell as it was.
+// leaves every other cell as it was. The kernel level comes from the input.
 #include <xbnative/routines.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "kernels/kernel_level.h"
 #include "reference_host.h"
 
 using xbn::Arg;
@@ -49,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int rows = 1 + r.byte() % 64, cols = 1 + r.byte() % 96;
     xbn::ReferenceHost host(rows, cols);
     host.colour_attribute = r.byte();
-    for (size_t i = 1; i < 8; ++i) r.byte();  // the seeds hold eight colour bytes here
+    // The seeds hold eight colour bytes here; the next one picks the kernel level.
+    xbn::force_kernel_level(xbn::KernelLevel(r.byte() % 3));
+    for (size_t i = 2; i < 8; ++i) r.byte();
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col) {
             host.screen().cell(row, col)[0] = uint8_t(row * 31 + col);

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "kernel_levels.h"
 
 using namespace xbn;
 using namespace xbn::testing;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Byte = unsigned char;
+using Bytes = std::vector<Byte>;
 
 Bytes hex(const std::string& text) {
     Bytes out;
@@ -54,7 +56,7 @@ Bytes pack(const Bytes& in) {
 }
 Bytes unpack(const Bytes& in) {
     Bytes out(packed_cells_size(in.data(), in.size()));
-    EXPECT_EQ(unpack_cells(in.data(), out.data(), in.size()), out.size());
+    EXPECT_EQ(unpack_cells(in.data(), out.data(), in.size(), out.size()), out.size());
     return out;
 }
 
@@ -110,114 +112,152 @@ Bytes model_unpack(const Bytes& in) {
 }  // namespace
 
 TEST(PackCells, Table) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"41 07", "41 07"},
-        {"41 07 41 07", "FF 02 41 07"},
-        {"41 07 41 07 41 07 42 1F", "FF 03 41 07 42 1F"},
-        {repeat("20 07", 255), "FF FF 20 07"},
-        {repeat("20 07", 256), "FF FF 20 07 20 07"},
-        {repeat("20 07", 257), "FF FF 20 07 FF 02 20 07"},
-        {repeat("20 07", 510), "FF FF 20 07 FF FF 20 07"},
-        {"00 00", "00 00"},
-        {"41 07 00 00 42 1F", "41 07 00 00 42 1F"},
-        {"00 00 00 00 42 1F", "FF 02 00 00 42 1F"},
-        {"FF 41 FF 41 42 07", "FF 02 FF 41 42 07"},
-        // Equal bytes in different places are different cells.
-        {"41 07 07 41", "41 07 07 41"},
-        // The stretch runs on across the fast path's groups of four.
-        {"41 07 42 07 43 07 44 07" + repeat("45 07", 9) + "46 07",
-         "41 07 42 07 43 07 44 07 FF 09 45 07 46 07"},
-        // A lone cell with the marker as its character: a run of 1.
-        {"FF 41", "FF 01 FF 41"},
-        {"41 07 FF 41 42 07 43 07 44 07", "41 07 FF 01 FF 41 42 07 43 07 44 07"},
-        {repeat("FF 41", 256), "FF FF FF 41 FF 01 FF 41"},
-        {"FF FF FF FF", "FF 02 FF FF"},
-        // Nothing, and an odd byte that is no cell.
-        {"", ""},
-        {"41 07 42", "41 07"},
-        {"FF", ""},
-    };
-    for (const Case& c : cases) {
-        const Bytes in = hex(c.in);
-        const Bytes packed = pack(in);
-        EXPECT_EQ(to_hex(packed), to_hex(hex(c.out))) << c.in.substr(0, 40);
-        if (in.size() % 2 == 0) {
-            EXPECT_EQ(unpack(packed), in) << c.in.substr(0, 40);
+    at_every_kernel_level([] {
+        struct Case {
+            std::string in, out;
+        } cases[] = {
+            {"41 07", "41 07"},
+            {"41 07 41 07", "FF 02 41 07"},
+            {"41 07 41 07 41 07 42 1F", "FF 03 41 07 42 1F"},
+            {repeat("20 07", 255), "FF FF 20 07"},
+            {repeat("20 07", 256), "FF FF 20 07 20 07"},
+            {repeat("20 07", 257), "FF FF 20 07 FF 02 20 07"},
+            {repeat("20 07", 510), "FF FF 20 07 FF FF 20 07"},
+            {"00 00", "00 00"},
+            {"41 07 00 00 42 1F", "41 07 00 00 42 1F"},
+            {"00 00 00 00 42 1F", "FF 02 00 00 42 1F"},
+            {"FF 41 FF 41 42 07", "FF 02 FF 41 42 07"},
+            // Equal bytes in different places are different cells.
+            {"41 07 07 41", "41 07 07 41"},
+            // The stretch runs on across the fast path's groups of four.
+            {"41 07 42 07 43 07 44 07" + repeat("45 07", 9) + "46 07",
+             "41 07 42 07 43 07 44 07 FF 09 45 07 46 07"},
+            // A lone cell with the marker as its character: a run of 1.
+            {"FF 41", "FF 01 FF 41"},
+            {"41 07 FF 41 42 07 43 07 44 07", "41 07 FF 01 FF 41 42 07 43 07 44 07"},
+            {repeat("FF 41", 256), "FF FF FF 41 FF 01 FF 41"},
+            {"FF FF FF FF", "FF 02 FF FF"},
+            // Nothing, and an odd byte that is no cell.
+            {"", ""},
+            {"41 07 42", "41 07"},
+            {"FF", ""},
+        };
+        for (const Case& c : cases) {
+            const Bytes in = hex(c.in);
+            const Bytes packed = pack(in);
+            EXPECT_EQ(to_hex(packed), to_hex(hex(c.out))) << c.in.substr(0, 40);
+            if (in.size() % 2 == 0) {
+                EXPECT_EQ(unpack(packed), in) << c.in.substr(0, 40);
+            }
         }
-    }
+    });
 }
 
 TEST(PackCells, BoundCountsTwoMoreForEachMarkerCell) {
-    EXPECT_EQ(packed_cells_bound(nullptr, 0), 0u);
-    const Bytes plain = hex("41 07 FE FF 42 07 07 FF");  // 0xFF only as an attribute
-    EXPECT_EQ(packed_cells_bound(plain.data(), plain.size()), plain.size());
-    const Bytes markers = hex(repeat("FF 01 FF 02", 5) + "FF 03");  // eleven lone marker cells
-    EXPECT_EQ(packed_cells_bound(markers.data(), markers.size()), 2 * markers.size());
-    EXPECT_EQ(pack(markers).size(), 2 * markers.size());  // the worst case fills it
-    const Bytes odd = hex("FF 01 FF");
-    EXPECT_EQ(packed_cells_bound(odd.data(), odd.size()), 4u);
+    at_every_kernel_level([] {
+        EXPECT_EQ(packed_cells_bound(nullptr, 0), 0u);
+        const Bytes plain = hex("41 07 FE FF 42 07 07 FF");  // 0xFF only as an attribute
+        EXPECT_EQ(packed_cells_bound(plain.data(), plain.size()), plain.size());
+        const Bytes markers = hex(repeat("FF 01 FF 02", 5) + "FF 03");  // eleven lone marker cells
+        EXPECT_EQ(packed_cells_bound(markers.data(), markers.size()), 2 * markers.size());
+        EXPECT_EQ(pack(markers).size(), 2 * markers.size());  // the worst case fills it
+        // Past the counters' 255 a lane: 20,000 marker cells between plain ones.
+        Bytes many;
+        for (size_t i = 0; i < 20001; ++i)
+            many.insert(many.end(), {Byte(i % 2 ? 0x41 : 0xFF), 0x07});
+        EXPECT_EQ(packed_cells_bound(many.data(), many.size()), many.size() + 2 * 10001);
+        const Bytes odd = hex("FF 01 FF");
+        EXPECT_EQ(packed_cells_bound(odd.data(), odd.size()), 4u);
+    });
 }
 
 TEST(UnpackCells, Table) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
-        {"FF 03 20 07", "20 07 20 07 20 07"},
-        {"FF 01 FF 41", "FF 41"},
-        {"41 07 FF 00 41 07 42 07", "41 07 42 07"},
-        {"FF 00 41 07", ""},
-        {"FF 11 41 07", repeat("41 07", 17)},
-        {"00 00 FF 02 00 00", "00 00 00 00 00 00"},
-        {"", ""},
-        // An element cut off by the end: the complete ones only.
-        {"41", ""},
-        {"41 07 42", "41 07"},
-        {"FF", ""},
-        {"41 07 FF", "41 07"},
-        {"41 07 FF 03", "41 07"},
-        {"41 07 FF 03 20", "41 07"},
-        {"41 07 42 07 43 07 44 07 FF 02", "41 07 42 07 43 07 44 07"},
-    };
-    for (const Case& c : cases) {
-        const Bytes in = hex(c.in);
-        EXPECT_EQ(packed_cells_size(in.data(), in.size()), hex(c.out).size()) << c.in;
-        EXPECT_EQ(to_hex(unpack(in)), to_hex(hex(c.out))) << c.in;
-    }
+    at_every_kernel_level([] {
+        struct Case {
+            std::string in, out;
+        } cases[] = {
+            {"FF 03 20 07", "20 07 20 07 20 07"},
+            {"FF 01 FF 41", "FF 41"},
+            {"41 07 FF 00 41 07 42 07", "41 07 42 07"},
+            {"FF 00 41 07", ""},
+            {"FF 11 41 07", repeat("41 07", 17)},
+            {"00 00 FF 02 00 00", "00 00 00 00 00 00"},
+            {"", ""},
+            // An element cut off by the end: the complete ones only.
+            {"41", ""},
+            {"41 07 42", "41 07"},
+            {"FF", ""},
+            {"41 07 FF", "41 07"},
+            {"41 07 FF 03", "41 07"},
+            {"41 07 FF 03 20", "41 07"},
+            {"41 07 42 07 43 07 44 07 FF 02", "41 07 42 07 43 07 44 07"},
+        };
+        for (const Case& c : cases) {
+            const Bytes in = hex(c.in);
+            EXPECT_EQ(packed_cells_size(in.data(), in.size()), hex(c.out).size()) << c.in;
+            EXPECT_EQ(to_hex(unpack(in)), to_hex(hex(c.out))) << c.in;
+        }
+    });
 }
 
 TEST(PackCells, RoundTripAndAgreesWithTheModel) {
-    std::mt19937 rng(11);
-    // Few distinct cells, so stretches of every length turn up, the marker among them.
-    const unsigned char chars[] = {0x20, 0x41, 0xFF, 0x00}, attrs[] = {0x07, 0x1F, 0xFF};
-    for (int round = 0; round < 3000; ++round) {
-        Bytes in;
-        const size_t stretches = rng() % 40;
-        const unsigned kinds = 1 + rng() % 4;
-        for (size_t s = 0; s < stretches; ++s) {
-            const unsigned char c = chars[rng() % kinds], a = attrs[rng() % 3];
-            const size_t n = rng() % 8 == 0 ? rng() % 600 : 1 + rng() % 5;
-            for (size_t k = 0; k < n; ++k) in.insert(in.end(), {c, a});
+    at_every_kernel_level([] {
+        std::mt19937 rng(11);
+        // Few distinct cells, so stretches of every length turn up, the marker among them.
+        const unsigned char chars[] = {0x20, 0x41, 0xFF, 0x00}, attrs[] = {0x07, 0x1F, 0xFF};
+        for (int round = 0; round < 3000; ++round) {
+            Bytes in;
+            const size_t stretches = rng() % 40;
+            const unsigned kinds = 1 + rng() % 4;
+            for (size_t s = 0; s < stretches; ++s) {
+                const unsigned char c = chars[rng() % kinds], a = attrs[rng() % 3];
+                const size_t n = rng() % 8 == 0 ? rng() % 600 : 1 + rng() % 5;
+                for (size_t k = 0; k < n; ++k) in.insert(in.end(), {c, a});
+            }
+            const Bytes packed = pack(in);
+            ASSERT_EQ(to_hex(packed), to_hex(model_pack(in))) << to_hex(in);
+            ASSERT_EQ(unpack(packed), in) << to_hex(in);
+            bool marker_cell = false;
+            for (size_t i = 0; i < in.size(); i += 2) marker_cell |= in[i] == 0xFF;
+            if (!marker_cell) {
+                ASSERT_LE(packed.size(), in.size());
+            }
         }
-        const Bytes packed = pack(in);
-        ASSERT_EQ(to_hex(packed), to_hex(model_pack(in))) << to_hex(in);
-        ASSERT_EQ(unpack(packed), in) << to_hex(in);
-        bool marker_cell = false;
-        for (size_t i = 0; i < in.size(); i += 2) marker_cell |= in[i] == 0xFF;
-        if (!marker_cell) {
-            ASSERT_LE(packed.size(), in.size());
+    });
+}
+
+// Random cells, few equal to the next, one in eight with the marker as its character: blocks of
+// lone cells and lone marker cells, as saved screens of graphics characters hold them.
+TEST(PackCells, LoneMarkerCellsAgreeWithTheModel) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(8);
+        for (int round = 0; round < 200; ++round) {
+            Bytes in(2 * (rng() % 700));
+            for (size_t i = 0; i < in.size(); i += 2) {
+                in[i] = rng() % 8 == 0 ? 0xFF : Byte(rng());
+                in[i + 1] = Byte(rng() % 3);
+                if (i > 0 && rng() % 64 == 0) {  // now and then a run of 2
+                    in[i] = in[i - 2];
+                    in[i + 1] = in[i - 1];
+                }
+            }
+            const Bytes packed = pack(in);
+            ASSERT_EQ(to_hex(packed), to_hex(model_pack(in)));
+            ASSERT_EQ(unpack(packed), in);
         }
-    }
+    });
 }
 
 TEST(UnpackCells, ArbitraryBytesAgreeWithTheWalk) {
-    std::mt19937 rng(5);
-    for (int round = 0; round < 3000; ++round) {
-        Bytes in(rng() % 64);
-        for (unsigned char& b : in) b = rng() % 3 == 0 ? 0xFF : static_cast<unsigned char>(rng());
-        ASSERT_EQ(unpack(in), model_unpack(in)) << to_hex(in);
-    }
+    at_every_kernel_level([] {
+        std::mt19937 rng(5);
+        for (int round = 0; round < 3000; ++round) {
+            Bytes in(rng() % 300);
+            for (unsigned char& b : in)
+                b = rng() % 3 == 0 ? 0xFF : static_cast<unsigned char>(rng());
+            ASSERT_EQ(unpack(in), model_unpack(in)) << to_hex(in);
+        }
+    });
 }
 
 using ScreenPacking = HostTest;

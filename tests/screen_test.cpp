@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "kernel_levels.h"
 #include "screen/colour_spec.h"
 #include "screen_print.h"
 #include "shell.h"
@@ -287,6 +288,20 @@ TEST_F(SetAttriTest, Rectangles) {
         EXPECT_EQ(host.memory().peak_bytes(),
                   size_t(c.pbottom - c.ptop + 1) * size_t(c.pright - c.pleft + 1) * 2);
     }
+}
+
+// Rectangles of every width from one cell to the whole row, at every kernel level: the
+// painting's vector steps, its overlapping last step and its short path.
+TEST_F(SetAttriTest, EveryWidthAtEveryKernelLevel) {
+    at_every_kernel_level([&] {
+        for (int width = 1; width <= 80; ++width) {
+            pattern(25, 80);
+            const int left = (width * 7) % (81 - width), bottom = width % 3;
+            EXPECT_TRUE(call("SET_ATTRI", {N(0), N(left), N(bottom), N(left + width - 1), N(width)})
+                            .logical);
+            expect_painted(0, left, bottom, left + width - 1, uint8_t(width));
+        }
+    });
 }
 
 TEST_F(SetAttriTest, LargeScreenBeyondSixteenBitCounts) {

@@ -3,8 +3,10 @@
 #include <random>
 
 #include "host_fixture.h"
+#include "kernel_levels.h"
 #include "text/scan_token.h"
 #include "text/string_ops.h"
+#include "text/text_kernels.h"
 
 using namespace xbn;
 using namespace xbn::testing;
@@ -172,4 +174,113 @@ TEST_F(TextRoutines, ParsestrLeavesTheTextUnchangedAlsoByReference) {
     EXPECT_EQ(r.value.text, "b");
     EXPECT_EQ(text.text, "a,b,c");
     EXPECT_TRUE(r.defects.empty());
+}
+
+namespace {
+
+// COUNTSTR's count as its steps define it: the leftmost occurrence before the NUL, then on by
+// the full advance.
+size_t model_count(const std::string& needle, size_t advance, const std::string& text) {
+    const std::string hay = text.substr(0, text.find('\0'));
+    size_t count = 0;
+    for (size_t pos = 0; pos <= hay.size();) {
+        const size_t at = hay.find(needle, pos);
+        if (at == std::string::npos) break;
+        ++count;
+        pos = at + advance;
+    }
+    return count;
+}
+
+// PARSESTR's token by the scanner, n calls over a copy.
+std::string model_token(const std::string& set, size_t n, const std::string& text) {
+    std::string copy = text.substr(0, text.find('\0'));
+    char* token = scan_token(copy.data(), set.c_str());
+    for (size_t i = 1; i < n && token; ++i) token = scan_token(nullptr, set.c_str());
+    return token ? token : "";
+}
+
+}  // namespace
+
+// Texts long enough for whole blocks and their tails, from small alphabets so that filters
+// pass often, with NULs, needles with a NUL inside, and periodic texts.
+TEST(TextKernels, CountAgreesWithTheModelAtEveryLevel) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(3);
+        for (int round = 0; round < 4000; ++round) {
+            const int alphabet = 1 + int(rng() % 4);
+            std::string text(rng() % 200, 'a'), needle(1 + rng() % (round % 5 == 0 ? 70 : 9), 'a');
+            for (char& c : text) c = char('a' + rng() % unsigned(alphabet));
+            for (char& c : needle) c = char('a' + rng() % unsigned(alphabet));
+            if (rng() % 8 == 0 && !text.empty()) text[rng() % text.size()] = '\0';
+            if (rng() % 4 == 0) text = needle + text + needle;
+            size_t advance = needle.size();
+            if (rng() % 6 == 0) advance += 1 + rng() % 5;  // the needle's NUL and bytes after it
+            const auto* y = reinterpret_cast<const unsigned char*>(text.data());
+            const auto* x = reinterpret_cast<const unsigned char*>(needle.data());
+            ASSERT_EQ(count_occurrences(y, text.size(), x, needle.size(), advance),
+                      model_count(needle, advance, text))
+                << needle << " +" << advance << " in " << text;
+        }
+    });
+}
+
+// Where the filter passes at every position but the needle fails late: the count goes over
+// to two-way matching and stays right.
+TEST(TextKernels, CountWhereTheFilterFails) {
+    at_every_kernel_level([] {
+        for (size_t m : {17u, 64u, 300u}) {
+            std::string needle(m, 'a');
+            needle[m / 3] = 'b';
+            for (const std::string& text :
+                 {std::string(20000, 'a'), std::string(20000, 'a') + needle,
+                  needle + std::string(9000, 'a') + needle + "a" + needle}) {
+                const auto* y = reinterpret_cast<const unsigned char*>(text.data());
+                const auto* x = reinterpret_cast<const unsigned char*>(needle.data());
+                ASSERT_EQ(count_occurrences(y, text.size(), x, m, m), model_count(needle, m, text));
+            }
+        }
+    });
+}
+
+TEST(TextKernels, TokenStartAgreesWithTheScanAtEveryLevel) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(9);
+        const std::string sets[] = {",",         ",;",         "ab",
+                                    "\x80\xff ", "abcdefghij", ",;:|/\\-+=_!?#%&*"};
+        for (int round = 0; round < 3000; ++round) {
+            const std::string& set = sets[size_t(round) % std::size(sets)];
+            std::string text(rng() % 300, 'x');
+            for (char& c : text)
+                c = rng() % 3 == 0 ? set[rng() % set.size()] : char(rng() % 4 == 0 ? rng() : 'x');
+            const size_t length =
+                text.find('\0') == std::string::npos ? text.size() : text.find('\0');
+            text.resize(length);
+            const size_t n = 1 + rng() % 40;
+            const size_t start =
+                nth_token_start(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                reinterpret_cast<const unsigned char*>(set.c_str()), n);
+            std::string copy = text;
+            char* token = scan_token(copy.data() + start, set.c_str());
+            ASSERT_EQ(token ? std::string(token) : "", model_token(set, n, text))
+                << n << " " << text;
+        }
+    });
+}
+
+// PARSESTR whole, copy included, on texts of every length to past a few vector steps.
+TEST_F(TextRoutines, ParsestrAgreesWithTheScanAtEveryLevel) {
+    at_every_kernel_level([&] {
+        std::mt19937 rng(12);
+        for (size_t length = 0; length < 400; length += 1 + length / 16) {
+            std::string text(length, 'x');
+            for (char& c : text) c = rng() % 5 == 0 ? ';' : char('a' + rng() % 3);
+            for (const int n : {1, 2, int(length / 6), int(length / 3) + 1}) {
+                if (n < 1) continue;
+                EXPECT_EQ(call("PARSESTR", {N(n), S(";,"), S(text)}).text,
+                          model_token(";,", size_t(n), text))
+                    << n << " " << text;
+            }
+        }
+    });
 }

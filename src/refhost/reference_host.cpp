@@ -64,24 +64,6 @@ Value Value::make_array(std::vector<Value> elements) {
     return v;
 }
 
-int Value::type_bits() const {
-    switch (kind) {
-        case Kind::Character:
-            return HOST_CHARACTER;
-        case Kind::Numeric:
-            return HOST_NUMERIC;
-        case Kind::Logical:
-            return HOST_LOGICAL;
-        case Kind::Date:
-            return HOST_DATE;
-        case Kind::Array:
-            return HOST_ARRAY;
-        case Kind::Nil:
-            break;
-    }
-    return 0;
-}
-
 // Days from civil, after the well-known era algorithm; day 1 is 0001-01-01.
 int32_t date_from_ymd(int y, int m, int d) {
     y -= m <= 2;
@@ -125,6 +107,12 @@ struct Rect {
     int top, left, bottom, right;
 };
 
+// Whether the clipped rectangle c spans whole screen rows of cols cells and its buffer rows are
+// as wide (width cells), so that both lie end to end.
+bool spans_rows(const Rect& c, size_t width, int cols) {
+    return c.left == 0 && c.right == cols - 1 && width == size_t(cols);
+}
+
 }  // namespace
 
 bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
@@ -141,6 +129,11 @@ void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) con
     if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
     const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
+    if (spans_rows(c, width, cols_)) {  // screen rows and buffer rows lie end to end alike
+        std::memcpy(buffer + size_t(c.top - top) * run, cell(c.top, 0),
+                    run * size_t(c.bottom - c.top + 1));
+        return;
+    }
     for (int r = c.top; r <= c.bottom; ++r) {
         size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(buffer + at, cell(r, c.left), run);
@@ -152,6 +145,11 @@ void Screen::restore(int top, int left, int bottom, int right, const uint8_t* bu
     if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
     const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
     const size_t run = size_t(c.right - c.left + 1) * 2;
+    if (spans_rows(c, width, cols_)) {
+        std::memcpy(cell(c.top, 0), buffer + size_t(c.top - top) * run,
+                    run * size_t(c.bottom - c.top + 1));
+        return;
+    }
     for (int r = c.top; r <= c.bottom; ++r) {
         size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
         std::memcpy(cell(r, c.left), buffer + at, run);
@@ -160,51 +158,106 @@ void Screen::restore(int top, int left, int bottom, int right, const uint8_t* bu
 
 // ---- Allocator ----
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepSpare = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepSpare = false;
+#else
+constexpr bool kKeepSpare = true;
+#endif
+#else
+constexpr bool kKeepSpare = true;
+#endif
+constexpr size_t kMostSpare = size_t(64) << 20;  // larger blocks go back at once
+
+}  // namespace
+
+Allocator::Block Allocator::take(size_t capacity) {
+    if (spare_.bytes && spare_.capacity >= capacity) {
+        const Block block = spare_;
+        spare_ = Block{nullptr, 0, 0};
+        return block;
+    }
+    return Block{static_cast<uint8_t*>(std::malloc(capacity)), 0, capacity};
+}
+
+void Allocator::give_back(const Block& block) {
+    if (!kKeepSpare || block.capacity > kMostSpare || block.capacity <= spare_.capacity) {
+        std::free(block.bytes);
+        return;
+    }
+    std::free(spare_.bytes);
+    spare_ = block;
+}
+
 void* Allocator::alloc(size_t size) {
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
-    auto* block = static_cast<uint8_t*>(std::malloc(size + kGuardBytes));
-    if (!block) return nullptr;
-    if (fill) std::memset(block, kFreshFill, size);
-    std::memset(block + size, kGuardFill, kGuardBytes);
-    live_.emplace_back(block, size);
+    Block block = take(size + kGuardBytes);
+    if (!block.bytes) return nullptr;
+    block.size = size;
+    if (fill) std::memset(block.bytes, kFreshFill, size);
+    std::memset(block.bytes + size, kGuardFill, kGuardBytes);
+    live_.push_back(block);
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
     ++total_blocks_;
-    return block;
+    return block.bytes;
 }
 
-bool Allocator::release(void* block, std::string& defect) {
+bool Allocator::release(void* bytes, std::string& defect) {
     auto it = std::find_if(live_.rbegin(), live_.rend(),
-                           [block](const auto& entry) { return entry.first == block; });
+                           [bytes](const Block& b) { return b.bytes == bytes; });
     if (it == live_.rend()) {
         defect = "released a block that is not live (released twice, or not from host_alloc)";
         return false;
     }
-    auto* bytes = static_cast<uint8_t*>(block);
-    const size_t size = it->second;
+    const Block block = *it;
     bool intact = true;
-    for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && bytes[size + i] == kGuardFill;
-    if (!intact) defect = "wrote past the end of a block of " + std::to_string(size) + " bytes";
-    if (fill) std::memset(bytes, kFreedFill, size + kGuardBytes);
-    std::free(bytes);
-    live_bytes_ -= size;
+    for (size_t i = 0; i < kGuardBytes; ++i)
+        intact = intact && block.bytes[block.size + i] == kGuardFill;
+    if (!intact)
+        defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
+    if (fill) std::memset(block.bytes, kFreedFill, block.size + kGuardBytes);
+    live_bytes_ -= block.size;
     live_.erase(std::next(it).base());
+    give_back(block);
     return intact;
 }
 
 void Allocator::release_since(size_t count) {
     while (live_.size() > count) {
-        live_bytes_ -= live_.back().second;
-        std::free(live_.back().first);
+        live_bytes_ -= live_.back().size;
+        give_back(live_.back());
         live_.pop_back();
     }
 }
 
 void Allocator::release_all() {
-    for (auto& [block, size] : live_) std::free(block);
-    live_.clear();
-    live_bytes_ = 0;
+    release_since(0);
+}
+
+Allocator& Allocator::operator=(Allocator&& other) noexcept {
+    if (this == &other) return *this;
+    release_all();
+    std::free(spare_.bytes);
+    live_ = std::move(other.live_);
+    other.live_.clear();
+    spare_ = std::exchange(other.spare_, Block{nullptr, 0, 0});
+    live_bytes_ = std::exchange(other.live_bytes_, 0);
+    peak_bytes_ = other.peak_bytes_;
+    total_blocks_ = other.total_blocks_;
+    limit = other.limit;
+    fill = other.fill;
+    return *this;
+}
+
+Allocator::~Allocator() {
+    release_all();
+    std::free(spare_.bytes);
 }
 
 // ---- The runtime operations ----
@@ -212,11 +265,6 @@ void Allocator::release_all() {
 const Value& ReferenceHost::nil_value() {
     static const Value nil;
     return nil;
-}
-
-const Value& ReferenceHost::param(int n) const {
-    if (n < 1 || size_t(n) > args_.size()) return nil_value();
-    return args_[size_t(n) - 1].get();
 }
 
 struct HostOps {
@@ -256,10 +304,20 @@ struct HostOps {
         if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
         (*v.array)[size_t(i) - 1] = Value::numeric(value);
     }
-    static void return_logical(void* self, int flag) {
-        h(self).result_ = Value::boolean(flag != 0);
+    // A number or a flag goes into the slot in place: no value is made and moved for it.
+    static Value& scalar_result(void* self, Value::Kind kind) {
+        Value& r = h(self).result_;
+        r.kind = kind;
+        r.text.clear();
+        if (r.array) r.array.reset();
+        return r;
     }
-    static void return_number(void* self, double v) { h(self).result_ = Value::numeric(v); }
+    static void return_logical(void* self, int flag) {
+        scalar_result(self, Value::Kind::Logical).logical = flag != 0;
+    }
+    static void return_number(void* self, double v) {
+        scalar_result(self, Value::Kind::Numeric).number = v;
+    }
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
         // once the half-made copy is gone.
@@ -272,7 +330,7 @@ struct HostOps {
         }
         if (exhausted) h(self).end_call();
     }
-    static void return_nil(void* self) { h(self).result_ = Value::nil(); }
+    static void return_nil(void* self) { scalar_result(self, Value::Kind::Nil); }
     static void* alloc(void* self, size_t size) {
         void* block = h(self).memory_.alloc(size);
         if (!block) h(self).end_call();
@@ -349,9 +407,11 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     const size_t live_before = memory_.live_blocks();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
-    Value outer_result = std::move(result_);
+    // A call made while another is in progress keeps the outer one's result aside.
+    Value outer_result;
+    if (outer_landing) outer_result = std::move(result_);
     args_ = args;
-    result_ = Value::nil();
+    HostOps::return_nil(this);
     defects_.clear();
     std::jmp_buf landing;
     landing_ = &landing;
@@ -360,7 +420,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     host_bind(outer);
     landing_ = outer_landing;
     out.value = std::move(result_);
-    out.defects = std::move(defects_);
+    if (!defects_.empty()) out.defects = std::move(defects_);
     defects_.clear();
     if (out.error == 0 && memory_.live_blocks() > live_before) {
         out.defects.push_back(std::to_string(memory_.live_blocks() - live_before) +
@@ -369,7 +429,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
     args_ = outer_args;
-    result_ = std::move(outer_result);
+    if (outer_landing) result_ = std::move(outer_result);
     return out;
 }
 

@@ -47,7 +47,12 @@ struct Value {
     static Value make_array(std::vector<Value> elements);
 
     bool is_nil() const { return kind == Kind::Nil; }
-    int type_bits() const;  // the host's type bits, without the by-reference bit
+    // The host's type bits, without the by-reference bit.
+    int type_bits() const {
+        constexpr int kBits[] = {0,         HOST_CHARACTER, HOST_NUMERIC, HOST_LOGICAL,
+                                 HOST_DATE, HOST_ARRAY};
+        return kBits[int(kind)];
+    }
 };
 
 // One parameter of a call: a value, or a variable passed by reference.
@@ -99,13 +104,28 @@ class Allocator {
     // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
     // after release). Benchmarks turn it off to time the routine as a runtime would run it.
     bool fill = true;
-    ~Allocator() { release_all(); }
+    Allocator() = default;
+    // A fresh allocator in place of one: its blocks (and its spare) go back first.
+    Allocator& operator=(Allocator&& other) noexcept;
+    Allocator(const Allocator&) = delete;
+    ~Allocator();
 
   private:
-    // The live blocks and their sizes. A routine holds few at a time, so a short list that is
-    // searched from its newest end is the quickest book.
-    std::vector<std::pair<void*, size_t>> live_;
+    struct Block {
+        uint8_t* bytes;
+        size_t size, capacity;  // capacity: what malloc gave, the guard included
+    };
+    // The live blocks. A routine holds few at a time, so a short list that is searched from its
+    // newest end is the quickest book.
+    std::vector<Block> live_;
     size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
+    // The largest block released, kept for the next alloc it is large enough for: a call's
+    // block then comes without the C library trimming the heap on the free before and growing
+    // it again. Not kept under AddressSanitizer, which is to see every block released.
+    Block spare_{nullptr, 0, 0};
+    // A block of at least capacity bytes (null when there is none to be had), and back.
+    Block take(size_t capacity);
+    void give_back(const Block& block);
 };
 
 // What one routine call gave.
@@ -154,7 +174,10 @@ class ReferenceHost {
     Value result_;
     std::vector<std::string> defects_;
     static const Value& nil_value();
-    const Value& param(int n) const;
+    const Value& param(int n) const {
+        if (n < 1 || size_t(n) > args_.size()) return nil_value();
+        return args_[size_t(n) - 1].get();
+    }
 };
 
 }  // namespace xbn

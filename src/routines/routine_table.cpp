@@ -30,8 +30,9 @@ bool same_name(const char* entry, const char* name, size_t length) {
 
 extern "C" const RoutineEntry* routine_find(const char* name, size_t length) {
     if (!name || length == 0) return nullptr;
+    const char first = upper(name[0]);
     for (const RoutineEntry& e : kRoutines) {
-        if (same_name(e.name, name, length)) return &e;
+        if (e.name[0] == first && same_name(e.name, name, length)) return &e;
     }
     return nullptr;
 }

@@ -25,8 +25,16 @@ size_t pack_cells(const unsigned char* source, unsigned char* target, size_t len
 // end of the input counts for nothing.
 size_t packed_cells_size(const unsigned char* packed, size_t length);
 
-// Unpacks into target, which holds packed_cells_size(packed, length) bytes; returns the number
-// of bytes written, always that size.
-size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length);
+// Unpacks into target, which holds size = packed_cells_size(packed, length) bytes; returns the
+// number of bytes written, always that size.
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size);
+
+namespace pack_kernels {
+// The AVX2 kernels, for the dispatch.
+size_t bound_avx2(const unsigned char* source, size_t length);
+size_t pack_avx2(const unsigned char* source, unsigned char* target, size_t length);
+size_t size_avx2(const unsigned char* packed, size_t length);
+size_t unpack_avx2(const unsigned char* packed, unsigned char* target, size_t length, size_t size);
+}  // namespace pack_kernels
 
 }  // namespace xbn

@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/kernel_level.h"
 #include "screen/colour_spec.h"
+
+#if XBN_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -31,7 +36,7 @@ void refuse() {
 
 // Writes attribute into the attribute byte (the odd offsets) of every cell of a CellBuffer of
 // size bytes; the character bytes stay. Eight bytes at a time, then cell by cell.
-void paint_attributes(uint8_t* cells, size_t size, uint8_t attribute) {
+void paint_portable(uint8_t* cells, size_t size, uint8_t attribute) {
     constexpr uint64_t kEvenBytes =
         std::endian::native == std::endian::little ? 0x00FF00FF00FF00FFull : 0xFF00FF00FF00FF00ull;
     const uint64_t odd = (~kEvenBytes) & (0x0101010101010101ull * attribute);
@@ -43,6 +48,32 @@ void paint_attributes(uint8_t* cells, size_t size, uint8_t attribute) {
         std::memcpy(cells + i, &word, 8);
     }
     for (i += 1; i < size; i += 2) cells[i] = attribute;
+}
+
+#if XBN_X86_KERNELS
+// 32 bytes a step, the last step overlapping the one before; short buffers as above.
+XBN_AVX2_BEGIN
+void paint_avx2(uint8_t* cells, size_t size, uint8_t attribute) {
+    if (size < 32) return paint_portable(cells, size, attribute);
+    const __m256i chars = _mm256_set1_epi16(0x00FF);
+    const __m256i odd = _mm256_set1_epi16(int16_t(uint16_t(attribute) << 8));
+    auto paint32 = [&](uint8_t* p) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                            _mm256_or_si256(_mm256_and_si256(v, chars), odd));
+    };
+    const size_t even = size & ~size_t(1);  // an odd last byte is a character byte
+    for (size_t i = 0; i + 32 <= even; i += 32) paint32(cells + i);
+    if (even % 32) paint32(cells + even - 32);
+}
+XBN_AVX2_END
+#endif
+
+void paint_attributes(uint8_t* cells, size_t size, uint8_t attribute) {
+#if XBN_X86_KERNELS
+    if (xbn::kernel_level() == xbn::KernelLevel::avx2) return paint_avx2(cells, size, attribute);
+#endif
+    paint_portable(cells, size, attribute);
 }
 
 }  // namespace

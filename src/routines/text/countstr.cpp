@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "text/string_ops.h"
+#include "text/text_kernels.h"
 
 namespace {
 
@@ -25,22 +25,14 @@ extern "C" void COUNTSTR(void) {
     const char* sub = host_param_string(1);
     const size_t advance = host_param_string_size(1);  // the full length, NULs included
     const char* text = host_param_string(2);
-    const size_t length = text_length(text, host_param_string_size(2));
     const size_t matched = text_length(sub, advance);  // only the bytes before a NUL match
     if (matched == 0) {                                // empty, or NUL first: nothing to look for
         host_return_int(0);
         return;
     }
-    const auto* y = reinterpret_cast<const unsigned char*>(text);
-    const xbn::SubstringSearch search(reinterpret_cast<const unsigned char*>(sub), matched);
-    size_t count = 0, pos = 0;
-    for (;;) {
-        const ptrdiff_t k = search.find(y + pos, length - pos);
-        if (k < 0) break;
-        ++count;
-        if (advance > length - pos - size_t(k)) break;  // the advance passes the text's end
-        pos += size_t(k) + advance;
-    }
+    const size_t count = xbn::count_occurrences(
+        reinterpret_cast<const unsigned char*>(text), host_param_string_size(2),
+        reinterpret_cast<const unsigned char*>(sub), matched, advance);
     if (count <= 32767)
         host_return_int(int16_t(count));
     else

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "text/scan_token.h"
+#include "text/text_kernels.h"
 
 extern "C" void PARSESTR(void) {
     if (host_param_count() != 3 || !(host_param_type(1) & HOST_NUMERIC) ||
@@ -23,9 +24,16 @@ extern "C" void PARSESTR(void) {
     // The scan writes NULs, so it runs over a copy up to and including the first NUL.
     auto* copy = static_cast<char*>(host_alloc(size + 1));
     const void* nul = std::memchr(text, '\0', size + 1);
-    std::memcpy(copy, text, size_t(static_cast<const char*>(nul) - text) + 1);
-    char* token = xbn::scan_token(copy, set);
-    for (int i = 1; i < n && token; ++i) token = xbn::scan_token(nullptr, set);
+    xbn::copy_bytes(reinterpret_cast<unsigned char*>(copy),
+                    reinterpret_cast<const unsigned char*>(text),
+                    size_t(static_cast<const char*>(nul) - text) + 1);
+    // The n-th token's start in one pass; the scan from there closes it and leaves the cursor
+    // where n scans from the copy's start would have.
+    const size_t length = size_t(static_cast<const char*>(nul) - text);
+    const size_t start =
+        xbn::nth_token_start(reinterpret_cast<const unsigned char*>(copy), length,
+                             reinterpret_cast<const unsigned char*>(set), size_t(n));
+    char* token = xbn::scan_token(copy + start, set);
     host_return_string(token ? token : "");
     host_free(copy);
 }

@@ -1,0 +1,37 @@
+// Which kernels the text and screen routines run: chosen once from the processor's features,
+// and forced to a lower level by tests, fuzzers and benchmarks so that every path is run.
+#pragma once
+
+// The vector kernels of a level are built with per-function target attributes, so the library
+// runs on any x86-64 and picks the best level the processor has when it first needs one.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define XBN_X86_KERNELS 1
+// A _Pragma takes one string literal, which must not be split.
+// clang-format off
+#if defined(__clang__)
+#define XBN_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,popcnt\"))), apply_to = function)")
+#define XBN_AVX2_END _Pragma("clang attribute pop")
+#else
+#define XBN_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,popcnt\")")
+#define XBN_AVX2_END _Pragma("GCC pop_options")
+#endif
+// clang-format on
+#else
+#define XBN_X86_KERNELS 0
+#endif
+
+namespace xbn {
+
+enum class KernelLevel { portable = 0, sse2 = 1, avx2 = 2 };
+
+// The level in use: the best this processor runs, unless one was forced.
+KernelLevel kernel_level();
+// The best level this processor runs.
+KernelLevel best_kernel_level();
+// Makes the kernels of level (or the best below it that the processor runs) the ones in use,
+// for every thread; returns the level now in use.
+KernelLevel force_kernel_level(KernelLevel level);
+// "portable", "sse2", "avx2".
+const char* kernel_level_name(KernelLevel level);
+
+}  // namespace xbn

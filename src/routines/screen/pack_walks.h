@@ -1,0 +1,285 @@
+// The screen packing walks over the block tests of a kernel level (Ops). Each kernel translation
+// unit includes this after its target is set and instantiates the walks with its own Ops, so
+// everything here has internal linkage: no two levels share a compiled copy.
+//
+// Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i:
+//   same_as_next(p)     the cells equal to the cell after them (reads one cell more)
+//   marker_chars(p)     the cells whose character is the run marker
+//   same_run(p, cell)   whether all the 2 * kBlock cells at p are the cell
+//   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
+//   even_markers(p)     the run markers at the even bytes of the 32 bytes at p
+//   run_counts(p, r)    the sum of the count bytes of the run elements at the bits of r
+//   bit_count(m)        the bits set in m
+//   copy_block(out, p)  kBlock cells
+//   copy32(out, p)      32 bytes
+//   fill32(out, cell)   16 copies of the cell
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "screen/screen_pack.h"
+
+namespace xbn::pack_kernels {
+
+namespace {
+
+using Byte = unsigned char;
+using Word = uint64_t;  // four cells
+
+constexpr Word kLaneOne = 0x0001000100010001;  // 1 in each 16-bit lane (one cell a lane)
+constexpr unsigned kWindow = 32;               // packed bytes the size count marks at once
+constexpr size_t kRunBytes = 4;                // bytes of a run element
+
+void store(Byte* p, Word w) {
+    std::memcpy(p, &w, sizeof w);
+}
+uint16_t load_cell(const Byte* p) {
+    uint16_t c;
+    std::memcpy(&c, p, sizeof c);
+    return c;
+}
+
+Byte* put_run(Byte* out, size_t count, const Byte* cell) {
+    const Byte element[4] = {kRunMarker, Byte(count), cell[0], cell[1]};
+    std::memcpy(out, element, sizeof element);
+    return out + sizeof element;
+}
+
+// A maximal stretch of n >= 1 equal cells: runs of 255, then the rest as a run of 2 or more, or
+// as one cell. One cell with the marker as its character goes out as a run of 1, since a cell
+// element cannot begin with the marker.
+Byte* put_stretch(Byte* out, const Byte* cell, size_t n) {
+    for (; n >= kMaxRunCount; n -= kMaxRunCount) out = put_run(out, kMaxRunCount, cell);
+    if (n >= 2 || (n == 1 && cell[0] == kRunMarker)) return put_run(out, n, cell);
+    if (n == 1) {
+        out[0] = cell[0];
+        out[1] = cell[1];
+        out += 2;
+    }
+    return out;
+}
+
+template <class Ops>
+size_t bound(const Byte* source, size_t length) {
+    const size_t end = length & ~size_t(1);
+    size_t at = end / 32 * 32;
+    size_t markers = Ops::count_markers(source, at);
+    for (; at < end; at += 2) markers += source[at] == kRunMarker;
+    return end + 2 * markers;
+}
+
+template <class Ops>
+size_t pack(const Byte* source, Byte* target, size_t length) {
+    constexpr unsigned kBlock = Ops::kBlock;
+    constexpr size_t kBlockBytes = 2 * kBlock;
+    constexpr uint32_t kAllCells = uint32_t(~uint64_t(0) >> (64 - kBlock));
+    constexpr size_t kRunBlockBytes = 2 * kBlockBytes;  // the cells same_run tests
+    const size_t end = length & ~size_t(1);
+    Byte* out = target;
+    size_t at = 0;  // where the stretch of equal cells being written begins
+    // Block by block, from masks of the cells equal to the next and those with the marker: the
+    // walk within a block works on the masks alone, so no load waits on where a stretch ends.
+    // A plain stretch goes out as a whole block stored at out, which then moves on by the plain
+    // cells: out is never more than 2 bytes a marker cell ahead of at, and at + kBlockBytes is
+    // inside the image, so the store stays inside the bound.
+    bool in_run = false;
+    // Room for a two-block step of a run (the 2 * kBlock cells after the first, read against its
+    // cell) that leaves the two blocks the loop needs.
+    constexpr size_t kSkipRoom = 2 * kBlockBytes + 2 + 2 * kBlockBytes;
+    for (size_t block = 0; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
+        if (in_run) {  // the run goes on: two blocks at a step while they are all its cell
+            const uint16_t cell = load_cell(source + at);
+            while (end - block >= kSkipRoom && Ops::same_run(source + block + 2, cell))
+                block += 2 * kBlockBytes;
+        }
+        const uint32_t same = Ops::same_as_next(source + block);
+        if (in_run && same == kAllCells) continue;  // the run goes on through the block
+        const uint32_t markers = Ops::marker_chars(source + block);
+        const uint32_t starts = same | markers;
+        if (!in_run && at == block && starts == 0) {  // the block is plain cells
+            Ops::copy_block(out, source + at);
+            out += kBlockBytes;
+            at += kBlockBytes;
+            continue;
+        }
+        // No cell equal to the next, but marker cells: each cell goes out alone, a marker cell
+        // as a run of 1, where the kernel level widens the block so at once.
+        if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
+            if (!in_run && at == block && same == 0) {
+                out = Ops::lone_cells(out, source + at, markers);
+                at += kBlockBytes;
+                continue;
+            }
+        }
+        // Each step: the plain cells up to the first that begins a run (none after a run or at
+        // a run going on), then that run while each cell equals the next.
+        unsigned i = in_run ? 0 : unsigned(at - block) / 2;
+        for (;;) {
+            if (!in_run) {
+                // i may be kBlock (the stretch begins at the next block): shifted as 64 bits.
+                const unsigned plain =
+                    std::min(unsigned(std::countr_zero(uint64_t(starts) >> i)), kBlock - i);
+                Ops::copy_block(out, source + at);
+                out += 2 * plain;
+                at += 2 * plain;
+                i += plain;
+                if (i >= kBlock) break;
+            }
+            const unsigned last = unsigned(std::countr_one(same >> i)) + i;
+            in_run = last >= kBlock;
+            if (in_run) break;
+            const size_t next = block + 2 * last + 2;
+            const size_t n = (next - at) / 2;  // 2 or more, or a marker cell alone
+            out =
+                n <= kMaxRunCount ? put_run(out, n, source + at) : put_stretch(out, source + at, n);
+            at = next;
+            i = last + 1;
+        }
+    }
+    // The last few blocks, a stretch at a time.
+    while (at < end) {
+        const uint16_t cell = load_cell(source + at);
+        size_t next = at + 2;
+        while (end - next >= kRunBlockBytes && Ops::same_run(source + next, cell))
+            next += kRunBlockBytes;
+        while (next < end && load_cell(source + next) == cell) next += 2;
+        out = put_stretch(out, source + at, (next - at) / 2);
+        at = next;
+    }
+    return size_t(out - target);
+}
+
+// The markers among those of a window (even_markers) that begin run elements, the window
+// beginning at an element. In a chain of markers 2 bytes apart, each run element's character is
+// the next marker of the chain, so the first, third, fifth... of a chain begin elements: those
+// 0 mod 4 bytes from the window's start in a chain that starts so, the others in the others.
+uint32_t element_markers(uint32_t m) {
+    const uint32_t starts = m & ~(m << 2);
+    const uint64_t chained = m | ((m & (m >> 2)) << 1);  // each chain as a run of ones
+    constexpr uint32_t kFour = 0x11111111u, kTwo = 0x44444444u;
+    // Adding a chain's start bit carries through the chain: it clears the chains starting 0 mod 4.
+    const uint32_t from_four = uint32_t(chained & ~(chained + (starts & kFour))) & m;
+    return (from_four & kFour) | (m & ~from_four & kTwo);
+}
+
+template <class Ops>
+size_t unpacked_size(const Byte* packed, size_t length) {
+    size_t size = 0, at = 0;
+    // A window at a time: its bytes count as they are, but for each run element, which counts
+    // its cells instead of its 4 bytes. A run element at byte 30 ends 2 bytes past the window;
+    // the next window begins after it. The last bytes, element by element.
+    while (length - at >= kWindow + 2) {
+        const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+        size += kWindow - kRunBytes * Ops::bit_count(runs) + 2 * Ops::run_counts(packed + at, runs);
+        at += kWindow;
+        // A branch, not arithmetic, so that the next window's load need not wait for this one.
+        if (runs >> 30) {
+            size += 2;
+            at += 2;
+        }
+    }
+    while (length - at >= 2) {
+        if (packed[at] == kRunMarker) {
+            if (length - at < 4) break;  // a run element cut off: the tail counts for nothing
+            size += 2 * size_t(packed[at + 1]);
+            at += 4;
+        } else {
+            size += 2;
+            at += 2;
+        }
+    }
+    return size;
+}
+
+// count copies of the cell into out, where at least room bytes may be written: 32 bytes a
+// store while there is room, stores past the run's end being written over by what follows.
+Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fill32) {
+    const size_t bytes = 2 * count;
+    if (room >= (bytes + 31) / 32 * 32) {
+        for (size_t k = 0; k < bytes; k += 32) fill32(out + k, cell);
+        return out + bytes;
+    }
+    const Word pattern = Word(load_cell(cell)) * kLaneOne;
+    for (; count >= 4; count -= 4, out += 8) store(out, pattern);
+    for (; count > 0; --count, out += 2) {
+        out[0] = cell[0];
+        out[1] = cell[1];
+    }
+    return out;
+}
+
+// A run of bytes (even) bytes of the cell at out, 32 a store, the stores after the first on
+// 32-byte boundaries (an even step from out, so the cells stay in step); writes up to 31 bytes
+// past the run.
+template <class Ops>
+void fill_run(Byte* out, const Byte* cell, size_t bytes) {
+    Ops::fill32(out, cell);
+    if (bytes <= 32) return;
+    Byte* const stop = out + bytes;
+    for (Byte* p = out + ((0 - uintptr_t(out)) & 30); p < stop; p += 32) Ops::fill32(p, cell);
+}
+
+template <class Ops>
+size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
+    Byte* out = target;
+    Byte* const end = target + size;
+    size_t at = 0;
+    while (length - at >= 2) {
+        // A window at a time while there is room: the cell elements between its run elements
+        // go out 32 bytes a store and each run 32 bytes a store, what a store writes past them
+        // being written over by what follows. Where room runs short the elements go one by
+        // one from the element that did not fit.
+        while (length - at >= 2 * kWindow && end - out >= 2 * kWindow) {
+            const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+            size_t pos = at;  // the next element
+            bool room = true;
+            for (uint32_t r = runs; r != 0; r &= r - 1) {
+                const size_t run = at + size_t(std::countr_zero(r));
+                const size_t bytes = 2 * size_t(packed[run + 1]);
+                if (size_t(end - out) < (run - pos) + bytes + kWindow) {
+                    room = false;
+                    break;
+                }
+                Ops::copy32(out, packed + pos);
+                out += run - pos;
+                fill_run<Ops>(out, packed + run + 2, bytes);
+                out += bytes;
+                pos = run + kRunBytes;
+            }
+            if (room && pos < at + kWindow) {
+                if (size_t(end - out) < kWindow)
+                    room = false;
+                else {
+                    Ops::copy32(out, packed + pos);
+                    out += at + kWindow - pos;
+                    pos = at + kWindow;
+                }
+            }
+            if (!room) {
+                at = pos;
+                break;
+            }
+            at += kWindow;  // or 2 bytes more after a run at byte 30; a branch, as above
+            if (pos != at) at += 2;
+        }
+        if (length - at < 2) break;
+        if (packed[at] == kRunMarker) {
+            if (length - at < 4) break;
+            out = fill_cells(out, packed + at + 2, packed[at + 1], size_t(end - out), Ops::fill32);
+            at += 4;
+        } else {
+            out[0] = packed[at];
+            out[1] = packed[at + 1];
+            out += 2;
+            at += 2;
+        }
+    }
+    return size_t(out - target);
+}
+
+}  // namespace
+
+}  // namespace xbn::pack_kernels

@@ -1,0 +1,167 @@
+// The AVX2 block tests of screen packing, on blocks of 32 cells, built for that target and run
+// only when kernel_level() found AVX2.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/kernel_level.h"
+#include "screen/screen_pack.h"
+
+#if XBN_X86_KERNELS
+#include <immintrin.h>
+
+XBN_AVX2_BEGIN
+
+#include "screen/pack_walks.h"
+
+namespace xbn::pack_kernels {
+
+namespace {
+
+using Lanes = __m256i;  // sixteen cells
+Lanes load_lanes(const Byte* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const Lanes*>(p));
+}
+void store_lanes(Byte* p, Lanes v) {
+    _mm256_storeu_si256(reinterpret_cast<Lanes*>(p), v);
+}
+Lanes marker_lanes(Lanes v) {
+    return _mm256_cmpeq_epi16(_mm256_or_si256(v, _mm256_set1_epi16(int16_t(0xFF00))),
+                              _mm256_set1_epi16(-1));
+}
+// One bit a lane, in cell order, for 32 lanes of ones or zeros: the pack works within each
+// 128-bit half, the permutation puts the halves back in order.
+uint32_t cell_bits(Lanes low, Lanes high) {
+    const Lanes packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(low, high), 0xD8);
+    return uint32_t(_mm256_movemask_epi8(packed));
+}
+
+// For each mask of marker cells among eight cells, the shuffle that widens the eight into their
+// elements (a marker cell into a run of 1) over two 16-byte halves, and the run bytes (0xFF, 1)
+// it inserts; the elements take 16 + 2 * (marker cells) bytes.
+struct Widen {
+    alignas(16) unsigned char shuffle[256][32];
+    alignas(16) unsigned char inserts[256][32];
+};
+constexpr Widen make_widen() {
+    Widen w{};
+    for (unsigned k = 0; k < 256; ++k) {
+        unsigned o = 0;
+        for (unsigned j = 0; j < 32; ++j) w.shuffle[k][j] = 0x80;  // zero: written over later
+        for (unsigned i = 0; i < 8; ++i) {
+            if (k >> i & 1) {
+                w.inserts[k][o] = kRunMarker;
+                w.inserts[k][o + 1] = 1;
+                o += 2;
+            }
+            w.shuffle[k][o] = (unsigned char)(2 * i);
+            w.shuffle[k][o + 1] = (unsigned char)(2 * i + 1);
+            o += 2;
+        }
+    }
+    return w;
+}
+constexpr Widen kWiden = make_widen();
+
+struct Avx2 {
+    static constexpr unsigned kBlock = 32;
+    static uint32_t same_as_next(const Byte* p) {
+        return cell_bits(_mm256_cmpeq_epi16(load_lanes(p), load_lanes(p + 2)),
+                         _mm256_cmpeq_epi16(load_lanes(p + 32), load_lanes(p + 34)));
+    }
+    static uint32_t marker_chars(const Byte* p) {
+        return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 32)));
+    }
+    static bool same_run(const Byte* p, uint16_t cell) {
+        const Lanes c = _mm256_set1_epi16(int16_t(cell));
+        const Lanes low = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p), c),
+                                           _mm256_cmpeq_epi16(load_lanes(p + 32), c));
+        const Lanes high = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p + 64), c),
+                                            _mm256_cmpeq_epi16(load_lanes(p + 96), c));
+        return _mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1;
+    }
+    static size_t count_markers(const Byte* p, size_t bytes) {
+        const Lanes chars = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
+        size_t n = 0;
+        for (size_t at = 0; at < bytes;) {
+            Lanes counts = zero;
+            for (const size_t stop = at + std::min<size_t>(bytes - at, 255 * 32); at < stop;
+                 at += 32)
+                counts = _mm256_sub_epi8(counts,
+                                         _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
+            const Lanes sums = _mm256_sad_epu8(counts, zero);
+            n += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
+                 size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+        }
+        return n;
+    }
+    static uint32_t even_markers(const Byte* p) {
+        const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
+        return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load_lanes(p), ff))) & 0x55555555u;
+    }
+    // The count bytes of the run elements at the bits of runs: the bits spread to bytes, moved
+    // up one byte in their cells, the bytes they pick summed.
+    static size_t run_counts(const Byte* p, uint32_t runs) {
+        const Lanes spread =
+            _mm256_shuffle_epi8(_mm256_set1_epi32(int(runs)),
+                                _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
+                                                 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+        const Lanes bit = _mm256_set1_epi64x(int64_t(0x8040201008040201));
+        const Lanes starts = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+        const Lanes pick = _mm256_slli_epi16(starts, 8);
+        const Lanes sums =
+            _mm256_sad_epu8(_mm256_and_si256(load_lanes(p), pick), _mm256_setzero_si256());
+        const __m128i half =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        return size_t(_mm_cvtsi128_si64(half)) + size_t(_mm_extract_epi64(half, 1));
+    }
+    static unsigned bit_count(uint32_t m) { return unsigned(_mm_popcnt_u32(m)); }
+    static void copy_block(Byte* out, const Byte* p) {
+        store_lanes(out, load_lanes(p));
+        store_lanes(out + 32, load_lanes(p + 32));
+    }
+    static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
+    // The block's cells, none equal to the next, each as its element; stores 32 bytes past the
+    // elements at most, where the walk's room is.
+    static Byte* lone_cells(Byte* out, const Byte* p, uint32_t markers) {
+        for (unsigned g = 0; g < kBlock / 8; ++g, p += 16, markers >>= 8) {
+            const unsigned k = markers & 0xFF;
+            const __m128i cells = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto* shuffle = reinterpret_cast<const __m128i*>(kWiden.shuffle[k]);
+            const auto* inserts = reinterpret_cast<const __m128i*>(kWiden.inserts[k]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                             _mm_or_si128(_mm_shuffle_epi8(cells, _mm_load_si128(shuffle)),
+                                          _mm_load_si128(inserts)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                             _mm_or_si128(_mm_shuffle_epi8(cells, _mm_load_si128(shuffle + 1)),
+                                          _mm_load_si128(inserts + 1)));
+            out += 16 + 2 * _mm_popcnt_u32(k);
+        }
+        return out;
+    }
+    static void fill32(Byte* out, const Byte* cell) {
+        store_lanes(out, _mm256_set1_epi16(int16_t(load_cell(cell))));
+    }
+};
+
+}  // namespace
+
+size_t bound_avx2(const Byte* s, size_t n) {
+    return bound<Avx2>(s, n);
+}
+size_t pack_avx2(const Byte* s, Byte* t, size_t n) {
+    return pack<Avx2>(s, t, n);
+}
+size_t size_avx2(const Byte* p, size_t n) {
+    return unpacked_size<Avx2>(p, n);
+}
+size_t unpack_avx2(const Byte* p, Byte* t, size_t n, size_t size) {
+    return unpack<Avx2>(p, t, n, size);
+}
+
+}  // namespace xbn::pack_kernels
+
+XBN_AVX2_END
+
+#endif

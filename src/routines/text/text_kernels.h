@@ -1,0 +1,74 @@
+// The kernels under COUNTSTR and PARSESTR, at each kernel level.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace xbn {
+
+// The occurrences COUNTSTR counts: needle[0, matched) (1 or more bytes, no NUL among them) is
+// looked for in text, read up to its first NUL and never past size bytes; each search resumes
+// advance (at least matched) bytes after the start of the occurrence it found.
+size_t count_occurrences(const unsigned char* text, size_t size, const unsigned char* needle,
+                         size_t matched, size_t advance);
+
+// The offset of the first byte of the n-th token (n >= 1) of text[0, length), which holds no
+// NUL, split at the bytes of the NUL-closed set; length when there are fewer tokens.
+size_t nth_token_start(const unsigned char* text, size_t length, const unsigned char* set,
+                       size_t n);
+
+// Copies n bytes from source to target (apart), by vector moves where the kernel level has
+// them: the C library's string move is several times slower for some distances between the two.
+void copy_bytes(unsigned char* target, const unsigned char* source, size_t n);
+
+namespace text_kernels {
+
+// The bits set in m, without a population count instruction.
+unsigned count_bits(uint32_t m);
+
+// The bytes an occurrence must have where the filter looks: its first, middle and last.
+struct Filter {
+    unsigned char first, mid, last;
+    size_t mid_at, last_at;
+};
+
+// From start position at on, 32 start positions a block while the block begins at or before
+// stop: the first block with a candidate (the filter's bytes in place) or a NUL among its first
+// bytes. Sets cand and nul (bit i for position block + i) and returns the block's offset, or
+// returns the first block offset past stop when there is none.
+using ScanBlocks = size_t (*)(const unsigned char* y, size_t at, size_t stop, const Filter& f,
+                              uint32_t& cand, uint32_t& nul);
+
+// A delimiter set in the forms the kernels read it.
+struct DelimiterSet {
+    bool member[256];
+    unsigned char bytes[256];  // each delimiter once
+    unsigned count;
+    alignas(
+        16) unsigned char low_nibble_rows[2][16];  // bit h of row r, entry l: byte 16(8r + h) + l
+};
+
+// The delimiter masks of blocks consecutive 32-byte blocks at text: bit i of masks[b] when byte
+// 32b + i is in the set.
+using DelimiterMasks = void (*)(const unsigned char* text, size_t blocks, const DelimiterSet& set,
+                                uint32_t* masks);
+
+// nth_token_start at the kernel level in use.
+using TokenStart = size_t (*)(const unsigned char* text, size_t length, const DelimiterSet& set,
+                              size_t n);
+TokenStart token_start_walk();
+
+#if defined(__x86_64__)
+size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
+                        uint32_t& cand, uint32_t& nul);
+void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n);
+
+// The bytes equal to c in text[0, size) before its first NUL.
+size_t count_byte_avx2(const unsigned char* text, size_t size, unsigned char c);
+size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
+                        size_t n);
+#endif
+
+}  // namespace text_kernels
+
+}  // namespace xbn

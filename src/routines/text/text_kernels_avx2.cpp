@@ -1,0 +1,142 @@
+// The AVX2 kernels under COUNTSTR and PARSESTR, built for that target function by function,
+// run only when kernel_level() found AVX2.
+#include <algorithm>
+#include <cstring>
+
+#include "kernels/kernel_level.h"
+#include "text/text_kernels.h"
+
+#if XBN_X86_KERNELS
+#include <immintrin.h>
+
+XBN_AVX2_BEGIN
+
+#include "text/token_walk.h"
+
+namespace xbn::text_kernels {
+
+namespace {
+
+__m256i load32(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+uint32_t bits(__m256i v) {
+    return uint32_t(_mm256_movemask_epi8(v));
+}
+
+}  // namespace
+
+// The first and last bytes first, two blocks a step with two loads a block; the middle byte
+// only where they pass.
+size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
+                        uint32_t& cand, uint32_t& nul) {
+    const __m256i first = _mm256_set1_epi8(char(f.first)), mid = _mm256_set1_epi8(char(f.mid));
+    const __m256i last = _mm256_set1_epi8(char(f.last)), zero = _mm256_setzero_si256();
+    // The candidates by the first and last bytes, or the NULs, of the block at p.
+    auto ends = [&](const unsigned char* p) {
+        const __m256i a = load32(p);
+        return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                _mm256_cmpeq_epi8(load32(p + f.last_at), last)),
+                               _mm256_cmpeq_epi8(a, zero));
+    };
+    for (;;) {
+        if (at + 32 <= stop) {
+            if (bits(_mm256_or_si256(ends(y + at), ends(y + at + 32))) == 0) {
+                at += 64;
+                continue;
+            }
+        } else if (at > stop) {
+            return at;
+        }
+        // A block that may hold a candidate or a NUL: all three bytes.
+        const unsigned char* p = y + at;
+        const __m256i a = load32(p);
+        nul = bits(_mm256_cmpeq_epi8(a, zero));
+        cand = bits(_mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                      _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
+                                     _mm256_cmpeq_epi8(load32(p + f.last_at), last)));
+        if (cand | nul) return at;
+        at += 32;
+    }
+}
+
+// Four blocks a step, then the last bytes by the C library.
+void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n) {
+    size_t at = 0;
+    for (; n - at >= 128; at += 128) {
+        const __m256i a = load32(source + at), b = load32(source + at + 32);
+        const __m256i c = load32(source + at + 64), d = load32(source + at + 96);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(target + at + 96), d);
+    }
+    std::memcpy(target + at, source + at, n - at);
+}
+
+// Four blocks a step while none holds a NUL, then a block at a time up to the NUL.
+size_t count_byte_avx2(const unsigned char* y, size_t size, unsigned char c) {
+    const __m256i byte = _mm256_set1_epi8(char(c)), zero = _mm256_setzero_si256();
+    size_t count = 0, at = 0;
+    auto hits = [&](__m256i v) { return size_t(_mm_popcnt_u32(bits(_mm256_cmpeq_epi8(v, byte)))); };
+    for (; size - at >= 128; at += 128) {
+        const __m256i a = load32(y + at), b = load32(y + at + 32);
+        const __m256i d = load32(y + at + 64), e = load32(y + at + 96);
+        const __m256i low = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(d, e));
+        if (bits(_mm256_cmpeq_epi8(low, zero))) break;
+        count += hits(a) + hits(b) + hits(d) + hits(e);
+    }
+    for (; size - at >= 32; at += 32) {
+        const __m256i a = load32(y + at);
+        const uint32_t eq = bits(_mm256_cmpeq_epi8(a, byte)),
+                       nul = bits(_mm256_cmpeq_epi8(a, zero));
+        if (nul) return count + size_t(_mm_popcnt_u32(eq & ((nul & (0u - nul)) - 1)));
+        count += size_t(_mm_popcnt_u32(eq));
+    }
+    for (; at < size && y[at]; ++at) count += y[at] == c;
+    return count;
+}
+
+namespace {
+
+unsigned popcount_bits(uint32_t m) {
+    return unsigned(_mm_popcnt_u32(m));
+}
+
+// Any set, by two table look-ups on the low nibble (one row for each half of the high nibbles)
+// and the bit of the high nibble within its row.
+void delimiter_masks(const unsigned char* text, size_t blocks, const DelimiterSet& set,
+                     uint32_t* masks) {
+    const __m256i row0 = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibble_rows[0])));
+    const __m256i row1 = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(set.low_nibble_rows[1])));
+    const __m256i low_bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0,
+                                              1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i high_bits =
+        _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0,
+                         0, 1, 2, 4, 8, 16, 32, 64, -128);
+    const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    for (size_t b = 0; b < blocks; ++b, text += 32) {
+        const __m256i v = load32(text);
+        const __m256i low = _mm256_and_si256(v, nibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+        const __m256i hit = _mm256_or_si256(
+            _mm256_and_si256(_mm256_shuffle_epi8(row0, low), _mm256_shuffle_epi8(low_bits, high)),
+            _mm256_and_si256(_mm256_shuffle_epi8(row1, low), _mm256_shuffle_epi8(high_bits, high)));
+        masks[b] = ~bits(_mm256_cmpeq_epi8(hit, zero));
+    }
+}
+
+}  // namespace
+
+size_t token_start_avx2(const unsigned char* text, size_t length, const DelimiterSet& set,
+                        size_t n) {
+    return token_start<delimiter_masks, popcount_bits>(text, length, set, n);
+}
+
+}  // namespace xbn::text_kernels
+
+XBN_AVX2_END
+
+#endif
