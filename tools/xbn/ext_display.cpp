@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "serial_posix.h"
+#include "serial_port.h"
 #include "shell.h"
 #include "uart_bus.h"
 
@@ -29,9 +29,9 @@ std::string start(Session& s) {
     for (int com = 1; com <= 2; ++com) {
         if (d.path[com - 1].empty()) continue;
         std::string error;
-        const int fd = open_serial_port(d.path[com - 1], d.baud, error);
-        if (fd < 0) return "--com" + std::to_string(com) + ": " + error;
-        d.bus->attach(com, std::make_unique<TtyUart>(fd, d.baud, true));
+        std::unique_ptr<Uart> uart = open_serial_uart(d.path[com - 1], d.baud, error);
+        if (!uart) return "--com" + std::to_string(com) + ": " + error;
+        d.bus->attach(com, std::move(uart));
     }
     if (s.trace) {
         d.bus->on_out = [&s](uint16_t address, uint8_t byte) {
