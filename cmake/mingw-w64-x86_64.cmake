@@ -16,4 +16,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # The tests run the programs through Wine, in a prefix of the build's own (made on first use),
 # with Wine's own messages off.
 find_program(XBN_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${XBN_WINE})
+set(XBN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${XBN_WINEPREFIX} WINEDEBUG=-all ${XBN_WINE})

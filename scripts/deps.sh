@@ -3,6 +3,8 @@
 #   build  the compiler, CMake, Ninja, GoogleTest and Google Benchmark (the release build)
 #   fuzz   clang with its sanitizer and libFuzzer runtime
 #   test   what the tests drive from outside: tmux, pkg-config
+#   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
+#          Python (the COM port test drives a pseudo-terminal), zip (the Windows package)
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -27,8 +29,18 @@ for part in "$@"; do
       have_cmd tmux || need="$need tmux"
       have_cmd pkg-config || need="$need pkg-config"
       ;;
+    windows)
+      have_cmd cmake || need="$need cmake"
+      have_cmd ninja || need="$need ninja-build"
+      have_cmd x86_64-w64-mingw32-g++-posix || need="$need g++-mingw-w64-x86-64-posix"
+      have_pkg wine || need="$need wine"
+      have_pkg wine64 || need="$need wine64"
+      have_pkg googletest || need="$need googletest"
+      have_cmd python3 || need="$need python3"
+      have_cmd zip || need="$need zip"
+      ;;
     *)
-      echo "deps.sh: no such part '$part' (build, fuzz or test)" >&2
+      echo "deps.sh: no such part '$part' (build, fuzz, test or windows)" >&2
       exit 2
       ;;
   esac
