@@ -35,7 +35,7 @@ class TempFile {
 #ifdef _WIN32
         const unsigned long pid = GetCurrentProcessId();
 #else
-        const unsigned long pid = unsigned long(getpid());
+        const auto pid = static_cast<unsigned long>(getpid());
 #endif
         path_ = std::filesystem::temp_directory_path() /
                 ("xbn-test-" + std::to_string(pid) + "-" + std::to_string(serial++));
