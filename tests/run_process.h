@@ -47,7 +47,9 @@ class TempFile {
     }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
     std::string contents() const {
         std::ifstream in(path_, std::ios::binary);
         std::ostringstream ss;

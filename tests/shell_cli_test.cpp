@@ -39,8 +39,10 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
         {{"--bogus"}, "", "xbn: unknown option --bogus\n(see xbn --help)\n", 2},
         {{"--rows", "0"}, "", "xbn: --rows needs a number from 1 to 1000\n(see xbn --help)\n", 2},
         {{"-e"}, "", "xbn: -e needs a statement\n(see xbn --help)\n", 2},
-        {{"/no/such/file.prg"}, "",
-         "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n", 2},
+        {{"/no/such/file.prg"},
+         "",
+         "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n",
+         2},
     };
     for (const Case& c : cases) {
         Outcome r = xbn(c.args, c.input);
@@ -57,7 +59,8 @@ TEST(ShellCli, ReadsStandardInputWhenGivenNoStatements) {
 
 TEST(ShellCli, ByReferenceArgumentsCarryTheFlag) {
     // A by-reference character passes the routines' type tests like a value.
-    Outcome r = xbn({"-e", "s := \"a,b\"", "-e", "? PARSESTR(2, \",\", @s), s, COUNTSTR(\"a\", @s)"});
+    Outcome r =
+        xbn({"-e", "s := \"a,b\"", "-e", "? PARSESTR(2, \",\", @s), s, COUNTSTR(\"a\", @s)"});
     EXPECT_EQ(r.out, "b a,b 1\n");
 }
 

@@ -15,7 +15,6 @@ std::string serial_speeds();
 
 // Opens the port named path raw at baud 8N1 without flow control, as the UART that takes a
 // simulated one's place on the bus. Null with the reason, naming the path, in error.
-std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud,
-                                       std::string& error);
+std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, std::string& error);
 
 }  // namespace xbn

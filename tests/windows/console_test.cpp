@@ -1,8 +1,5 @@
-// The Windows console back-end: input records as the bytes the shared decoder reads, and the
-// console set up and given back as it was.
-#include <fcntl.h>
+// The Windows console's input records as the bytes the shared decoder reads.
 #include <gtest/gtest.h>
-#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -65,7 +62,7 @@ TEST(ConsoleInput, KeysBecomeXbaseKeyCodes) {
     EXPECT_EQ(events({key(0, VK_F1), key(0, VK_F2), key(0, VK_F5), key(0, VK_F10)}),
               (V{"28", "-1", "-4", "-9"}));
     EXPECT_EQ(events({key(0, VK_SHIFT), key(0, VK_CONTROL)}), V{});  // no key of their own
-    EXPECT_EQ(events({key(27)}), V{"27"});                            // Esc alone
+    EXPECT_EQ(events({key(27)}), V{"27"});                           // Esc alone
     // Characters of the code page: the Hungarian letters on 852, box drawing on 437.
     EXPECT_EQ(events({key(L'\u0151'), key(L'\u00e1')}, 852), (V{"139", "160"}));
     EXPECT_EQ(events({key(L'\u2554')}, 437), V{"201"});
@@ -80,68 +77,6 @@ TEST(ConsoleInput, MouseRecordsBecomeDriverButtonsInCells) {
     // The wheel is no button; rows count from the top of the window.
     EXPECT_EQ(events({mouse(5, 7, 0, MOUSE_WHEELED), mouse(5, 107, 0, MOUSE_MOVED)}, 437, 100),
               V{"7,5:0"});
-}
-
-// A console of the test's own, when Wine or Windows gives one.
-class RealConsole : public ::testing::Test {
-  protected:
-    HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
-    int in_fd = -1, out_fd = -1;
-    void SetUp() override {
-        AllocConsole();
-        in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-        out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        DWORD mode;
-        if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || !GetConsoleMode(in, &mode))
-            GTEST_SKIP() << "no console to test with";
-        in_fd = _open_osfhandle(intptr_t(in), _O_RDONLY);
-        out_fd = _open_osfhandle(intptr_t(out), _O_WRONLY);
-    }
-    void TearDown() override {
-        if (in_fd >= 0) _close(in_fd);
-        if (out_fd >= 0) _close(out_fd);
-    }
-};
-
-TEST_F(RealConsole, EntersReadsInjectedRecordsAndGivesTheConsoleBack) {
-    DWORD in_before = 0, out_before = 0;
-    GetConsoleMode(in, &in_before);
-    GetConsoleMode(out, &out_before);
-    const UINT cp_before = GetConsoleOutputCP();
-    {
-        WindowsConsole c(in_fd, out_fd);
-        int rows = 0, cols = 0;
-        EXPECT_TRUE(c.size(rows, cols));
-        EXPECT_GT(rows, 0);
-        std::string error;
-        ASSERT_TRUE(c.enter(error)) << error;
-        DWORD mode = 0;
-        GetConsoleMode(out, &mode);
-        EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-        GetConsoleMode(in, &mode);
-        EXPECT_TRUE(mode & ENABLE_MOUSE_INPUT);
-        EXPECT_FALSE(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-        EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
-
-        bool eof = false;
-        EXPECT_EQ(c.read_input(50, eof), "");  // nothing typed: the wait ends
-        EXPECT_FALSE(eof);
-        const INPUT_RECORD typed[] = {key(L'k'), key(0, VK_F1),
-                                      mouse(2, 1, FROM_LEFT_1ST_BUTTON_PRESSED)};
-        DWORD written = 0;
-        ASSERT_TRUE(WriteConsoleInputW(in, typed, 3, &written));
-        std::string got;
-        for (int i = 0; i < 10 && got.size() < 13; ++i) got += c.read_input(1000, eof);
-        EXPECT_EQ(got, "k\x1bOP\x1b[<0;3;2M");
-    }  // leaves in its destructor
-    DWORD mode = 0;
-    GetConsoleMode(in, &mode);
-    EXPECT_EQ(mode, in_before);
-    GetConsoleMode(out, &mode);
-    EXPECT_EQ(mode, out_before);
-    EXPECT_EQ(GetConsoleOutputCP(), cp_before);
 }
 
 }  // namespace

@@ -109,8 +109,7 @@ int open_serial_port(const std::string& path, unsigned baud, std::string& error)
     return fd;
 }
 
-std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud,
-                                       std::string& error) {
+std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, std::string& error) {
     const int fd = open_serial_port(path, baud, error);
     if (fd < 0) return nullptr;
     std::unique_ptr<Uart> uart(new (std::nothrow) TtyUart(fd, baud, true));

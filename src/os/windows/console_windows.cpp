@@ -60,27 +60,48 @@ void at_exit() {
 // The keys without a character, as the sequences a terminal sends for them.
 const char* key_sequence(WORD vk) {
     switch (vk) {
-        case VK_UP: return "\x1b[A";
-        case VK_DOWN: return "\x1b[B";
-        case VK_RIGHT: return "\x1b[C";
-        case VK_LEFT: return "\x1b[D";
-        case VK_HOME: return "\x1b[H";
-        case VK_END: return "\x1b[F";
-        case VK_PRIOR: return "\x1b[5~";
-        case VK_NEXT: return "\x1b[6~";
-        case VK_INSERT: return "\x1b[2~";
-        case VK_DELETE: return "\x1b[3~";
-        case VK_F1: return "\x1bOP";
-        case VK_F2: return "\x1bOQ";
-        case VK_F3: return "\x1bOR";
-        case VK_F4: return "\x1bOS";
-        case VK_F5: return "\x1b[15~";
-        case VK_F6: return "\x1b[17~";
-        case VK_F7: return "\x1b[18~";
-        case VK_F8: return "\x1b[19~";
-        case VK_F9: return "\x1b[20~";
-        case VK_F10: return "\x1b[21~";
-        default: return nullptr;
+        case VK_UP:
+            return "\x1b[A";
+        case VK_DOWN:
+            return "\x1b[B";
+        case VK_RIGHT:
+            return "\x1b[C";
+        case VK_LEFT:
+            return "\x1b[D";
+        case VK_HOME:
+            return "\x1b[H";
+        case VK_END:
+            return "\x1b[F";
+        case VK_PRIOR:
+            return "\x1b[5~";
+        case VK_NEXT:
+            return "\x1b[6~";
+        case VK_INSERT:
+            return "\x1b[2~";
+        case VK_DELETE:
+            return "\x1b[3~";
+        case VK_F1:
+            return "\x1bOP";
+        case VK_F2:
+            return "\x1bOQ";
+        case VK_F3:
+            return "\x1bOR";
+        case VK_F4:
+            return "\x1bOS";
+        case VK_F5:
+            return "\x1b[15~";
+        case VK_F6:
+            return "\x1b[17~";
+        case VK_F7:
+            return "\x1b[18~";
+        case VK_F8:
+            return "\x1b[19~";
+        case VK_F9:
+            return "\x1b[20~";
+        case VK_F10:
+            return "\x1b[21~";
+        default:
+            return nullptr;
     }
 }
 
@@ -133,8 +154,32 @@ std::string console_input_bytes(const INPUT_RECORD* records, size_t n, int& butt
     return out;
 }
 
+namespace {
+
+// The descriptor's handle when it is the console's; otherwise the process's console itself,
+// opened by name (a program started with the standard handles of another keeps its console).
+HANDLE console_handle(int fd, const wchar_t* name, bool& opened) {
+    HANDLE h = HANDLE(_get_osfhandle(fd));
+    DWORD mode;
+    opened = false;
+    if (h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode)) return h;
+    h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    opened = h != INVALID_HANDLE_VALUE;
+    return h;
+}
+
+}  // namespace
+
 WindowsConsole::WindowsConsole(int in_fd, int out_fd)
-    : in_(HANDLE(_get_osfhandle(in_fd))), out_(HANDLE(_get_osfhandle(out_fd))) {}
+    : in_(console_handle(in_fd, L"CONIN$", opened_in_)),
+      out_(console_handle(out_fd, L"CONOUT$", opened_out_)) {}
+
+WindowsConsole::~WindowsConsole() {
+    leave();
+    if (opened_in_) CloseHandle(in_);
+    if (opened_out_) CloseHandle(out_);
+}
 
 bool WindowsConsole::size(int& rows, int& cols) const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -163,15 +208,16 @@ bool WindowsConsole::enter(std::string& error) {
     GetConsoleCursorInfo(out_, &saved.cursor);
     // Keys and the mouse as records, no line editing or echo; Ctrl-C still reaches the control
     // handler so that the way out gives the console back.
-    const DWORD raw_in = ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT |
-                         ENABLE_EXTENDED_FLAGS;
-    const DWORD vt_out = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING |
-                         DISABLE_NEWLINE_AUTO_RETURN;
+    const DWORD raw_in =
+        ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    const DWORD vt_out =
+        ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
     if (!SetConsoleMode(in_, raw_in)) {
         error = "cannot set the console to raw input";
         return false;
     }
-    if (!SetConsoleMode(out_, vt_out) && !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN))) {
+    if (!SetConsoleMode(out_, vt_out) &&
+        !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN))) {
         SetConsoleMode(in_, in_mode);
         error = "the console has no virtual-terminal output";
         return false;

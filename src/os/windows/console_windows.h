@@ -20,7 +20,7 @@ std::string console_input_bytes(const INPUT_RECORD* records, size_t n, int& butt
 class WindowsConsole {
   public:
     WindowsConsole(int in_fd, int out_fd);
-    ~WindowsConsole() { leave(); }
+    ~WindowsConsole();
     WindowsConsole(const WindowsConsole&) = delete;
     WindowsConsole& operator=(const WindowsConsole&) = delete;
 
@@ -39,6 +39,7 @@ class WindowsConsole {
     std::string read_input(int timeout_ms, bool& eof);
 
   private:
+    bool opened_in_ = false, opened_out_ = false;  // handles of our own, closed at the end
     HANDLE in_, out_;
     bool entered_ = false;
     int buttons_ = 0;

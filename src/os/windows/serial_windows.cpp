@@ -11,8 +11,8 @@ namespace xbn {
 namespace {
 
 // The speeds a COM port's driver is asked for by name (the CBR_ values).
-const unsigned kSpeeds[] = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
-                            19200, 38400, 57600, 115200, 128000, 256000};
+const unsigned kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,
+                            14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
 constexpr uint8_t kNoDevice = 0xFF;
 
@@ -63,8 +63,8 @@ void* open_com_port(const std::string& name, unsigned baud, std::string& error) 
         error = name + ": " + std::to_string(baud) + " is not a speed the serial port offers";
         return nullptr;
     }
-    HANDLE h = CreateFileA(com_device_name(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE h = CreateFileA(com_device_name(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = "cannot open " + name + ": " + failure(GetLastError());
         return nullptr;
@@ -108,8 +108,7 @@ void* open_com_port(const std::string& name, unsigned baud, std::string& error) 
     return h;
 }
 
-std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud,
-                                       std::string& error) {
+std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, std::string& error) {
     void* h = open_com_port(path, baud, error);
     if (!h) return nullptr;
     std::unique_ptr<Uart> uart(new (std::nothrow) ComUart(h, baud));

@@ -21,9 +21,10 @@ std::string com_device_name(const std::string& name);
 void* open_com_port(const std::string& name, unsigned baud, std::string& error);
 
 // The 8250 of a COM port. The holding register is empty when the port's output queue is empty;
-// a line status read waits at most one byte time for that. A write that the port takes none of within its timeout is tried twice more,
-// then lost. A port that has gone away (error 21, a handle no longer valid) reads as an address
-// with nothing behind it: 0xFF, and what is written to it is lost.
+// a line status read waits at most one byte time for that. A write that the port takes none of
+// within its timeout is tried twice more, then lost. A port that has gone away (error 21, a handle
+// no longer valid) reads as an address with nothing behind it: 0xFF, and what is written to it is
+// lost.
 class ComUart : public Uart {
   public:
     ComUart(void* handle, unsigned baud);  // takes the handle over
