@@ -79,5 +79,16 @@ windows: windows-deps $(WINDOWS_GTEST)
 test-windows: windows
 	@sh scripts/test-windows.sh build-windows $(JOBS)
 
+# The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
+# pkg-config files, the README.
+WINDOWS_DIST = xbnative-$(shell sed -n 's/^project(xbnative VERSION \([0-9.]*\).*)/\1/p' CMakeLists.txt)-windows-x86_64
+
+dist-windows: windows
+	@rm -rf build-windows/dist && mkdir -p build-windows/dist
+	@cmake --install build-windows --prefix build-windows/dist/$(WINDOWS_DIST) >/dev/null
+	@cp README.md build-windows/dist/$(WINDOWS_DIST)/
+	@cd build-windows/dist && zip -qr ../$(WINDOWS_DIST).zip $(WINDOWS_DIST)
+	@echo "build-windows/$(WINDOWS_DIST).zip"
+
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows

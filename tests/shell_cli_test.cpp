@@ -64,6 +64,14 @@ TEST(ShellCli, ByReferenceArgumentsCarryTheFlag) {
     EXPECT_EQ(r.out, "b a,b 1\n");
 }
 
+TEST(ShellCli, OutputAndTraceFileEndLinesWithLineFeedAlone) {
+    xbn::test::TempFile trace;
+    Outcome r = xbn({"--trace=" + trace.path().string(), "-e", "KIJELZO(1234, 2)", "-e", "? 1, 2"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "1 2\n");
+    EXPECT_EQ(trace.contents(), "out 02F8 FF\nout 02F8 12\nout 02F8 34\nout 02F8 73\n");
+}
+
 TEST(ShellCli, HelpListsTheOptions) {
     Outcome r = xbn({"--help"});
     EXPECT_EQ(r.code, 0);
