@@ -126,7 +126,8 @@ class PseudoConsole : public ::testing::Test {
         if (console) ClosePseudoConsole(console);
         if (typing != INVALID_HANDLE_VALUE) CloseHandle(typing);
         if (reader.joinable()) reader.join();
-        if (HasFailure()) std::printf("the pseudo-console showed: %s\n", shown.c_str());
+        if (HasFailure() || getenv("XBN_SHOW"))
+            std::printf("the pseudo-console showed: %s\n", shown.c_str());
         if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
     }
 };
@@ -193,9 +194,14 @@ TEST_F(PseudoConsole, TheBackEndSetsUpReadsAndGivesTheConsoleBack) {
         EXPECT_EQ(cols, 80);
         std::string error;
         ASSERT_TRUE(c.enter(error)) << error;
+        // The screen shown is a buffer of its own, with virtual-terminal output.
+        HANDLE shown_now =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD mode = 0;
-        GetConsoleMode(out, &mode);
+        GetConsoleMode(shown_now, &mode);
         EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        CloseHandle(shown_now);
         GetConsoleMode(in, &mode);
         EXPECT_TRUE(mode & ENABLE_MOUSE_INPUT);
         EXPECT_FALSE(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
