@@ -1,5 +1,5 @@
 // xbn --tty on a pseudo-console, as on the Windows console: keys typed into it and a mouse
-// record written into its input reach the script.
+// record written into its input reach the script, and the back-end gives the console back.
 #define NTDDI_VERSION 0x0A000006  // CreatePseudoConsole
 #define _WIN32_WINNT 0x0A00
 #include <windows.h>
@@ -126,8 +126,7 @@ class PseudoConsole : public ::testing::Test {
         if (console) ClosePseudoConsole(console);
         if (typing != INVALID_HANDLE_VALUE) CloseHandle(typing);
         if (reader.joinable()) reader.join();
-        if (HasFailure() || getenv("XBN_SHOW"))
-            std::printf("the pseudo-console showed: %s\n", shown.c_str());
+        if (HasFailure()) std::printf("the pseudo-console showed: %s\n", shown.c_str());
         if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
     }
 };
