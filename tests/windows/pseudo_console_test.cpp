@@ -185,6 +185,8 @@ TEST_F(PseudoConsole, TheBackEndSetsUpReadsAndGivesTheConsoleBack) {
     ASSERT_TRUE(GetConsoleMode(in, &in_before));
     ASSERT_TRUE(GetConsoleMode(out, &out_before));
     const UINT cp_before = GetConsoleOutputCP();
+    CONSOLE_CURSOR_INFO cursor_before{};
+    GetConsoleCursorInfo(out, &cursor_before);
     {
         xbn::WindowsConsole c(in_fd, out_fd);
         int rows = 0, cols = 0;
@@ -227,6 +229,9 @@ TEST_F(PseudoConsole, TheBackEndSetsUpReadsAndGivesTheConsoleBack) {
     GetConsoleMode(out, &mode);
     EXPECT_EQ(mode, out_before);
     EXPECT_EQ(GetConsoleOutputCP(), cp_before);
+    CONSOLE_CURSOR_INFO cursor{};
+    GetConsoleCursorInfo(out, &cursor);
+    EXPECT_EQ(cursor.bVisible, cursor_before.bVisible);
     _close(in_fd);
     _close(out_fd);
     FreeConsole();

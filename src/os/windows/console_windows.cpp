@@ -4,7 +4,6 @@
 
 #include <io.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "codepage.h"
@@ -16,16 +15,20 @@ namespace {
 // What the control handler needs to give the console back; static so the handler may use it.
 struct Saved {
     HANDLE in = INVALID_HANDLE_VALUE;
-    HANDLE out = INVALID_HANDLE_VALUE;     // the screen buffer shown before
-    HANDLE screen = INVALID_HANDLE_VALUE;  // the full screen's own buffer
+    HANDLE out = INVALID_HANDLE_VALUE;
     DWORD in_mode = 0;
+    DWORD out_mode = 0;
     UINT output_cp = 0;
+    CONSOLE_CURSOR_INFO cursor{};
     volatile LONG active = 0;
 };
 Saved saved;
 
-// Cursor hidden, colours reset, the buffer cleared.
-constexpr char kEnter[] = "\x1b[?25l\x1b[0m\x1b[2J";
+// The alternate screen, colours reset, cleared; back: colours reset, the normal screen. The
+// cursor is hidden and shown through the console's own call, which every console honours (a
+// console that Wine draws on a terminal stops drawing while the escape sequence hides it).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[0m\x1b[2J";
+constexpr char kLeave[] = "\x1b[0m\x1b[?1049l";
 
 void write_bytes(HANDLE out, const char* bytes, size_t n) {
     while (n > 0) {
@@ -38,11 +41,11 @@ void write_bytes(HANDLE out, const char* bytes, size_t n) {
 
 void restore_now() {
     if (InterlockedExchange(&saved.active, 0) == 0) return;
-    // The buffer shown before comes back as it was, its mode and cursor never touched.
-    SetConsoleActiveScreenBuffer(saved.out);
-    CloseHandle(saved.screen);
+    write_bytes(saved.out, kLeave, sizeof kLeave - 1);
     SetConsoleMode(saved.in, saved.in_mode);
+    SetConsoleMode(saved.out, saved.out_mode);
     SetConsoleOutputCP(saved.output_cp);
+    SetConsoleCursorInfo(saved.out, &saved.cursor);
 }
 
 // Ctrl-C, Ctrl-Break, the window closed, the session ended: the console back first, then the
@@ -199,46 +202,29 @@ bool WindowsConsole::enter(std::string& error) {
         error = "the output is no console";
         return false;
     }
-    // The full screen is a screen buffer of its own, with virtual-terminal output (the
-    // console's alternate screen), shown in place of the one before until the way out.
-    HANDLE screen =
-        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-    if (screen == INVALID_HANDLE_VALUE) {
-        error = "cannot make a screen buffer";
-        return false;
-    }
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(out_, &info)) {
-        const COORD window{SHORT(info.srWindow.Right - info.srWindow.Left + 1),
-                           SHORT(info.srWindow.Bottom - info.srWindow.Top + 1)};
-        SetConsoleScreenBufferSize(screen, window);
-    }
-    const DWORD vt_out =
-        ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
-    if (!SetConsoleMode(screen, vt_out) &&
-        !SetConsoleMode(screen, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN))) {
-        CloseHandle(screen);
-        error = "the console has no virtual-terminal output";
-        return false;
-    }
+    saved.in = in_;
+    saved.out = out_;
+    saved.in_mode = in_mode;
+    saved.out_mode = out_mode;
+    saved.output_cp = GetConsoleOutputCP();
+    GetConsoleCursorInfo(out_, &saved.cursor);
     // Keys and the mouse as records, no line editing or echo; Ctrl-C still reaches the control
     // handler so that the way out gives the console back.
     const DWORD raw_in =
         ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
+    const DWORD vt_out =
+        ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN;
     if (!SetConsoleMode(in_, raw_in)) {
-        CloseHandle(screen);
         error = "cannot set the console to raw input";
         return false;
     }
-    saved.in = in_;
-    saved.out = out_;
-    saved.screen = screen;
-    saved.in_mode = in_mode;
-    saved.output_cp = GetConsoleOutputCP();
+    if (!SetConsoleMode(out_, vt_out) &&
+        !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN))) {
+        SetConsoleMode(in_, in_mode);
+        error = "the console has no virtual-terminal output";
+        return false;
+    }
     SetConsoleOutputCP(CP_UTF8);
-    SetConsoleActiveScreenBuffer(screen);
-    screen_ = screen;
     static bool hooked = false;
     if (!hooked) {
         std::atexit(at_exit);
@@ -249,6 +235,8 @@ bool WindowsConsole::enter(std::string& error) {
     entered_ = true;
     buttons_ = 0;
     write_all(kEnter);
+    const CONSOLE_CURSOR_INFO hidden{saved.cursor.dwSize ? saved.cursor.dwSize : 1, FALSE};
+    SetConsoleCursorInfo(out_, &hidden);
     return true;
 }
 
@@ -256,24 +244,11 @@ void WindowsConsole::leave() {
     if (!entered_) return;
     entered_ = false;
     restore_now();
-    screen_ = INVALID_HANDLE_VALUE;
     SetConsoleCtrlHandler(on_control, FALSE);
 }
 
 void WindowsConsole::write_all(const std::string& bytes) {
-    // In pieces that each end before an escape sequence, so that no sequence is split between
-    // two writes: a console may read each write on its own.
-    constexpr size_t kPiece = 512;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = std::min(bytes.size(), at + kPiece);
-        if (end < bytes.size()) {
-            const size_t esc = bytes.rfind('\x1b', end);
-            if (esc != std::string::npos && esc > at) end = esc;
-        }
-        write_bytes(entered_ ? screen_ : out_, bytes.data() + at, end - at);
-        at = end;
-    }
+    write_bytes(out_, bytes.data(), bytes.size());
 }
 
 std::string WindowsConsole::read_input(int timeout_ms, bool& eof) {

@@ -26,8 +26,8 @@ class WindowsConsole {
 
     // The window's size; false when the output is no console.
     bool size(int& rows, int& cols) const;
-    // A screen buffer of its own with virtual-terminal output in UTF-8, mouse input, cursor
-    // hidden; false with a reason.
+    // Virtual-terminal output in UTF-8, mouse input, alternate screen, cursor hidden; false
+    // with a reason.
     bool enter(std::string& error);
     // Everything back as it was; safe to call more than once.
     void leave();
@@ -41,7 +41,6 @@ class WindowsConsole {
   private:
     bool opened_in_ = false, opened_out_ = false;  // handles of our own, closed at the end
     HANDLE in_, out_;
-    HANDLE screen_ = INVALID_HANDLE_VALUE;  // the full screen's buffer while entered
     bool entered_ = false;
     int buttons_ = 0;
 };
