@@ -4,7 +4,7 @@
 #   fuzz   clang with its sanitizer and libFuzzer runtime
 #   test   what the tests drive from outside: tmux, pkg-config
 #   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
-#          Python (the COM port test drives a pseudo-terminal), zip (the Windows package)
+#          Python (the COM port test drives a pseudo-terminal), tmux, zip (the Windows package)
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -37,6 +37,7 @@ for part in "$@"; do
       have_pkg wine64 || need="$need wine64"
       have_pkg googletest || need="$need googletest"
       have_cmd python3 || need="$need python3"
+      have_cmd tmux || need="$need tmux"
       have_cmd zip || need="$need zip"
       ;;
     *)

@@ -62,6 +62,14 @@ void at_exit() {
 // The keys without a character, as the sequences a terminal sends for them.
 const char* key_sequence(WORD vk) {
     switch (vk) {
+        case VK_ESCAPE:
+            return "\x1b";
+        case VK_RETURN:
+            return "\r";
+        case VK_BACK:
+            return "\b";
+        case VK_TAB:
+            return "\t";
         case VK_UP:
             return "\x1b[A";
         case VK_DOWN:
