@@ -63,6 +63,9 @@ TEST(ConsoleInput, KeysBecomeXbaseKeyCodes) {
               (V{"28", "-1", "-4", "-9"}));
     EXPECT_EQ(events({key(0, VK_SHIFT), key(0, VK_CONTROL)}), V{});  // no key of their own
     EXPECT_EQ(events({key(27)}), V{"27"});                           // Esc alone
+    // Keys whose record carries no character, as Wine's console on a terminal sends them.
+    EXPECT_EQ(events({key(0, VK_RETURN), key(0, VK_BACK), key(0, VK_TAB)}), (V{"13", "8", "9"}));
+    EXPECT_EQ(events({key(0, VK_ESCAPE)}), V{"27"});
     // Characters of the code page: the Hungarian letters on 852, box drawing on 437.
     EXPECT_EQ(events({key(L'\u0151'), key(L'\u00e1')}, 852), (V{"139", "160"}));
     EXPECT_EQ(events({key(L'\u2554')}, 437), V{"201"});
