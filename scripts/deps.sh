@@ -5,6 +5,8 @@
 #   fuzz   clang with its sanitizer and libFuzzer runtime
 #   test   what the tests drive from outside: tmux, pkg-config
 #   harbour  what building Harbour from its source tarball takes: make, gcc, xz
+#   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
+#          Python (the COM port test drives a pseudo-terminal), tmux, zip (the Windows package)
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -35,8 +37,19 @@ for part in "$@"; do
       have_cmd gcc || need="$need gcc"
       have_cmd xz || need="$need xz-utils"
       ;;
+    windows)
+      have_cmd cmake || need="$need cmake"
+      have_cmd ninja || need="$need ninja-build"
+      have_cmd x86_64-w64-mingw32-g++-posix || need="$need g++-mingw-w64-x86-64-posix"
+      have_pkg wine || need="$need wine"
+      have_pkg wine64 || need="$need wine64"
+      have_pkg googletest || need="$need googletest"
+      have_cmd python3 || need="$need python3"
+      have_cmd tmux || need="$need tmux"
+      have_cmd zip || need="$need zip"
+      ;;
     *)
-      echo "deps.sh: no such part '$part' (build, fuzz, test or harbour)" >&2
+      echo "deps.sh: no such part '$part' (build, fuzz, test, harbour or windows)" >&2
       exit 2
       ;;
   esac

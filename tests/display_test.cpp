@@ -1,10 +1,5 @@
 // The customer display: DisplayFrame, KIJELZO over the simulated UARTs, the transmitter's time
 // limit, and the tty serial port against a pseudo-terminal pair.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
 
@@ -15,9 +10,18 @@
 
 #include "devices/customer_display.h"
 #include "host_fixture.h"
-#include "serial_posix.h"
 #include "shell.h"
 #include "uart_bus.h"
+
+#ifndef _WIN32  // the pseudo-terminal pair; Windows' COM port is tested from outside, under Wine
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "serial_posix.h"
+#endif
 
 using namespace xbn;
 using namespace xbn::testing;
@@ -243,6 +247,7 @@ TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
     EXPECT_TRUE(bus.uart(2).sent().empty());
 }
 
+#ifndef _WIN32
 // The tty serial port against a pseudo-terminal: the test reads the master, the UART drives
 // the slave, opened by its path as a serial port is.
 class Pty : public ::testing::Test {
@@ -366,3 +371,4 @@ TEST_F(Pty, ShellMapsComToTheDevice) {
     EXPECT_EQ(hex(receive(4)), "FF 12 34 73");
     EXPECT_EQ(uart->sent(), "");  // the shell's own port, not the fixture's
 }
+#endif

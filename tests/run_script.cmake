@@ -1,4 +1,6 @@
-# Runs one golden script through the shell and compares stdout (and the exit code) with NAME.out.
+# Runs one golden script through the shell and compares stdout (and the exit code) with NAME.out,
+# byte for byte: a \r the shell writes is a difference. EMULATOR, when given, runs the shell
+# (its words separated by |).
 get_filename_component(dir ${SCRIPT} DIRECTORY)
 get_filename_component(name ${SCRIPT} NAME_WE)
 file(STRINGS ${SCRIPT} first LIMIT_COUNT 1)
@@ -6,15 +8,30 @@ set(args "")
 if(first MATCHES "^// args: (.*)$")
   separate_arguments(args UNIX_COMMAND "${CMAKE_MATCH_1}")
 endif()
-execute_process(COMMAND ${XBN} ${args} ${name}.prg
-                WORKING_DIRECTORY ${dir}
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
-set(actual "${out}")
-if(NOT rc EQUAL 0)
-  string(APPEND actual "exit ${rc}\n${err}")
+set(run "")
+if(EMULATOR)
+  string(REPLACE "|" ";" run "${EMULATOR}")
 endif()
-file(READ ${dir}/${name}.out expected)
+# The output goes to files in the test's own folder, not through CMake's text capture.
+set(out_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.stdout)
+set(err_file ${CMAKE_CURRENT_BINARY_DIR}/${name}.stderr)
+execute_process(COMMAND ${run} ${XBN} ${args} ${name}.prg
+                WORKING_DIRECTORY ${dir}
+                OUTPUT_FILE ${out_file} ERROR_FILE ${err_file} RESULT_VARIABLE rc)
+file(READ ${out_file} actual HEX)
+file(READ ${out_file} text)
+if(NOT rc EQUAL 0)
+  string(HEX "exit ${rc}\n" code)
+  file(READ ${err_file} err HEX)
+  string(APPEND actual "${code}${err}")
+  file(READ ${err_file} err)
+  string(APPEND text "exit ${rc}\n${err}")
+endif()
+file(REMOVE ${out_file} ${err_file})
+file(READ ${dir}/${name}.out expected HEX)
 if(NOT actual STREQUAL expected)
-  file(WRITE ${dir}/${name}.actual "${actual}")
-  message(FATAL_ERROR "output of ${name}.prg differs from ${name}.out; see ${name}.actual\n--- got:\n${actual}\n--- expected:\n${expected}")
+  file(WRITE ${dir}/${name}.actual "${text}")
+  file(READ ${dir}/${name}.out want)
+  string(REPLACE "\r" "\\r" text "${text}")
+  message(FATAL_ERROR "output of ${name}.prg differs from ${name}.out (a \\r shown as such); see ${name}.actual\n--- got:\n${text}\n--- expected:\n${want}")
 endif()

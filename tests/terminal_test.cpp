@@ -3,16 +3,20 @@
 #include "terminal.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "codepage.h"
+
+#ifndef _WIN32  // the POSIX terminal on a pseudo-terminal pair
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "console_posix.h"
+#endif
 
 using namespace xbn;
 
@@ -105,6 +109,7 @@ TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
     EXPECT_EQ(ev.key, 27);
 }
 
+#ifndef _WIN32
 TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -144,3 +149,4 @@ TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     close(master);
     close(slave);
 }
+#endif

@@ -77,7 +77,7 @@ void add(Tables& t) {
                       s.trace = s.out;
                       return "";
                   }
-                  FILE* f = std::fopen(v.c_str(), "w");
+                  FILE* f = std::fopen(v.c_str(), "wb");
                   if (!f) return "--trace: cannot write " + v + ": " + std::strerror(errno);
                   s.trace = f;
                   return "";

@@ -141,7 +141,11 @@ void add(Tables& t) {
         gettimeofday(&tv, nullptr);
         std::tm local{};
         const time_t now = tv.tv_sec;
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
         localtime_r(&now, &local);
+#endif
         const double secs = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
                             std::floor(tv.tv_usec / 10000.0) / 100.0;
         return Value::numeric(secs, 2);

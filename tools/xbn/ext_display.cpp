@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "serial_posix.h"
+#include "serial_port.h"
 #include "shell.h"
 #include "uart_bus.h"
 
@@ -29,9 +29,9 @@ std::string start(Session& s) {
     for (int com = 1; com <= 2; ++com) {
         if (d.path[com - 1].empty()) continue;
         std::string error;
-        const int fd = open_serial_port(d.path[com - 1], d.baud, error);
-        if (fd < 0) return "--com" + std::to_string(com) + ": " + error;
-        d.bus->attach(com, std::make_unique<TtyUart>(fd, d.baud, true));
+        std::unique_ptr<Uart> uart = open_serial_uart(d.path[com - 1], d.baud, error);
+        if (!uart) return "--com" + std::to_string(com) + ": " + error;
+        d.bus->attach(com, std::move(uart));
     }
     if (s.trace) {
         d.bus->on_out = [&s](uint16_t address, uint8_t byte) {
@@ -52,9 +52,11 @@ void finish(Session& s) {
 }
 
 void add(Tables& t) {
-    t.option({"com1", "PATH", "COM1 is the serial port PATH (a tty device), not simulated", false,
+    t.option({"com1", "PATH",
+              "COM1 is the serial port PATH (a tty device; COM3 on Windows), not simulated", false,
               [](Session& s, const std::string& v) { return set_path(s, 1, v); }});
-    t.option({"com2", "PATH", "COM2 is the serial port PATH (a tty device), not simulated", false,
+    t.option({"com2", "PATH",
+              "COM2 is the serial port PATH (a tty device; COM3 on Windows), not simulated", false,
               [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
     t.option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
               [](Session& s, const std::string& v) -> std::string {

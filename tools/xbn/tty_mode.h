@@ -5,15 +5,27 @@
 #include <string>
 #include <vector>
 
-#include "console_posix.h"
 #include "shell.h"
 #include "terminal.h"
 
+#ifdef _WIN32
+#include "console_windows.h"
+#else
+#include "console_posix.h"
+#endif
+
 namespace xbn::shell {
+
+// The system's console back-end: both offer the same few operations.
+#ifdef _WIN32
+using SystemConsole = WindowsConsole;
+#else
+using SystemConsole = PosixTerminal;
+#endif
 
 struct TtyMode {
     explicit TtyMode(int codepage);
-    PosixTerminal terminal;
+    SystemConsole terminal;
     ScreenPainter painter;
     InputDecoder decoder;
     int buttons = 0;         // the mouse buttons held, as last reported

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace xbn {
 
@@ -34,6 +35,24 @@ const Speed* find_speed(unsigned baud) {
     for (const Speed& s : kSpeeds)
         if (s.baud == baud) return &s;
     return nullptr;
+}
+
+// Why a device would not open, in the shell's words on every system.
+std::string open_failure(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENXIO:
+        case ENODEV:
+        case ENOTDIR:
+            return "no such device";
+        case EACCES:
+        case EPERM:
+            return "permission denied";
+        case EBUSY:
+            return "the device is in use";
+        default:
+            return std::strerror(err);
+    }
 }
 
 constexpr short kHungUp = POLLERR | POLLHUP | POLLNVAL;
@@ -77,7 +96,7 @@ int open_serial_port(const std::string& path, unsigned baud, std::string& error)
         fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+        error = "cannot open " + path + ": " + open_failure(errno);
         return -1;
     }
     const std::string why = configure_serial_port(fd, baud);
@@ -88,6 +107,17 @@ int open_serial_port(const std::string& path, unsigned baud, std::string& error)
     }
     error.clear();
     return fd;
+}
+
+std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, std::string& error) {
+    const int fd = open_serial_port(path, baud, error);
+    if (fd < 0) return nullptr;
+    std::unique_ptr<Uart> uart(new (std::nothrow) TtyUart(fd, baud, true));
+    if (!uart) {
+        ::close(fd);
+        error = "memory exhausted";
+    }
+    return uart;
 }
 
 TtyUart::TtyUart(int fd, unsigned baud, bool owns_fd)

@@ -6,14 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "serial_port.h"
 #include "uart_bus.h"
 
 namespace xbn {
-
-// Whether the tty layer offers this speed.
-bool serial_speed_supported(unsigned baud);
-// The speeds offered, for messages ("50, 75, ..., 115200").
-std::string serial_speeds();
 
 // Sets an open tty raw, at baud 8N1, no flow control of either kind, the modem lines ignored
 // and the receiver on, so that every byte leaves unaltered. Returns "" or the reason it failed.

@@ -1,14 +1,12 @@
-// The C interface of the serial ports: a tty device as COM1 or COM2 of a bus.
-#include <unistd.h>
+// The C interface of the serial ports: the system's serial port as COM1 or COM2 of a bus.
 #include <xbnative/serial.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 
-#include "serial_posix.h"
+#include "serial_port.h"
 #include "sim_c.h"
 
 namespace {
@@ -36,13 +34,8 @@ extern "C" int uart_bus_open_serial(UartBus* bus, int com, const char* path, uns
             std::to_string(baud) + " baud is not offered; choose one of " + xbn::serial_speeds(),
             error, error_size);
     std::string reason;
-    const int fd = xbn::open_serial_port(path, baud, reason);
-    if (fd < 0) return refuse(reason, error, error_size);
-    std::unique_ptr<xbn::Uart> uart(new (std::nothrow) xbn::TtyUart(fd, baud, true));
-    if (!uart) {
-        ::close(fd);
-        return refuse("memory exhausted", error, error_size);
-    }
+    std::unique_ptr<xbn::Uart> uart = xbn::open_serial_uart(path, baud, reason);
+    if (!uart) return refuse(reason, error, error_size);
     bus->bus.attach(com, std::move(uart));
     return 0;
 }

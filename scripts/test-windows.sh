@@ -1,0 +1,14 @@
+#!/bin/sh
+# Runs the Windows build's suite under Wine: in the build's own prefix, with one Wine server
+# kept for the whole run (a program then starts in milliseconds, not seconds), stopped at the
+# end. Usage: test-windows.sh BUILD_DIR JOBS
+set -e
+build=$(cd "${1:-build-windows}" && pwd)
+jobs=${2:-2}
+export WINEPREFIX="$build/wine" WINEDEBUG=-all
+# The server and the services that wineboot starts keep no terminal or pipe of ours open; the
+# server prints its object table on a hang-up of a port.
+wineserver -p >/dev/null 2>&1 || true  # one may be running already
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine wineboot -i >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure -j "$jobs"

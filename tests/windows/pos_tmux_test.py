@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The point-of-sale screen under Wine in tmux: keys typed into Wine's console on a terminal
+reach the shell (the customer display's frames show each change of the basket) and Esc ends
+the run well. (What Wine draws of the screen on a terminal is not checked: it does not come
+out as the same bytes do on a terminal.)
+Usage: pos_tmux_test.py WINE XBN_EXE POS_PRG (WINEPREFIX set)."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+wine, xbn, pos = sys.argv[1:4]
+socket = f"xbn-wine-pos-{os.getpid()}"
+failures = []
+
+
+def tmux(*args):
+    return subprocess.run(["tmux", "-L", socket, *args], capture_output=True,
+                          text=True).stdout
+
+
+def eventually(cond, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if cond():
+            return True
+        time.sleep(0.1)
+    return cond()
+
+
+def frame(amount):
+    """The trace lines of the frame the display gets for an amount."""
+    d = [amount // 10 ** i % 10 for i in (5, 4, 3, 2, 1, 0)]
+    h = d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3]
+    h = 0xFFFF if h == 0 else h | 0xFFF0 if h < 0x10 else h | 0xFF00 if h < 0x100 else \
+        h | 0xF000 if h < 0x1000 else h
+    b = [h >> 8, h & 0xFF, d[4] << 4 | d[5]]
+    b.append(0xAA ^ b[0] ^ b[1] ^ b[2])
+    return "".join(f"out 02F8 {x:02X}\n" for x in b)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    trace, status = os.path.join(tmp, "trace"), os.path.join(tmp, "status")
+    open(trace, "w").close()
+
+    def read(path):
+        try:
+            with open(path) as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def frames():
+        return "".join(l for l in read(trace).splitlines(True) if l.startswith("out "))
+
+    command = f"{wine} {xbn} --tty --trace={trace} {pos}; echo $? > {status}; sleep 60"
+    tmux("new-session", "-d", "-s", "pos", "-x", "100", "-y", "30", command)
+    try:
+        if not eventually(lambda: frames() == frame(0)):
+            failures.append(f"the first frame: {frames()!r}")
+        tmux("send-keys", "-t", "pos", "Down")
+        time.sleep(0.5)
+        tmux("send-keys", "-t", "pos", "Enter")
+        if not eventually(lambda: frames() == frame(0) + frame(289)):
+            failures.append(f"after Down and Enter: {frames()!r}")
+        tmux("send-keys", "-t", "pos", "Escape")
+        if not eventually(lambda: read(status) != ""):
+            failures.append("the shell did not end")
+        elif read(status) != "0\n":
+            failures.append(f"exit {read(status)!r}")
+        if frames() != frame(0) + frame(289) + frame(0):
+            failures.append(f"frames at the end: {frames()!r}")
+    finally:
+        tmux("kill-server")
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
