@@ -89,15 +89,11 @@ TEST(ShellCli, AFunctionEndsAtItsReturnFromEverySource) {
     const std::string script =
         "FUNCTION sq(n)\nIF n < 0\nRETURN 0\nENDIF\nRETURN n * n\n? sq(7), sq(-2)\n"
         "PROCEDURE p\n? 'in p'\n";
-    char path[] = "/tmp/xbn-fn-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_EQ(write(fd, script.data(), script.size()), ssize_t(script.size()));
-    close(fd);
-    EXPECT_EQ(xbn(path).out, "49 0\n");
-    EXPECT_EQ(xbn("", script).out, "49 0\n");
-    remove(path);
-    EXPECT_NE(xbn("--version").out.find("xbn "), std::string::npos);
-    const std::string help = xbn("--help").out;
+    const xbn::test::TempFile file(script);
+    EXPECT_EQ(xbn({file.path().string()}).out, "49 0\n");
+    EXPECT_EQ(xbn({}, script).out, "49 0\n");
+    EXPECT_NE(xbn({"--version"}).out.find("xbn "), std::string::npos);
+    const std::string help = xbn({"--help"}).out;
     for (const char* name : {"COUNTSTR", "KIJELZO", "ALLTRIM", "STRTRAN", "IIF", "SETCOLOR"})
         EXPECT_NE(help.find(name), std::string::npos) << name;
 }
