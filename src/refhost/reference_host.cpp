@@ -49,6 +49,22 @@ Value Value::make_array(std::vector<Value> elements) {
     return v;
 }
 
+void Value::release_nested() noexcept {
+    std::vector<ArrayRef> pending;
+    try {
+        pending.push_back(std::move(array));
+        while (!pending.empty()) {
+            ArrayRef a = std::move(pending.back());
+            pending.pop_back();
+            if (a.use_count() != 1) continue;
+            for (Value& element : *a)
+                if (element.array) pending.push_back(std::move(element.array));
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the list: what is left goes the ordinary way.
+    }
+}
+
 int Value::type_bits() const {
     switch (kind) {
         case Kind::Character:

@@ -38,6 +38,20 @@ struct Value {
 
     bool is_nil() const { return kind == Kind::Nil; }
     int type_bits() const;  // the host's type bits, without the by-reference bit
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // The last holder of an array lets its nested arrays go one after another rather than
+    // one inside the other, so that no depth of nesting can exhaust the stack.
+    ~Value() {
+        if (array && array.use_count() == 1) release_nested();
+    }
+
+  private:
+    void release_nested() noexcept;
 };
 
 // One parameter of a call: a value, or a variable passed by reference.
@@ -121,6 +135,7 @@ class ReferenceHost {
     void resize(int rows, int cols);  // a new screen, blank in the standard colour
 
     Allocator& memory() { return memory_; }
+    const Allocator& memory() const { return memory_; }
 
     // The current colour as a PC attribute, and the setting it came from; the screen's blank
     // attribute follows it. The routines see it through host_colour_from_attribute.

@@ -13,7 +13,12 @@
 
 namespace xbn::shell {
 
-Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {}
+// What the routines and the script's values may hold unless --memory says otherwise.
+constexpr size_t kDefaultMemory = size_t(1) << 30;
+
+Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {
+    host.memory().limit = kDefaultMemory;
+}
 Session::~Session() {
     if (trace && trace != out && trace != err) std::fclose(trace);
 }

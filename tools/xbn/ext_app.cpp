@@ -29,7 +29,7 @@ std::string pad_source(const std::vector<Arg>& a, const char* fn) {
     return v.kind == Value::Kind::Character ? v.text : value_text(v);
 }
 
-Value pad(std::vector<Arg>& a, const char* fn, bool left) {
+Value pad(Session& session, std::vector<Arg>& a, const char* fn, bool left) {
     if (a.size() < 2 || a.size() > 3)
         fail(fn, "takes a value, a length and an optional fill character");
     std::string s = pad_source(a, fn);
@@ -42,6 +42,7 @@ Value pad(std::vector<Arg>& a, const char* fn, bool left) {
         if (!f.empty()) fill = f[0];
     }
     const size_t len = size_t(n);
+    session.check_text_size(len);
     if (s.size() >= len) return Value::character(s.substr(0, len));
     const std::string padding(len - s.size(), fill);
     return Value::character(left ? padding + s : s + padding);
@@ -112,8 +113,8 @@ void add(Tables& t) {
         const double d = std::strtod(s.c_str(), nullptr);
         return Value::numeric(std::isfinite(d) ? d : 0);
     });
-    t.builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
-    t.builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
+    t.builtin("PADL", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADL", true); });
+    t.builtin("PADR", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADR", false); });
     t.builtin("ROW",
               [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
     t.builtin("COL",

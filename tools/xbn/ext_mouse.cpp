@@ -98,6 +98,7 @@ void add(Tables& t) {
             throw ScriptError{"SIM_CLICK: no mouse driver is installed (--no-mouse)"};
         const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
         const auto held = uint16_t(buttons);
+        s.check_queue_size(2);
         s.keyboard.push_back({0, [x, y, held](Session& session) {
                                   MouseSim* sim = session.mouse.sim();
                                   sim->move_to(x, y);

@@ -3,15 +3,33 @@
 
 #include <xbnative/routines.h>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace xbn::shell {
 
 namespace {
 
 constexpr size_t kMaxDepth = 2000;  // nested script function calls
+
+// The most stack the evaluator takes below the start of a run: half the thread's stack, so
+// that the deepest level still has room for a routine or a built-in, and no more than 4 MB.
+size_t stack_budget() {
+    size_t size = 0;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+    }
+    if (size == 0) size = size_t(1) << 20;
+    return std::min(size / 2, size_t(4) << 20);
+}
 
 std::string kind_word(const Value& v) {
     switch (v.kind) {
@@ -70,10 +88,19 @@ Value& element(const Value& base, const Value& index) {
         throw ScriptError{"only an array can be indexed, not " + kind_word(base)};
     if (index.kind != Value::Kind::Numeric) throw ScriptError{"an array index must be numeric"};
     const double i = std::trunc(index.number);
-    if (i < 1 || i > double(base.array->size()))
+    if (!(i >= 1 && i <= double(base.array->size())))  // NaN fails this test too
         throw ScriptError{"array index " + value_text(Value::numeric(i)) +
                           " is out of range (1 to " + std::to_string(base.array->size()) + ")"};
     return (*base.array)[size_t(i) - 1];
+}
+
+// A date moved by a number of days; the day stays within 0001-01-01 to 9999-12-31.
+Value moved_date(int32_t date, double days) {
+    static const double kLastDay = double(date_from_ymd(9999, 12, 31));
+    const double day = double(date) + std::trunc(days);
+    if (!(day >= 1 && day <= kLastDay))
+        throw ScriptError{"the date would fall outside 0001-01-01 to 9999-12-31"};
+    return Value::day(int32_t(day));
 }
 
 }  // namespace
@@ -82,6 +109,36 @@ bool truthy(const Value& v, const char* what) {
     if (v.kind != Value::Kind::Logical)
         throw ScriptError{std::string(what) + " needs a logical value, not " + kind_word(v)};
     return v.logical;
+}
+
+Interpreter::~Interpreter() {
+    for (const auto& holder : holders_)
+        if (const auto array = holder.lock()) array->clear();
+}
+
+void Interpreter::begin_run() {
+    stack_top_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    stack_budget_ = stack_budget();
+}
+
+void Interpreter::check_stack() const {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack_top_ > here && stack_top_ - here > stack_budget_)
+        throw ScriptError{"calls, blocks and expressions nested too deep for the stack"};
+}
+
+void Interpreter::note_holder(const Value& array) {
+    if (!holders_.empty() && holders_.back().lock() == array.array) return;
+    holders_.push_back(array.array);
+    // Forget the arrays gone since the last look, whenever the list has doubled.
+    if (holders_.size() > 2 * holders_pruned_ + 64) {
+        std::erase_if(holders_, [](const auto& h) { return h.expired(); });
+        holders_pruned_ = holders_.size();
+    }
+}
+
+void Interpreter::report_exhausted() {
+    report(place_, "memory exhausted: the script's values need more than the machine gives");
 }
 
 void Interpreter::report(const Place& place, const std::string& message) const {
@@ -106,6 +163,7 @@ void Interpreter::adopt(std::unique_ptr<Program> program) {
 }
 
 int Interpreter::run(const std::vector<Source>& sources) {
+    begin_run();
     std::vector<std::unique_ptr<Program>> parsed;
     for (const Source& src : sources) {
         auto program = std::make_unique<Program>();
@@ -137,12 +195,19 @@ int Interpreter::run(const std::vector<Source>& sources) {
         } catch (const FatalError& e) {
             report(place_, e.message);
             return e.exit_code;
+        } catch (const std::bad_alloc&) {
+            report_exhausted();
+            return 1;
+        } catch (const std::length_error&) {
+            report_exhausted();
+            return 1;
         }
     }
     return 0;
 }
 
 bool Interpreter::run_interactive(const Source& source, int& exit_code) {
+    begin_run();
     auto program = std::make_unique<Program>();
     try {
         parse(*program, source);
@@ -160,6 +225,10 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
         report(place_, e.message);
         exit_code = e.exit_code;
         return false;
+    } catch (const std::bad_alloc&) {
+        report_exhausted();
+    } catch (const std::length_error&) {
+        report_exhausted();
     }
     frames_.clear();
     return true;
@@ -174,24 +243,11 @@ Interpreter::Flow Interpreter::exec_block(const Block& block) {
 }
 
 Interpreter::Flow Interpreter::exec(const Stmt& st) {
+    check_stack();
     place_ = st.place;
     switch (st.kind) {
-        case Stmt::Kind::Print: {
-            std::string line;
-            for (size_t i = 0; i < st.exprs.size(); ++i) {
-                if (i) line += ' ';
-                line += value_text(eval(*st.exprs[i]));
-                place_ = st.place;
-            }
-            if (st.newline) line += '\n';
-            if (s_.print) {
-                s_.print(line);
-                return Flow::Normal;
-            }
-            std::fwrite(line.data(), 1, line.size(), s_.out);
-            if (s_.interactive) std::fflush(s_.out);
-            return Flow::Normal;
-        }
+        case Stmt::Kind::Print:
+            return exec_print(st);
         case Stmt::Kind::Eval:
             eval(*st.exprs[0]);
             return Flow::Normal;
@@ -212,32 +268,8 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
                 if (f == Flow::Exit) return Flow::Normal;
                 if (f == Flow::Return) return f;
             }
-        case Stmt::Kind::For: {
-            Value start = eval(*st.exprs[0]);
-            if (start.kind != Value::Kind::Numeric) throw ScriptError{"FOR needs a numeric start"};
-            *slot(st.name, true) = start;
-            for (;;) {
-                place_ = st.place;
-                const Value limit = eval(*st.exprs[1]);
-                const Value step = st.exprs.size() > 2 ? eval(*st.exprs[2]) : Value::numeric(1);
-                if (limit.kind != Value::Kind::Numeric || step.kind != Value::Kind::Numeric)
-                    throw ScriptError{"FOR needs numeric TO and STEP values"};
-                const Value& counter = *slot(st.name, true);
-                if (counter.kind != Value::Kind::Numeric)
-                    throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
-                if (step.number >= 0 ? counter.number > limit.number
-                                     : counter.number < limit.number)
-                    return Flow::Normal;
-                const Flow f = exec_block(st.blocks[0]);
-                if (f == Flow::Exit) return Flow::Normal;
-                if (f == Flow::Return) return f;
-                place_ = st.place;
-                Value* c = slot(st.name, true);
-                if (c->kind != Value::Kind::Numeric)
-                    throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
-                c->number += step.number;
-            }
-        }
+        case Stmt::Kind::For:
+            return exec_for(st);
         case Stmt::Kind::Exit:
             return Flow::Exit;
         case Stmt::Kind::Loop:
@@ -246,20 +278,71 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             returned_ = st.exprs.empty() ? Value::nil() : eval(*st.exprs[0]);
             return Flow::Return;
         case Stmt::Kind::Local:
-            for (size_t i = 0; i < st.names.size(); ++i) {
-                Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
-                Scope& scope = frames_.empty() ? globals_ : frames_.back();
-                scope[st.names[i]] = std::move(v);
-            }
-            return Flow::Normal;
-        case Stmt::Kind::Keyboard: {
-            const Value v = eval(*st.exprs[0]);
-            if (v.kind != Value::Kind::Character)
-                throw ScriptError{"KEYBOARD needs a character value"};
-            for (unsigned char c : v.text) s_.keyboard.push_back({c, nullptr});
-            return Flow::Normal;
-        }
+        case Stmt::Kind::Keyboard:
+            return exec_store(st);
     }
+    return Flow::Normal;
+}
+
+// The statements with the most locals live apart from exec, which every level of a nested
+// script passes through, so that its frame stays small.
+Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
+    std::string line;
+    for (size_t i = 0; i < st.exprs.size(); ++i) {
+        if (i) line += ' ';
+        line += value_text(eval(*st.exprs[i]));
+        place_ = st.place;
+    }
+    if (st.newline) line += '\n';
+    if (s_.print) {
+        s_.print(line);
+        return Flow::Normal;
+    }
+    std::fwrite(line.data(), 1, line.size(), s_.out);
+    if (s_.interactive) std::fflush(s_.out);
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec_for(const Stmt& st) {
+    Value start = eval(*st.exprs[0]);
+    if (start.kind != Value::Kind::Numeric) throw ScriptError{"FOR needs a numeric start"};
+    *slot(st.name, true) = start;
+    for (;;) {
+        place_ = st.place;
+        const Value limit = eval(*st.exprs[1]);
+        const Value step = st.exprs.size() > 2 ? eval(*st.exprs[2]) : Value::numeric(1);
+        if (limit.kind != Value::Kind::Numeric || step.kind != Value::Kind::Numeric)
+            throw ScriptError{"FOR needs numeric TO and STEP values"};
+        const Value& counter = *slot(st.name, true);
+        if (counter.kind != Value::Kind::Numeric)
+            throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
+        if (step.number >= 0 ? counter.number > limit.number
+                             : counter.number < limit.number)
+            return Flow::Normal;
+        const Flow f = exec_block(st.blocks[0]);
+        if (f == Flow::Exit) return Flow::Normal;
+        if (f == Flow::Return) return f;
+        place_ = st.place;
+        Value* c = slot(st.name, true);
+        if (c->kind != Value::Kind::Numeric)
+            throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
+        c->number += step.number;
+    }
+}
+
+Interpreter::Flow Interpreter::exec_store(const Stmt& st) {
+    if (st.kind == Stmt::Kind::Local) {
+        for (size_t i = 0; i < st.names.size(); ++i) {
+            Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
+            Scope& scope = frames_.empty() ? globals_ : frames_.back();
+            scope[st.names[i]] = std::move(v);
+        }
+        return Flow::Normal;
+    }
+    const Value v = eval(*st.exprs[0]);
+    if (v.kind != Value::Kind::Character) throw ScriptError{"KEYBOARD needs a character value"};
+    s_.check_queue_size(v.text.size());
+    for (unsigned char c : v.text) s_.keyboard.push_back({c, nullptr});
     return Flow::Normal;
 }
 
@@ -275,6 +358,7 @@ Value* Interpreter::slot(const std::string& name, bool create) {
 }
 
 Value Interpreter::eval(const Expr& e) {
+    check_stack();
     switch (e.kind) {
         case Expr::Kind::Literal:
             return e.value;
@@ -282,88 +366,105 @@ Value Interpreter::eval(const Expr& e) {
             const Value* v = slot(e.name, false);
             return v ? *v : Value::nil();
         }
-        case Expr::Kind::Index: {
-            return element(eval(*e.operands[0]), eval(*e.operands[1]));
-        }
-        case Expr::Kind::ArrayLit: {
-            std::vector<Value> elements;
-            for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
-            return Value::make_array(std::move(elements));
-        }
+        case Expr::Kind::Index:
+        case Expr::Kind::ArrayLit:
+        case Expr::Kind::Assign:
+            return eval_store(e);
         case Expr::Kind::Call:
             return eval_call(e);
         case Expr::Kind::Unary: {
             const Value v = eval(*e.operands[0]);
-            if (e.name == ".NOT.") return Value::boolean(!truthy(v, ".NOT."));
+            if (e.op == Op::Not) return Value::boolean(!truthy(v, ".NOT."));
             if (v.kind != Value::Kind::Numeric)
                 throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
-            return Value::numeric(e.name == "-" ? -v.number : v.number);
+            return Value::numeric(e.op == Op::Neg ? -v.number : v.number);
         }
         case Expr::Kind::Binary: {
-            if (e.name == ".AND." || e.name == ".OR.") {
+            if (e.op == Op::And || e.op == Op::Or) {
                 const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
-                if (e.name == ".AND." ? !a : a) return Value::boolean(a);
+                if (e.op == Op::And ? !a : a) return Value::boolean(a);
                 return Value::boolean(truthy(eval(*e.operands[1]), e.name.c_str()));
             }
             const Value a = eval(*e.operands[0]);
             const Value b = eval(*e.operands[1]);
-            return binary(e.name, a, b);
-        }
-        case Expr::Kind::Assign: {
-            Value v = eval(*e.operands[1]);
-            const Expr& target = *e.operands[0];
-            if (target.kind == Expr::Kind::Variable) {
-                *slot(target.name, true) = v;
-                return v;
-            }
-            element(eval(*target.operands[0]), eval(*target.operands[1])) = v;
-            return v;
+            return binary(e, a, b);
         }
     }
     return Value::nil();
 }
 
-Value Interpreter::binary(const std::string& op, const Value& a, const Value& b) {
+// Arrays and assignments, apart from eval for the same reason as exec_print.
+Value Interpreter::eval_store(const Expr& e) {
+    if (e.kind == Expr::Kind::Index) return element(eval(*e.operands[0]), eval(*e.operands[1]));
+    if (e.kind == Expr::Kind::ArrayLit) {
+        std::vector<Value> elements;
+        for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
+        return Value::make_array(std::move(elements));
+    }
+    Value v = eval(*e.operands[1]);
+    const Expr& target = *e.operands[0];
+    if (target.kind == Expr::Kind::Variable) {
+        *slot(target.name, true) = v;
+        return v;
+    }
+    const Value base = eval(*target.operands[0]);
+    element(base, eval(*target.operands[1])) = v;
+    if (v.kind == Value::Kind::Array) note_holder(base);
+    return v;
+}
+
+Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     using K = Value::Kind;
-    if (op == "+") {
-        if (a.kind == K::Numeric && b.kind == K::Numeric)
-            return Value::numeric(a.number + b.number);
-        if (a.kind == K::Character && b.kind == K::Character)
-            return Value::character(a.text + b.text);
-        if (a.kind == K::Date && b.kind == K::Numeric)
-            return Value::day(a.date + int32_t(b.number));
-        if (a.kind == K::Numeric && b.kind == K::Date)
-            return Value::day(b.date + int32_t(a.number));
-        mismatch(op, a, b);
+    const std::string& op = e.name;
+    switch (e.op) {
+        case Op::Add:
+            if (a.kind == K::Numeric && b.kind == K::Numeric)
+                return Value::numeric(a.number + b.number);
+            if (a.kind == K::Character && b.kind == K::Character) {
+                s_.check_text_size(a.text.size(), b.text.size());
+                return Value::character(a.text + b.text);
+            }
+            if (a.kind == K::Date && b.kind == K::Numeric) return moved_date(a.date, b.number);
+            if (a.kind == K::Numeric && b.kind == K::Date) return moved_date(b.date, a.number);
+            mismatch(op, a, b);
+        case Op::Sub:
+            if (a.kind == K::Numeric && b.kind == K::Numeric)
+                return Value::numeric(a.number - b.number);
+            if (a.kind == K::Date && b.kind == K::Numeric) return moved_date(a.date, -b.number);
+            if (a.kind == K::Date && b.kind == K::Date)
+                return Value::numeric(double(a.date) - double(b.date));
+            mismatch(op, a, b);
+        case Op::Mul:
+        case Op::Div:
+        case Op::Mod:
+        case Op::Pow:
+            if (a.kind != K::Numeric || b.kind != K::Numeric) mismatch(op, a, b);
+            if (e.op == Op::Mul) return Value::numeric(a.number * b.number);
+            if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number));
+            if (b.number == 0) throw ScriptError{"division by zero"};
+            if (e.op == Op::Div) return Value::numeric(a.number / b.number);
+            return Value::numeric(std::fmod(a.number, b.number));
+        case Op::Contains:
+            if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);
+            return Value::boolean(b.text.find(a.text) != std::string::npos);
+        case Op::Eq:
+            return Value::boolean(equal(a, b, false));
+        case Op::ExactEq:
+            return Value::boolean(equal(a, b, true));
+        case Op::Ne:
+            return Value::boolean(!equal(a, b, false));
+        case Op::Lt:
+            return Value::boolean(order(op, a, b) < 0);
+        case Op::Le:
+            return Value::boolean(order(op, a, b) <= 0);
+        case Op::Gt:
+            return Value::boolean(order(op, a, b) > 0);
+        case Op::Ge:
+            return Value::boolean(order(op, a, b) >= 0);
+        default:
+            break;
     }
-    if (op == "-") {
-        if (a.kind == K::Numeric && b.kind == K::Numeric)
-            return Value::numeric(a.number - b.number);
-        if (a.kind == K::Date && b.kind == K::Numeric)
-            return Value::day(a.date - int32_t(b.number));
-        if (a.kind == K::Date && b.kind == K::Date) return Value::numeric(a.date - b.date);
-        mismatch(op, a, b);
-    }
-    if (op == "*" || op == "/" || op == "%" || op == "^") {
-        if (a.kind != K::Numeric || b.kind != K::Numeric) mismatch(op, a, b);
-        if (op == "*") return Value::numeric(a.number * b.number);
-        if (op == "^") return Value::numeric(std::pow(a.number, b.number));
-        if (b.number == 0) throw ScriptError{"division by zero"};
-        if (op == "/") return Value::numeric(a.number / b.number);
-        return Value::numeric(std::fmod(a.number, b.number));
-    }
-    if (op == "$") {
-        if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);
-        return Value::boolean(b.text.find(a.text) != std::string::npos);
-    }
-    if (op == "=") return Value::boolean(equal(a, b, false));
-    if (op == "==") return Value::boolean(equal(a, b, true));
-    if (op == "!=") return Value::boolean(!equal(a, b, false));
-    const int c = order(op, a, b);
-    if (op == "<") return Value::boolean(c < 0);
-    if (op == "<=") return Value::boolean(c <= 0);
-    if (op == ">") return Value::boolean(c > 0);
-    return Value::boolean(c >= 0);
+    throw ScriptError{"the operator " + op + " is not known"};
 }
 
 Value Interpreter::eval_call(const Expr& e) {
@@ -388,20 +489,23 @@ Value Interpreter::eval_call(const Expr& e) {
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
     if (const RoutineEntry* r = routine_find(name.c_str(), name.size())) {
         CallResult result = s_.host.call(r->routine, std::span<const Arg>(args));
-        if (result.error == HOST_ERROR_MEMORY)
-            throw FatalError{"unrecoverable error 5304: memory exhausted in " +
-                                 std::string(r->name) + " (the limit is " +
-                                 std::to_string(s_.host.memory().limit) + " bytes)",
-                             1};
-        if (!result.defects.empty())
-            throw FatalError{
-                "defect in the routine " + std::string(r->name) + ": " + result.defects[0], 3};
-        return result.value;
+        if (result.error != 0 || !result.defects.empty()) call_failed(*r, result);
+        return std::move(result.value);
     }
     auto fn = functions_.find(name);
     if (fn != functions_.end()) return call_function(*fn->second, args);
     if (const BuiltinFn* b = find_builtin(name)) return (*b)(s_, args);
     throw ScriptError{"unknown function " + name + "()"};
+}
+
+void Interpreter::call_failed(const RoutineEntry& r, const CallResult& result) const {
+    if (result.error == HOST_ERROR_MEMORY)
+        throw FatalError{"unrecoverable error 5304: memory exhausted in " + std::string(r.name) +
+                             " (the limit is " + std::to_string(s_.host.memory().limit) +
+                             " bytes)",
+                         1};
+    throw FatalError{"defect in the routine " + std::string(r.name) + ": " + result.defects[0],
+                     3};
 }
 
 Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {

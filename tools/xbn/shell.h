@@ -117,6 +117,12 @@ class Session {
         std::function<void(Session&)> action;
     };
     std::deque<QueuedInput> keyboard;
+
+    // --memory bounds the script's values as it bounds the routines: a character value, an
+    // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
+    size_t memory_limit() const { return host.memory().limit; }
+    void check_text_size(size_t a, size_t b = 0) const;
+    void check_queue_size(size_t more) const;
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
