@@ -90,6 +90,14 @@ constexpr Named kSequences[] = {
     {"[[B", -1},    {"[[C", -2},     {"[[D", -3},     {"[[E", -4},
 };
 
+// The longest escape sequence waited for: a longer one that has not ended is no sequence a
+// terminal sends, and is dropped, so that no input is held or scanned again without end.
+constexpr size_t kMostSequence = 32;
+
+bool sgr_byte(char c) {
+    return (c >= '0' && c <= '9') || c == ';';
+}
+
 // The length of a UTF-8 sequence from its first byte; 0 for a byte that begins none.
 size_t utf8_length(unsigned char c) {
     if (c < 0x80) return 1;
@@ -132,13 +140,10 @@ bool InputDecoder::next(TerminalEvent& ev) {
         // SGR mouse report: Esc [ < b ; x ; y (M pressed or moved, m released)
         if (pending_.compare(1, 2, "[<") == 0) {
             size_t end = 3;
-            while (end < pending_.size() && pending_[end] != 'M' && pending_[end] != 'm') {
-                if (!std::strchr("0123456789;", pending_[end])) break;
-                ++end;
-            }
+            while (end < pending_.size() && end < kMostSequence && sgr_byte(pending_[end])) ++end;
             if (end >= pending_.size()) return false;
             if (pending_[end] != 'M' && pending_[end] != 'm') {
-                pending_.erase(0, end);  // malformed: drop it
+                pending_.erase(0, end);  // malformed or too long: drop it
                 continue;
             }
             int v[3] = {0, 0, 0}, k = 0;
@@ -184,10 +189,11 @@ bool InputDecoder::next(TerminalEvent& ev) {
         if (pending_[1] == '[' || pending_[1] == 'O') {
             // An unknown sequence: skip to its final byte.
             size_t end = 2;
-            while (end < pending_.size() && !(pending_[end] >= 0x40 && pending_[end] <= 0x7E))
+            while (end < pending_.size() && end < kMostSequence &&
+                   !(pending_[end] >= 0x40 && pending_[end] <= 0x7E))
                 ++end;
             if (end >= pending_.size()) return false;
-            pending_.erase(0, end + 1);
+            pending_.erase(0, end == kMostSequence ? end : end + 1);
             continue;
         }
         // Esc followed by an ordinary byte: the Esc key, then that byte.

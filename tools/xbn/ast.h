@@ -18,8 +18,28 @@ struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
 // Operators, resolved when the line is parsed.
-enum class Op { None, Add, Sub, Mul, Div, Mod, Pow, Contains, Eq, ExactEq, Ne, Lt, Le, Gt, Ge,
-                And, Or, Not, Neg, Plus };
+enum class Op {
+    None,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Pow,
+    Contains,
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Not,
+    Neg,
+    Plus
+};
 
 struct Expr {
     enum class Kind {

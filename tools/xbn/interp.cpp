@@ -1,9 +1,8 @@
 // The shell's evaluator: statements, expressions, and calls of routines through the host.
 #include "interp.h"
 
-#include <xbnative/routines.h>
-
 #include <pthread.h>
+#include <xbnative/routines.h>
 
 #include <algorithm>
 #include <cmath>
@@ -244,6 +243,9 @@ Interpreter::Flow Interpreter::exec_block(const Block& block) {
 
 Interpreter::Flow Interpreter::exec(const Stmt& st) {
     check_stack();
+    if (s_.step_limit && ++steps_ > s_.step_limit)
+        throw ScriptError{"the script ran more than " + std::to_string(s_.step_limit) +
+                          " statements"};
     place_ = st.place;
     switch (st.kind) {
         case Stmt::Kind::Print:
@@ -316,8 +318,7 @@ Interpreter::Flow Interpreter::exec_for(const Stmt& st) {
         const Value& counter = *slot(st.name, true);
         if (counter.kind != Value::Kind::Numeric)
             throw ScriptError{"the FOR counter " + st.name + " is no longer numeric"};
-        if (step.number >= 0 ? counter.number > limit.number
-                             : counter.number < limit.number)
+        if (step.number >= 0 ? counter.number > limit.number : counter.number < limit.number)
             return Flow::Normal;
         const Flow f = exec_block(st.blocks[0]);
         if (f == Flow::Exit) return Flow::Normal;
@@ -501,11 +502,9 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
 void Interpreter::call_failed(const RoutineEntry& r, const CallResult& result) const {
     if (result.error == HOST_ERROR_MEMORY)
         throw FatalError{"unrecoverable error 5304: memory exhausted in " + std::string(r.name) +
-                             " (the limit is " + std::to_string(s_.host.memory().limit) +
-                             " bytes)",
+                             " (the limit is " + std::to_string(s_.host.memory().limit) + " bytes)",
                          1};
-    throw FatalError{"defect in the routine " + std::string(r.name) + ": " + result.defects[0],
-                     3};
+    throw FatalError{"defect in the routine " + std::string(r.name) + ": " + result.defects[0], 3};
 }
 
 Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {

@@ -1,13 +1,13 @@
 // The shell's evaluator: runs the program tree against the reference host.
 #pragma once
 
+#include <xbnative/routines.h>
+
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <xbnative/routines.h>
 
 #include "ast.h"
 #include "shell.h"
@@ -58,6 +58,7 @@ class Interpreter {
     std::vector<std::weak_ptr<std::vector<Value>>> holders_;
     size_t holders_pruned_ = 0;
     // The evaluator's stack: where the run began and how far below it the script may go.
+    size_t steps_ = 0;  // statements executed, against the session's step_limit
     uintptr_t stack_top_ = 0;
     size_t stack_budget_ = 0;
 

@@ -242,8 +242,7 @@ class Parser {
         Nested(Parser& p, int& d, int most, const char* what) : depth(d) {
             if (++depth > most) {
                 --depth;
-                p.fail(std::string(what) + " nested more than " + std::to_string(most) +
-                       " deep");
+                p.fail(std::string(what) + " nested more than " + std::to_string(most) + " deep");
             }
         }
         ~Nested() { --depth; }
@@ -483,10 +482,10 @@ class Parser {
         static const struct {
             const char* text;
             Op op;
-        } kTable[] = {{"+", Op::Add},      {"-", Op::Sub},    {"*", Op::Mul},     {"/", Op::Div},
-                      {"%", Op::Mod},      {"^", Op::Pow},    {"$", Op::Contains}, {"=", Op::Eq},
-                      {"==", Op::ExactEq}, {"!=", Op::Ne},    {"<", Op::Lt},      {"<=", Op::Le},
-                      {">", Op::Gt},       {">=", Op::Ge},    {".AND.", Op::And}, {".OR.", Op::Or}};
+        } kTable[] = {{"+", Op::Add},      {"-", Op::Sub}, {"*", Op::Mul},      {"/", Op::Div},
+                      {"%", Op::Mod},      {"^", Op::Pow}, {"$", Op::Contains}, {"=", Op::Eq},
+                      {"==", Op::ExactEq}, {"!=", Op::Ne}, {"<", Op::Lt},       {"<=", Op::Le},
+                      {">", Op::Gt},       {">=", Op::Ge}, {".AND.", Op::And},  {".OR.", Op::Or}};
         for (const auto& entry : kTable)
             if (text == entry.text) return entry.op;
         return Op::None;

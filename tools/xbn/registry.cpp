@@ -73,8 +73,8 @@ void Session::trace_line(const std::string& line) {
 namespace {
 
 [[noreturn]] void too_large(const Session& s, const std::string& what) {
-    throw ScriptError{what + " would pass the memory limit of " +
-                      std::to_string(s.memory_limit()) + " bytes (--memory)"};
+    throw ScriptError{what + " would pass the memory limit of " + std::to_string(s.memory_limit()) +
+                      " bytes (--memory)"};
 }
 
 }  // namespace
@@ -82,15 +82,15 @@ namespace {
 void Session::check_text_size(size_t a, size_t b) const {
     const size_t limit = std::min(memory_limit(), std::string().max_size());
     if (a > limit || b > limit - a)
-        too_large(*this, "a character value of " + std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) +
-                             " bytes");
+        too_large(*this, "a character value of " +
+                             std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) + " bytes");
 }
 
 void Session::check_queue_size(size_t more) const {
     const size_t most = memory_limit() / sizeof(QueuedInput);
     if (more > most || keyboard.size() > most - more)
-        too_large(*this, "the KEYBOARD queue of " + std::to_string(keyboard.size() + more) +
-                             " keys");
+        too_large(*this,
+                  "the KEYBOARD queue of " + std::to_string(keyboard.size() + more) + " keys");
 }
 
 void Session::tell(const std::string& line) {
