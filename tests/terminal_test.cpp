@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,6 +91,29 @@ TEST(InputDecoder, KeysAndMouseReports) {
     }
 }
 
+// A mouse report with NUL bytes for digits is no report, and a sequence that goes on far longer
+// than any a terminal sends is not held: its bytes come as keys, and nothing waits.
+TEST(InputDecoder, HoldsNoMalformedOrEndlessSequence) {
+    const std::string cases[] = {
+        std::string("\x1b[<") + std::string(10, '\0') + "M",
+        std::string("\x1b[<") + std::string(100000, '1'),
+        std::string("\x1b[<1;2;3") + std::string(100, ';'),
+        std::string("\x1b[") + std::string(100000, '0'),
+    };
+    for (const std::string& bytes : cases) {
+        InputDecoder d;
+        d.feed(bytes.data(), bytes.size());
+        TerminalEvent ev;
+        size_t keys = 0;
+        while (d.next(ev)) {
+            EXPECT_EQ(ev.kind, TerminalEvent::Kind::Key) << bytes.substr(0, 12);
+            ++keys;
+        }
+        EXPECT_GT(keys, 0u) << bytes.substr(0, 12);
+        EXPECT_FALSE(d.waiting()) << bytes.substr(0, 12);
+    }
+}
+
 TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
     InputDecoder d;
     d.feed("\x1b", 1);
@@ -103,6 +128,68 @@ TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
     d.feed("\x1b", 1);
     ASSERT_TRUE(d.flush(ev));
     EXPECT_EQ(ev.key, 27);
+}
+
+// Everything the pseudo-terminal's other end has seen so far.
+std::string drain(int master) {
+    std::string seen;
+    char buf[512];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    return seen;
+}
+
+volatile bool never = false;  // keeps the compiler from seeing an endless recursion
+
+// A crash in terminal mode, a stack overflow among them, still gives the terminal back, and
+// the process still dies of its signal.
+TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
+    struct Crash {
+        const char* name;
+        void (*fault)();
+    } crashes[] = {
+        {"bad address", [] { *static_cast<volatile int*>(nullptr) = 1; }},
+        {"stack overflow",
+         [] {
+             struct Deep {
+                 static int down(int n) {
+                     volatile char pad[4096];
+                     pad[0] = char(n);
+                     if (never) return n;
+                     return down(n + 1) + pad[0];
+                 }
+             };
+             Deep::down(0);
+         }},
+        {"raised", [] { raise(SIGFPE); }},
+    };
+    for (const Crash& c : crashes) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            PosixTerminal t(slave, slave);
+            std::string error;
+            if (!t.enter(error)) _exit(99);
+            t.write_all("x");
+            c.fault();
+            _exit(0);
+        }
+        int status = 0;
+        const std::string seen = drain(master);
+        waitpid(child, &status, 0);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        const size_t x = seen.rfind('x');
+        ASSERT_NE(x, std::string::npos) << c.name;
+        for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h", "\x1b[?1049l"})
+            EXPECT_NE(seen.find(off, x), std::string::npos) << c.name << ": " << off;
+        close(master);
+        close(slave);
+    }
 }
 
 TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {

@@ -300,8 +300,9 @@ Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
         s_.print(line);
         return Flow::Normal;
     }
-    std::fwrite(line.data(), 1, line.size(), s_.out);
-    if (s_.interactive) std::fflush(s_.out);
+    if (std::fwrite(line.data(), 1, line.size(), s_.out) != line.size() ||
+        (s_.interactive && std::fflush(s_.out) != 0))
+        throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};
     return Flow::Normal;
 }
 
