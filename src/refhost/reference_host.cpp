@@ -162,6 +162,7 @@ void Screen::restore(int top, int left, int bottom, int right, const uint8_t* bu
 // ---- Allocator ----
 
 void* Allocator::alloc(size_t size) {
+    if (fails_now()) return nullptr;
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
     auto* block = static_cast<uint8_t*>(std::malloc(size + kGuardBytes));
@@ -264,10 +265,11 @@ struct HostOps {
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
         // once the half-made copy is gone.
-        bool exhausted = false;
+        bool exhausted = h(self).memory_.fails_now();
         try {
-            h(self).result_ =
-                Value::character(std::string(static_cast<const char*>(bytes), length));
+            if (!exhausted)
+                h(self).result_ =
+                    Value::character(std::string(static_cast<const char*>(bytes), length));
         } catch (const std::bad_alloc&) {
             exhausted = true;
         }

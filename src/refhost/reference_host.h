@@ -103,6 +103,10 @@ class Allocator {
     // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
     // after release). Benchmarks turn it off to time the routine as a runtime would run it.
     bool fill = true;
+    // For tests: when not 0, the allocation this many from now fails (1 the next), as when the
+    // limit is reached; the host's copy of a returned value counts as an allocation too.
+    size_t fail_nth = 0;
+    bool fails_now() { return fail_nth != 0 && --fail_nth == 0; }
     ~Allocator() { release_all(); }
 
   private:
