@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -152,7 +153,11 @@ TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
         const char* name;
         void (*fault)();
     } crashes[] = {
-        {"bad address", [] { *static_cast<volatile int*>(nullptr) = 1; }},
+        {"bad address",
+         [] {
+             void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile int*>(page) = 1;
+         }},
         {"stack overflow",
          [] {
              struct Deep {
@@ -214,14 +219,7 @@ TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    std::string seen;
-    char buf[512];
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, size_t(n));
-    }
+    const std::string seen = drain(master);
     ASSERT_NE(seen.find('x'), std::string::npos);
     EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);  // alternate screen on
     EXPECT_NE(seen.find("\x1b[?1006h"), std::string::npos);  // SGR mouse on
