@@ -126,6 +126,12 @@ void Interpreter::check_stack() const {
         throw ScriptError{"calls, blocks and expressions nested too deep for the stack"};
 }
 
+void Interpreter::step() {
+    if (s_.step_limit && ++steps_ > s_.step_limit)
+        throw ScriptError{"the script ran more than " + std::to_string(s_.step_limit) +
+                          " statements"};
+}
+
 void Interpreter::note_holder(const Value& array) {
     if (!holders_.empty() && holders_.back().lock() == array.array) return;
     holders_.push_back(array.array);
@@ -243,9 +249,7 @@ Interpreter::Flow Interpreter::exec_block(const Block& block) {
 
 Interpreter::Flow Interpreter::exec(const Stmt& st) {
     check_stack();
-    if (s_.step_limit && ++steps_ > s_.step_limit)
-        throw ScriptError{"the script ran more than " + std::to_string(s_.step_limit) +
-                          " statements"};
+    step();
     place_ = st.place;
     switch (st.kind) {
         case Stmt::Kind::Print:
@@ -264,6 +268,7 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
             return Flow::Normal;
         case Stmt::Kind::While:
             for (;;) {
+                step();  // an empty loop counts too
                 place_ = st.place;
                 if (!truthy(eval(*st.conditions[0]), "DO WHILE")) return Flow::Normal;
                 const Flow f = exec_block(st.blocks[0]);
@@ -311,6 +316,7 @@ Interpreter::Flow Interpreter::exec_for(const Stmt& st) {
     if (start.kind != Value::Kind::Numeric) throw ScriptError{"FOR needs a numeric start"};
     *slot(st.name, true) = start;
     for (;;) {
+        step();  // an empty loop counts too
         place_ = st.place;
         const Value limit = eval(*st.exprs[1]);
         const Value step = st.exprs.size() > 2 ? eval(*st.exprs[2]) : Value::numeric(1);

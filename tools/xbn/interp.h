@@ -64,6 +64,7 @@ class Interpreter {
 
     void begin_run();
     void check_stack() const;
+    void step();
     void note_holder(const Value& array);
     void report_exhausted();
 

@@ -93,8 +93,8 @@ class Session {
     FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
-    // The most statements a run may execute, 0 for no bound: the fuzz targets stop a script
-    // that loops for ever with it.
+    // The most statements (and rounds of a loop) a run may execute, 0 for no bound: the fuzz
+    // targets stop a script that loops for ever with it.
     size_t step_limit = 0;
     int codepage = 437;  // the screen's code page, as the terminal and --show show it
 
