@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "interp.h"
@@ -211,7 +212,9 @@ void finish(Session& s) {
 
 const Module kCliModule{"cli", add, nullptr, nullptr};
 
-int shell_main(int argc, char** argv, FILE* out, FILE* err) {
+namespace {
+
+int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     Session s;
     s.out = out;
     s.err = err;
@@ -280,6 +283,19 @@ int shell_main(int argc, char** argv, FILE* out, FILE* err) {
     if (s.trace != s.out) code = check_written(s, s.trace, "the trace", code);
     std::fflush(s.err);
     return code;
+}
+
+}  // namespace
+
+int shell_main(int argc, char** argv, FILE* out, FILE* err) {
+    // The run catches what a script's memory needs can cause; this is for the rest (options,
+    // the reading and parsing of scripts), before any device is set up.
+    try {
+        return run_shell(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "xbn: memory exhausted\n");
+        return 1;
+    }
 }
 
 }  // namespace xbn::shell

@@ -61,6 +61,11 @@ std::string start(Session& s) {
     if (!m.no_mouse) {
         m.driver =
             std::make_unique<MouseState::Driver>(s, s.host.screen().rows(), s.host.screen().cols());
+        // The driver's book-keeping is made without exceptions: none made means no memory.
+        if (!m.driver->binding || !m.driver->sim.driver()) {
+            m.driver.reset();
+            return "the mouse driver cannot be set up: memory exhausted";
+        }
         mouse_driver_bind(m.driver->binding);
     }
     if (m.mouse_init) adm_init();

@@ -177,6 +177,9 @@ int Interpreter::run(const std::vector<Source>& sources) {
         } catch (const ParseError& e) {
             report(e.place, e.message);
             return 1;
+        } catch (const std::bad_alloc&) {
+            report_exhausted();
+            return 1;
         }
         parsed.push_back(std::move(program));
     }
