@@ -243,6 +243,11 @@ TEST(HostileScripts, CyclicAndDeepArrays) {
                               "a := {}\nFOR i := 1 TO 1000000\na := {a}\nNEXT\n"
                               "? LEN(a)\na := NIL\n? \"freed\""});
     EXPECT_EQ(deep.out, "1\nfreed\n");
+    // Shared elements: a thousand levels that would print 2^1000 elements.
+    const Outcome shared =
+        run({"-e", "a := {1}\nFOR i := 1 TO 1000\na := {a, a}\nNEXT\n? LEN(a)\n? a"});
+    EXPECT_EQ(shared.out, "2\n");
+    EXPECT_EQ(shared.err, "xbn: -e:1:6: an array too large to print (more than 64 MB of text)\n");
 }
 
 // What a script's values may hold is bounded by --memory, as the routines are.

@@ -141,8 +141,11 @@ std::string number_text(double d) {
     return buf;
 }
 
-// An array printed inside itself, or nested deeper than this, prints as {...}.
+// An array printed inside itself, or nested deeper than this, prints as {...}. Arrays that
+// share elements could print as text growing exponentially with their depth: past this size
+// the printing stops with an error.
 constexpr size_t kMostPrintedLevels = 64;
+constexpr size_t kMostArrayText = size_t(64) << 20;
 
 void append_text(std::string& out, const Value& v, std::vector<const void*>& open) {
     if (v.kind != Value::Kind::Array) {
@@ -158,6 +161,9 @@ void append_text(std::string& out, const Value& v, std::vector<const void*>& ope
     open.push_back(elements);
     out += '{';
     for (size_t i = 0; i < elements->size(); ++i) {
+        if (out.size() > kMostArrayText)
+            throw ScriptError{"an array too large to print (more than " +
+                              std::to_string(kMostArrayText >> 20) + " MB of text)"};
         if (i) out += ", ";
         const Value& e = (*elements)[i];
         if (e.kind == Value::Kind::Character)
