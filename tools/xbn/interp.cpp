@@ -93,6 +93,13 @@ Value& element(const Value& base, const Value& index) {
     return (*base.array)[size_t(i) - 1];
 }
 
+// The $ operator: the C library's search takes time linear in the texts' lengths whatever
+// bytes they hold (a plain search can take the product of the two).
+bool contains(const std::string& text, const std::string& part) {
+    if (part.empty()) return true;
+    return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+}
+
 // A date moved by a number of days; the day stays within 0001-01-01 to 9999-12-31.
 Value moved_date(int32_t date, double days) {
     static const double kLastDay = double(date_from_ymd(9999, 12, 31));
@@ -457,7 +464,7 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
             return Value::numeric(std::fmod(a.number, b.number));
         case Op::Contains:
             if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);
-            return Value::boolean(b.text.find(a.text) != std::string::npos);
+            return Value::boolean(contains(b.text, a.text));
         case Op::Eq:
             return Value::boolean(equal(a, b, false));
         case Op::ExactEq:
