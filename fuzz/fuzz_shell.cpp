@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     xbn::shell::Session s;
     s.out = sink;
     s.err = sink;
-    s.step_limit = 20000;
-    s.host.memory().limit = 1 << 20;
+    s.step_limit = 10000;
+    s.host.memory().limit = 256 << 10;  // so that no statement takes long on its own
     const std::string text(reinterpret_cast<const char*>(data), size);
     const int code = xbn::shell::run_sources(s, {xbn::shell::Source{"fuzz.prg", text, 1}});
     if (code != 0 && code != 1) std::abort();
