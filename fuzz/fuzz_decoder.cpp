@@ -16,7 +16,7 @@ using Events = std::vector<std::tuple<int, int, int, int, int>>;
 void drain(xbn::InputDecoder& d, Events& out) {
     xbn::TerminalEvent ev;
     while (d.next(ev)) {
-        if (ev.row < 0 || ev.col < 0 || ev.row > 100000 || ev.col > 100000) std::abort();
+        if (ev.row < 0 || ev.col < 0 || ev.row > 65534 || ev.col > 65534) std::abort();
         if (ev.buttons < 0 || ev.buttons > 7) std::abort();
         out.emplace_back(int(ev.kind), ev.key, ev.row, ev.col, ev.buttons);
     }

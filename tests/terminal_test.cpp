@@ -115,6 +115,19 @@ TEST(InputDecoder, HoldsNoMalformedOrEndlessSequence) {
     }
 }
 
+// A mouse report's number past any screen's size counts as the largest there is; no sum of
+// digits overflows.
+TEST(InputDecoder, AMouseNumberPastAnyScreenIsTheLargest) {
+    InputDecoder d;
+    const std::string bytes = "\x1b[<0;99999999999999999999;7M";
+    d.feed(bytes.data(), bytes.size());
+    TerminalEvent ev;
+    ASSERT_TRUE(d.next(ev));
+    EXPECT_EQ(ev.kind, TerminalEvent::Kind::Mouse);
+    EXPECT_EQ(ev.col, 65534);
+    EXPECT_EQ(ev.row, 6);
+}
+
 TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
     InputDecoder d;
     d.feed("\x1b", 1);

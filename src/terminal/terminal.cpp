@@ -1,6 +1,7 @@
 // The screen painter and the input decoder of the terminal back-end (no system calls here).
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "codepage.h"
@@ -94,6 +95,9 @@ constexpr Named kSequences[] = {
 // terminal sends, and is dropped, so that no input is held or scanned again without end.
 constexpr size_t kMostSequence = 32;
 
+// The largest number a mouse report's fields take.
+constexpr int kMostReported = 65535;
+
 bool sgr_byte(char c) {
     return (c >= '0' && c <= '9') || c == ';';
 }
@@ -150,8 +154,8 @@ bool InputDecoder::next(TerminalEvent& ev) {
             for (size_t i = 3; i < end && k < 3; ++i) {
                 if (pending_[i] == ';')
                     ++k;
-                else if (v[k] < 100000)
-                    v[k] = v[k] * 10 + (pending_[i] - '0');
+                else  // a number past any screen's size counts as the largest there is
+                    v[k] = std::min(v[k] * 10 + (pending_[i] - '0'), kMostReported);
             }
             const bool release = pending_[end] == 'm';
             pending_.erase(0, end + 1);
