@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -184,6 +185,20 @@ TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
              Deep::down(0);
          }},
         {"raised", [] { raise(SIGFPE); }},
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitizer's report ends the process without a signal.
+        {"address sanitizer",
+         [] {
+             volatile char* p = new char[4];
+             delete[] p;
+             p[0] = 1;
+         }},
+        {"undefined behaviour sanitizer",
+         [] {
+             volatile int most = INT_MAX;
+             most = most + 1;
+         }},
+#endif
     };
     for (const Crash& c : crashes) {
         int master = -1, slave = -1;
@@ -198,8 +213,9 @@ TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
             _exit(0);
         }
         int status = 0;
-        const std::string seen = drain(master);
+        std::string seen = drain(master);
         waitpid(child, &status, 0);
+        seen += drain(master);  // what came after a slow sanitizer report
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
         const size_t x = seen.rfind('x');
         ASSERT_NE(x, std::string::npos) << c.name;

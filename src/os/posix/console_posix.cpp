@@ -1,6 +1,7 @@
 // The POSIX terminal: raw mode, full screen, mouse reporting, and the way back on every exit.
 #include "console_posix.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -94,6 +95,14 @@ namespace {
 
 void hook_sanitizer_exit() {
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(at_exit);
+    // GCC links UndefinedBehaviorSanitizer as a runtime of its own, with a callback of its own.
+    if (void* ubsan = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using SetCallback = void (*)(void (*)(void));
+        if (auto set =
+                reinterpret_cast<SetCallback>(dlsym(ubsan, "__sanitizer_set_death_callback")))
+            set(at_exit);
+        dlclose(ubsan);
+    }
 }
 
 }  // namespace
