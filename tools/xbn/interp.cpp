@@ -17,8 +17,9 @@ namespace {
 
 constexpr size_t kMaxDepth = 2000;  // nested script function calls
 
-// The most stack the evaluator takes below the start of a run: half the thread's stack, so
-// that the deepest level still has room for a routine or a built-in, and no more than 4 MB.
+// The most stack the evaluator takes below the start of a run: the thread's stack but 2 MB
+// (half of a small one), so that the deepest level still has room for a routine or a
+// built-in, and no more than 6 MB.
 size_t stack_budget() {
     size_t size = 0;
     pthread_attr_t attr;
@@ -26,8 +27,9 @@ size_t stack_budget() {
         pthread_attr_getstacksize(&attr, &size);
         pthread_attr_destroy(&attr);
     }
+    constexpr size_t kMargin = size_t(2) << 20;
     if (size == 0) size = size_t(1) << 20;
-    return std::min(size / 2, size_t(4) << 20);
+    return std::min(size < 2 * kMargin ? size / 2 : size - kMargin, size_t(6) << 20);
 }
 
 std::string kind_word(const Value& v) {
@@ -390,25 +392,30 @@ Value Interpreter::eval(const Expr& e) {
             return eval_store(e);
         case Expr::Kind::Call:
             return eval_call(e);
-        case Expr::Kind::Unary: {
-            const Value v = eval(*e.operands[0]);
-            if (e.op == Op::Not) return Value::boolean(!truthy(v, ".NOT."));
-            if (v.kind != Value::Kind::Numeric)
-                throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
-            return Value::numeric(e.op == Op::Neg ? -v.number : v.number);
-        }
-        case Expr::Kind::Binary: {
-            if (e.op == Op::And || e.op == Op::Or) {
-                const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
-                if (e.op == Op::And ? !a : a) return Value::boolean(a);
-                return Value::boolean(truthy(eval(*e.operands[1]), e.name.c_str()));
-            }
-            const Value a = eval(*e.operands[0]);
-            const Value b = eval(*e.operands[1]);
-            return binary(e, a, b);
-        }
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+            return eval_operator(e);
     }
     return Value::nil();
+}
+
+// Operators, apart from eval for the same reason as exec_print.
+Value Interpreter::eval_operator(const Expr& e) {
+    if (e.kind == Expr::Kind::Unary) {
+        const Value v = eval(*e.operands[0]);
+        if (e.op == Op::Not) return Value::boolean(!truthy(v, ".NOT."));
+        if (v.kind != Value::Kind::Numeric)
+            throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
+        return Value::numeric(e.op == Op::Neg ? -v.number : v.number);
+    }
+    if (e.op == Op::And || e.op == Op::Or) {
+        const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
+        if (e.op == Op::And ? !a : a) return Value::boolean(a);
+        return Value::boolean(truthy(eval(*e.operands[1]), e.name.c_str()));
+    }
+    const Value a = eval(*e.operands[0]);
+    const Value b = eval(*e.operands[1]);
+    return binary(e, a, b);
 }
 
 // Arrays and assignments, apart from eval for the same reason as exec_print.
@@ -485,13 +492,14 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     throw ScriptError{"the operator " + op + " is not known"};
 }
 
-Value Interpreter::eval_call(const Expr& e) {
-    // IIF evaluates only the branch it takes.
-    if (e.name == "IIF" || e.name == "IF") {
-        if (e.operands.size() != 3) throw ScriptError{e.name + " takes a condition and two values"};
-        return truthy(eval(*e.operands[0]), e.name.c_str()) ? eval(*e.operands[1])
-                                                            : eval(*e.operands[2]);
-    }
+// IIF evaluates only the branch it takes.
+Value Interpreter::eval_iif(const Expr& e) {
+    if (e.operands.size() != 3) throw ScriptError{e.name + " takes a condition and two values"};
+    return truthy(eval(*e.operands[0]), e.name.c_str()) ? eval(*e.operands[1])
+                                                        : eval(*e.operands[2]);
+}
+
+std::vector<Arg> Interpreter::eval_args(const Expr& e) {
     std::vector<Arg> args;
     args.reserve(e.operands.size());
     for (size_t i = 0; i < e.operands.size(); ++i) {
@@ -500,31 +508,42 @@ Value Interpreter::eval_call(const Expr& e) {
         else
             args.push_back(Arg{eval(*e.operands[i])});
     }
+    return args;
+}
+
+Value Interpreter::eval_call(const Expr& e) {
+    if (e.name == "IIF" || e.name == "IF") return eval_iif(e);
+    std::vector<Arg> args = eval_args(e);
     place_ = e.place;
     return call(e.name, args);
 }
 
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
-    if (const RoutineEntry* r = routine_find(name.c_str(), name.size())) {
-        CallResult result = s_.host.call(r->routine, std::span<const Arg>(args));
-        if (result.error != 0 || !result.defects.empty()) call_failed(*r, result);
-        return std::move(result.value);
-    }
+    if (const RoutineEntry* r = routine_find(name.c_str(), name.size()))
+        return call_routine(*r, args);
     auto fn = functions_.find(name);
     if (fn != functions_.end()) return call_function(*fn->second, args);
     if (const BuiltinFn* b = find_builtin(name)) return (*b)(s_, args);
+    unknown_function(name);
+}
+
+void Interpreter::unknown_function(const std::string& name) {
     throw ScriptError{"unknown function " + name + "()"};
 }
 
-void Interpreter::call_failed(const RoutineEntry& r, const CallResult& result) const {
+Value Interpreter::call_routine(const RoutineEntry& r, std::vector<Arg>& args) {
+    CallResult result = s_.host.call(r.routine, std::span<const Arg>(args));
     if (result.error == HOST_ERROR_MEMORY)
         throw FatalError{"unrecoverable error 5304: memory exhausted in " + std::string(r.name) +
                              " (the limit is " + std::to_string(s_.host.memory().limit) + " bytes)",
                          1};
-    throw FatalError{"defect in the routine " + std::string(r.name) + ": " + result.defects[0], 3};
+    if (!result.defects.empty())
+        throw FatalError{"defect in the routine " + std::string(r.name) + ": " + result.defects[0],
+                         3};
+    return std::move(result.value);
 }
 
-Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
+void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& args) {
     if (frames_.size() >= kMaxDepth)
         throw ScriptError{"calls nested too deep in " + fn.name + "()"};
     if (args.size() > fn.params.size())
@@ -534,8 +553,27 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
     for (size_t i = 0; i < fn.params.size(); ++i)
         frame[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
     frames_.push_back(std::move(frame));
-    const Place caller = place_;
     returned_ = Value::nil();
+}
+
+Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Flow f) {
+    // Parameters passed with @ take back what the function left in them.
+    for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
+        if (args[i].variable) *args[i].variable = frames_.back()[fn.params[i]];
+    frames_.pop_back();
+    if (f == Flow::Exit || f == Flow::Loop)
+        throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
+                          fn.name + "()"};
+    Value out = std::move(returned_);
+    returned_ = Value::nil();
+    return out;
+}
+
+// Only what the call needs while the body runs lives in this frame, which every level of a
+// recursion passes through; the rest is in enter_function and leave_function.
+Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
+    enter_function(fn, args);
+    const Place caller = place_;
     Flow f;
     try {
         f = exec_block(fn.body);
@@ -543,17 +581,8 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
         frames_.pop_back();
         throw;
     }
-    // Parameters passed with @ take back what the function left in them.
-    for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
-        if (args[i].variable) *args[i].variable = frames_.back()[fn.params[i]];
-    frames_.pop_back();
     place_ = caller;
-    if (f == Flow::Exit || f == Flow::Loop)
-        throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
-                          fn.name + "()"};
-    Value out = std::move(returned_);
-    returned_ = Value::nil();
-    return out;
+    return leave_function(fn, args, f);
 }
 
 }  // namespace xbn::shell

@@ -79,8 +79,13 @@ class Interpreter {
     Value* slot(const std::string& name, bool create);
     Value eval_call(const Expr& e);
     [[gnu::noinline]] Value eval_store(const Expr& e);
-    [[noreturn, gnu::noinline]] void call_failed(const RoutineEntry& r,
-                                                 const CallResult& result) const;
+    [[gnu::noinline]] Value eval_operator(const Expr& e);
+    [[gnu::noinline]] Value eval_iif(const Expr& e);
+    [[gnu::noinline]] std::vector<Arg> eval_args(const Expr& e);
+    [[noreturn, gnu::noinline]] static void unknown_function(const std::string& name);
+    [[gnu::noinline]] Value call_routine(const RoutineEntry& r, std::vector<Arg>& args);
+    [[gnu::noinline]] void enter_function(const Function& fn, const std::vector<Arg>& args);
+    [[gnu::noinline]] Value leave_function(const Function& fn, std::vector<Arg>& args, Flow f);
     Value call_function(const Function& fn, std::vector<Arg>& args);
     Value binary(const Expr& e, const Value& a, const Value& b);
     void report(const Place& place, const std::string& message) const;
