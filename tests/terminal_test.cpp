@@ -98,7 +98,7 @@ TEST(InputDecoder, KeysAndMouseReports) {
 TEST(InputDecoder, HoldsNoMalformedOrEndlessSequence) {
     const std::string cases[] = {
         std::string("\x1b[<") + std::string(10, '\0') + "M",
-        std::string("\x1b[<") + std::string(100000, '1'),
+        std::string("\x1b[<") + std::string(1600000, '1'),  // 1.6 MB of digits
         std::string("\x1b[<1;2;3") + std::string(100, ';'),
         std::string("\x1b[") + std::string(100000, '0'),
     };
