@@ -171,7 +171,9 @@ TEST_F(Display, ParametersAndPortSelection) {
         {{N(5), N(-1)}, ""},
         {{N(5), N(32767)}, ""},
         {{N(5), N(-32768)}, ""},
-        {{N(5), N(65537)}, "COM1: FF FF 05 AF"},  // the host's 16-bit conversion makes it 1
+        // The whole part of what was passed decides, before any 16- or 32-bit wrap.
+        {{N(5), N(65537)}, ""},
+        {{N(4294968530.0), N(2)}, "COM2: FF FF FF 55"},  // 2^32 + 1234
     };
     for (const auto& c : cases) {
         EXPECT_EQ(kijelzo(c.args), c.sent) << "case " << (&c - cases);

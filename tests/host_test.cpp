@@ -242,3 +242,38 @@ TEST(HostAllocator, NeverAsksTheRuntimeForZeroOrFreesNull) {
     EXPECT_EQ(rt.sizes, std::vector<size_t>{1});
     EXPECT_EQ(rt.frees, 1);
 }
+
+// Each allocation of each routine fails in turn, the host's copy of the result included: the
+// call ends cleanly with the memory error, or finishes, and holds no block afterwards.
+TEST_F(HostTest, EveryAllocationOfEveryRoutineMayFail) {
+    const std::string cells = std::string(400, 'a') + "\xff\x07" + std::string(40, 'b');
+    struct Case {
+        const char* name;
+        std::vector<Value> args;
+    } cases[] = {
+        {"COUNTSTR", {S("a"), S("banana")}},
+        {"PARSESTR", {N(2), S(","), S("a,b,c")}},
+        {"SCRCOMP", {S(cells)}},
+        {"SCRDECOMP",
+         {S("\xff\x40\x41\x07"
+            "ab")}},
+        {"SET_ATTRI", {N(0), N(0), N(3), N(10), S("W+/B")}},
+        {"SET_ATTRI", {N(0), N(0), N(3), N(10)}},
+        {"KIJELZO", {N(1234), N(2)}},
+        {"ADM_STATUS", {A({N(0), N(0), N(0)})}},
+    };
+    for (const Case& c : cases) {
+        const RoutineEntry* e = routine_find(c.name, std::char_traits<char>::length(c.name));
+        ASSERT_NE(e, nullptr) << c.name;
+        for (size_t n = 1;; ++n) {
+            host.memory().fail_nth = n;
+            const CallResult r = host.call(e->routine, c.args);
+            const bool failed = host.memory().fail_nth == 0;
+            host.memory().fail_nth = 0;
+            EXPECT_TRUE(r.defects.empty()) << c.name << " " << n;
+            EXPECT_EQ(host.memory().live_blocks(), 0u) << c.name << " " << n;
+            EXPECT_EQ(r.error, failed ? HOST_ERROR_MEMORY : 0) << c.name << " " << n;
+            if (!failed) break;  // every allocation of the call has failed once
+        }
+    }
+}

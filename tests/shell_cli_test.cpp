@@ -43,6 +43,17 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
          "",
          "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n",
          2},
+#ifndef _WIN32
+        {{"/"}, "", "xbn: cannot read /: it is a directory, not a script\n(see xbn --help)\n", 2},
+#endif
+        {{"--memory", "9223372036854775807M"},
+         "",
+         "xbn: --memory needs a number of bytes, such as 65536 or 64K\n(see xbn --help)\n",
+         2},
+        {{"--memory", "18014398509481985K"},
+         "",
+         "xbn: --memory needs a number of bytes, such as 65536 or 64K\n(see xbn --help)\n",
+         2},
     };
     for (const Case& c : cases) {
         Outcome r = xbn(c.args, c.input);

@@ -1,5 +1,6 @@
 // Runs of the shell one after another in one process: each starts from the defaults, whatever
-// the run before it set.
+// the run before it set; and runs of hostile scripts, which end in a clear error or the
+// documented answer, never in a crash or a hang (under the sanitizers too).
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <xbnative/mouse_driver.h>
@@ -100,6 +101,204 @@ TEST(ShellRuns, AFailedStartLeavesNothingBehind) {
         EXPECT_EQ(next.err, "") << c.args[0];
         EXPECT_EQ(next.code, 0) << c.args[0];
     }
+}
+
+// Every numeric argument of the built-ins and routines, given NaN, infinities and numbers far
+// past any count: the documented answer or a script error naming the call, nothing else.
+TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
+    const char* calls[] = {
+        "CHR(X)",
+        "REPLICATE(\"ab\", X)",
+        "REPLICATE(\"\", X)",
+        "SPACE(X)",
+        "SUBSTR(\"abc\", X)",
+        "SUBSTR(\"abc\", 1, X)",
+        "LEFT(\"abc\", X)",
+        "RIGHT(\"abc\", X)",
+        "INT(X)",
+        "ARRAY(X)",
+        "ARRAY(2, X)",
+        "STR(X)",
+        "STR(1.5, X)",
+        "STR(1.5, 8, X)",
+        "PADL(\"ab\", X)",
+        "PADR(\"ab\", X)",
+        "PADL(X, 3)",
+        "INKEY(X)",
+        "SETPOS(X, 1)",
+        "SETPOS(1, X)",
+        "SAVESCREEN(X, 0, 1, 1)",
+        "RESTSCREEN(0, 0, X, 1, \"abcd\")",
+        "SIM_CLICK(X, 1)",
+        "SIM_CLICK(1, 1, X)",
+        "SIM_MOUSE(X, 0, 0)",
+        "SIM_SENT(X)",
+        "{1, 2}[X]",
+        "0d20240101 + X",
+        "0d20240101 - X",
+        "X + 0d20240101",
+        "KIJELZO(X, 1)",
+        "KIJELZO(1, X)",
+        "PARSESTR(X, \",\", \"a,b\")",
+        "SET_ATTRI(X, 0, 1, 1)",
+        "SET_ATTRI(0, 0, 1, 1, X)",
+        "ADM_MOVE(X, X)",
+        "ADM_LIMIT(X, 0, X, 10)",
+    };
+    const char* numbers[] = {"(-1)^0.5", "10^400", "-(10^400)", "2^63", "-(2^63)", "10^308"};
+    for (const char* call : calls) {
+        for (const char* number : numbers) {
+            std::string expr = call;
+            for (size_t at; (at = expr.find('X')) != std::string::npos;)
+                expr.replace(at, 1, number);
+            const Outcome r = run({"-e", "x := " + expr, "-e", "? \"done\""});
+            if (r.code == 0) {
+                EXPECT_EQ(r.out, "done\n") << expr;
+            } else {
+                EXPECT_EQ(r.code, 1) << expr;
+                EXPECT_EQ(r.err.rfind("xbn: -e:1: ", 0), 0u) << expr << ": " << r.err;
+            }
+        }
+    }
+    // The documented answers: counts past a string's end take all of it, CHR takes the code
+    // modulo 256, an index or a count that is NaN is refused.
+    struct Answer {
+        const char* expr;
+        const char* out;
+    } answers[] = {
+        {"LEFT(\"abc\", 10^308) + RIGHT(\"abc\", 10^400) + SUBSTR(\"abc\", -(10^400))",
+         "abcabcabc"},
+        {"ASC(CHR(2^63)), ASC(CHR(10^300)), ASC(CHR(-1))", "0 0 255"},
+    };
+    for (const Answer& a : answers)
+        EXPECT_EQ(run({"-e", std::string("? ") + a.expr}).out, std::string(a.out) + "\n");
+    const Outcome nan = run({"-e", "x := {1, 2}", "-e", "x[(-1)^0.5] := \"hello\""});
+    EXPECT_EQ(nan.err, "xbn: -e:2: array index NaN is out of range (1 to 2)\n");
+    EXPECT_EQ(run({"-e", "? 0d99991231 + 2147483000"}).err,
+              "xbn: -e:1: the date would fall outside 0001-01-01 to 9999-12-31\n");
+}
+
+// The customer display shows an amount only when the whole part of the number the script
+// passed fits: no 32-bit wrap shows a wrong one, no 16-bit wrap picks a port.
+TEST(HostileScripts, TheDisplayShowsNoWrongAmount) {
+    struct Case {
+        const char* call;
+        const char* com1;
+        const char* com2;
+    } cases[] = {
+        {"KIJELZO(2^32 + 1234, 2)", "", "FFFFFF55"},
+        {"KIJELZO(10^308, 2)", "", "FFFFFF55"},
+        {"KIJELZO(10^400, 2)", "", "FFFFFF55"},
+        {"KIJELZO((-1)^0.5, 2)", "", "FFFFFF55"},
+        {"KIJELZO(1234, 65537)", "", ""},
+        {"KIJELZO(1234, (-1)^0.5)", "", ""},
+        {"KIJELZO(12.9, 1.5)", "FFFF12B8", ""},
+        {"KIJELZO(999999.9, 2)", "", "99999933"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r =
+            run({"-e", c.call, "-e", "? STRTOHEX(SIM_SENT(1)) + \"/\" + STRTOHEX(SIM_SENT(2))"});
+        EXPECT_EQ(r.out, std::string(c.com1) + "/" + c.com2 + "\n") << c.call;
+    }
+}
+
+// Nesting of every kind, far past the limits: a script error at the line, at a depth the
+// sanitizer build also survives.
+TEST(HostileScripts, NestingPastTheLimitsIsAScriptError) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const std::string cases[] = {
+        "? " + repeat("(", 10000) + "1" + repeat(")", 10000),
+        "x := 1" + repeat("+1", 50000),
+        repeat("IF .T.\n", 20000) + repeat("ENDIF\n", 20000),
+        "? " + repeat("{", 10000) + repeat("}", 10000),
+        "x := " + repeat("y := ", 10000) + "1",
+        "? " + repeat("LEN(", 10000) + "\"a\"" + repeat(")", 10000),
+        "? " + repeat("-", 10000) + "1",
+        "? " + repeat(".NOT. ", 10000) + ".T.",
+        "x := {1}\n? x" + repeat("[1]", 10000),
+        "? F(1)\nFUNCTION F(n)\nRETURN F(n + 1)",
+        "? F(1)\nFUNCTION F(n)\nLOCAL i\nFOR i := 1 TO 1\nDO WHILE .T.\nIF .T.\n"
+        "RETURN LEN(STR(LEN(STR(F(n + 1)))))\nENDIF\nENDDO\nNEXT",
+    };
+    for (const std::string& text : cases) {
+        const Outcome r = run({"-e", text});
+        EXPECT_EQ(r.code, 1) << text.substr(0, 40);
+        EXPECT_EQ(r.err.rfind("xbn: -e:1", 0), 0u) << text.substr(0, 40) << ": " << r.err;
+        EXPECT_NE(r.err.find("nested"), std::string::npos) << r.err;
+    }
+}
+
+// An array inside itself prints as {...} and is freed with the run (LeakSanitizer checks);
+// a chain of a million arrays, one in the next, goes without exhausting the stack.
+TEST(HostileScripts, CyclicAndDeepArrays) {
+    const Outcome cyclic = run({"-e", "a := {1}", "-e", "a[1] := a", "-e", "b := {1, {2}}", "-e",
+                                "b[2][1] := b", "-e", "? a, b", "-e", "a := NIL"});
+    EXPECT_EQ(cyclic.out, "{{...}} {1, {{...}}}\n");
+    EXPECT_EQ(cyclic.code, 0);
+    const Outcome deep = run({"-e",
+                              "a := {}\nFOR i := 1 TO 1000000\na := {a}\nNEXT\n"
+                              "? LEN(a)\na := NIL\n? \"freed\""});
+    EXPECT_EQ(deep.out, "1\nfreed\n");
+    // Shared elements: a thousand levels that would print 2^1000 elements.
+    const Outcome shared =
+        run({"-e", "a := {1}\nFOR i := 1 TO 1000\na := {a, a}\nNEXT\n? LEN(a)\n? a"});
+    EXPECT_EQ(shared.out, "2\n");
+    EXPECT_EQ(shared.err, "xbn: -e:1:6: an array too large to print (more than 64 MB of text)\n");
+}
+
+// What a script's values may hold is bounded by --memory, as the routines are.
+TEST(HostileScripts, MemoryIsBoundedForValuesAndRoutines) {
+    struct Case {
+        const char* script;
+        const char* err;
+    } cases[] = {
+        {"s := \"ab\"\nDO WHILE .T.\ns := s + s\nENDDO",
+         "xbn: -e:1:3: a character value of 131072 bytes would pass the memory limit of 65536 "
+         "bytes (--memory)\n"},
+        {"KEYBOARD REPLICATE(\"a\", 60000)", "KEYBOARD queue of 60000 keys would pass"},
+        {"x := ARRAY(100000)", "ARRAY: the array would pass the memory limit"},
+        {"x := SPACE(2^40)", "SPACE: argument 1 is too large"},
+        {"p := REPLICATE(HEXTOSTR(\"FFFF4142\"), 2000)\n? LEN(SCRDECOMP(p))",
+         "unrecoverable error 5304: memory exhausted in SCRDECOMP"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run({"--memory", "64K", "-e", c.script});
+        EXPECT_EQ(r.code, 1) << c.script;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.script << ": " << r.err;
+    }
+}
+
+// Output that is lost is an error, not a success.
+TEST(HostileScripts, AFullDeviceIsAnError) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* err;
+    } cases[] = {
+        {{"-e", "? \"hello\""}, "xbn: cannot write the output\n"},
+        {{"--show", "-e", "x := 1"}, "xbn: cannot write the output\n"},
+        {{"-e", "DO WHILE .T.\n? REPLICATE(\"x\", 100)\nENDDO"},
+         "xbn: -e:1:2: cannot write the output: No space left on device\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv{const_cast<char*>("xbn")};
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        FILE* full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        FILE* err = std::tmpfile();
+        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), full, err);
+        std::fclose(full);
+        EXPECT_EQ(code, 1) << c.args.back();
+        EXPECT_EQ(contents(err), c.err) << c.args.back();
+    }
+    const Outcome trace = run({"--trace=/dev/full", "--mouse-init", "-e", "ADM_SHOW()"});
+    EXPECT_EQ(trace.err, "xbn: cannot write the trace\n");
+    EXPECT_EQ(trace.code, 1);
 }
 
 }  // namespace

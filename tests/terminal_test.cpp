@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,9 @@
 #ifndef _WIN32  // the POSIX terminal on a pseudo-terminal pair
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,6 +97,42 @@ TEST(InputDecoder, KeysAndMouseReports) {
     }
 }
 
+// A mouse report with NUL bytes for digits is no report, and a sequence that goes on far longer
+// than any a terminal sends is not held: its bytes come as keys, and nothing waits.
+TEST(InputDecoder, HoldsNoMalformedOrEndlessSequence) {
+    const std::string cases[] = {
+        std::string("\x1b[<") + std::string(10, '\0') + "M",
+        std::string("\x1b[<") + std::string(1600000, '1'),  // 1.6 MB of digits
+        std::string("\x1b[<1;2;3") + std::string(100, ';'),
+        std::string("\x1b[") + std::string(100000, '0'),
+    };
+    for (const std::string& bytes : cases) {
+        InputDecoder d;
+        d.feed(bytes.data(), bytes.size());
+        TerminalEvent ev;
+        size_t keys = 0;
+        while (d.next(ev)) {
+            EXPECT_EQ(ev.kind, TerminalEvent::Kind::Key) << bytes.substr(0, 12);
+            ++keys;
+        }
+        EXPECT_GT(keys, 0u) << bytes.substr(0, 12);
+        EXPECT_FALSE(d.waiting()) << bytes.substr(0, 12);
+    }
+}
+
+// A mouse report's number past any screen's size counts as the largest there is; no sum of
+// digits overflows.
+TEST(InputDecoder, AMouseNumberPastAnyScreenIsTheLargest) {
+    InputDecoder d;
+    const std::string bytes = "\x1b[<0;99999999999999999999;7M";
+    d.feed(bytes.data(), bytes.size());
+    TerminalEvent ev;
+    ASSERT_TRUE(d.next(ev));
+    EXPECT_EQ(ev.kind, TerminalEvent::Kind::Mouse);
+    EXPECT_EQ(ev.col, 65534);
+    EXPECT_EQ(ev.row, 6);
+}
+
 TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
     InputDecoder d;
     d.feed("\x1b", 1);
@@ -110,6 +150,87 @@ TEST(InputDecoder, AloneEscWaitsThenIsTheEscKey) {
 }
 
 #ifndef _WIN32
+// Everything the pseudo-terminal's other end has seen so far.
+std::string drain(int master) {
+    std::string seen;
+    char buf[512];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    return seen;
+}
+
+volatile bool never = false;  // keeps the compiler from seeing an endless recursion
+
+// A crash in terminal mode, a stack overflow among them, still gives the terminal back, and
+// the process still dies of its signal.
+TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
+    struct Crash {
+        const char* name;
+        void (*fault)();
+    } crashes[] = {
+        {"bad address",
+         [] {
+             void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile int*>(page) = 1;
+         }},
+        {"stack overflow",
+         [] {
+             struct Deep {
+                 static int down(int n) {
+                     volatile char pad[4096];
+                     pad[0] = char(n);
+                     if (never) return n;
+                     return down(n + 1) + pad[0];
+                 }
+             };
+             Deep::down(0);
+         }},
+        {"raised", [] { raise(SIGFPE); }},
+#if defined(__SANITIZE_ADDRESS__)
+        // A sanitizer's report ends the process without a signal.
+        {"address sanitizer",
+         [] {
+             volatile char* p = new char[4];
+             delete[] p;
+             p[0] = 1;
+         }},
+        {"undefined behaviour sanitizer",
+         [] {
+             volatile int most = INT_MAX;
+             most = most + 1;
+         }},
+#endif
+    };
+    for (const Crash& c : crashes) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            PosixTerminal t(slave, slave);
+            std::string error;
+            if (!t.enter(error)) _exit(99);
+            t.write_all("x");
+            c.fault();
+            _exit(0);
+        }
+        int status = 0;
+        std::string seen = drain(master);
+        waitpid(child, &status, 0);
+        seen += drain(master);  // what came after a slow sanitizer report
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+        const size_t x = seen.rfind('x');
+        ASSERT_NE(x, std::string::npos) << c.name;
+        for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h", "\x1b[?1049l"})
+            EXPECT_NE(seen.find(off, x), std::string::npos) << c.name << ": " << off;
+        close(master);
+        close(slave);
+    }
+}
+
 TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -132,14 +253,7 @@ TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
-    std::string seen;
-    char buf[512];
-    pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 200) > 0 && (p.revents & POLLIN)) {
-        const ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;
-        seen.append(buf, size_t(n));
-    }
+    const std::string seen = drain(master);
     ASSERT_NE(seen.find('x'), std::string::npos);
     EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);  // alternate screen on
     EXPECT_NE(seen.find("\x1b[?1006h"), std::string::npos);  // SGR mouse on

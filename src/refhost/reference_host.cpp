@@ -64,6 +64,22 @@ Value Value::make_array(std::vector<Value> elements) {
     return v;
 }
 
+void Value::release_nested() noexcept {
+    std::vector<ArrayRef> pending;
+    try {
+        pending.push_back(std::move(array));
+        while (!pending.empty()) {
+            ArrayRef a = std::move(pending.back());
+            pending.pop_back();
+            if (a.use_count() != 1) continue;
+            for (Value& element : *a)
+                if (element.array) pending.push_back(std::move(element.array));
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the list: what is left goes the ordinary way.
+    }
+}
+
 // Days from civil, after the well-known era algorithm; day 1 is 0001-01-01.
 int32_t date_from_ymd(int y, int m, int d) {
     y -= m <= 2;
@@ -194,6 +210,7 @@ void Allocator::give_back(const Block& block) {
 }
 
 void* Allocator::alloc(size_t size) {
+    if (fails_now()) return nullptr;
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
     Block block = take(size + kGuardBytes);
@@ -252,6 +269,7 @@ Allocator& Allocator::operator=(Allocator&& other) noexcept {
     total_blocks_ = other.total_blocks_;
     limit = other.limit;
     fill = other.fill;
+    fail_nth = other.fail_nth;
     return *this;
 }
 
@@ -321,10 +339,11 @@ struct HostOps {
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
         // once the half-made copy is gone.
-        bool exhausted = false;
+        bool exhausted = h(self).memory_.fails_now();
         try {
-            h(self).result_ =
-                Value::character(std::string(static_cast<const char*>(bytes), length));
+            if (!exhausted)
+                h(self).result_ =
+                    Value::character(std::string(static_cast<const char*>(bytes), length));
         } catch (const std::bad_alloc&) {
             exhausted = true;
         }

@@ -53,6 +53,20 @@ struct Value {
                                  HOST_DATE, HOST_ARRAY};
         return kBits[int(kind)];
     }
+
+    Value() = default;
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // The last holder of an array lets its nested arrays go one after another rather than
+    // one inside the other, so that no depth of nesting can exhaust the stack.
+    ~Value() {
+        if (array && array.use_count() == 1) release_nested();
+    }
+
+  private:
+    void release_nested() noexcept;
 };
 
 // One parameter of a call: a value, or a variable passed by reference.
@@ -109,6 +123,10 @@ class Allocator {
     Allocator& operator=(Allocator&& other) noexcept;
     Allocator(const Allocator&) = delete;
     ~Allocator();
+    // For tests: when not 0, the allocation this many from now fails (1 the next), as when the
+    // limit is reached; the host's copy of a returned value counts as an allocation too.
+    size_t fail_nth = 0;
+    bool fails_now() { return fail_nth != 0 && --fail_nth == 0; }
 
   private:
     struct Block {
@@ -151,6 +169,7 @@ class ReferenceHost {
     void resize(int rows, int cols);  // a new screen, blank in the standard colour
 
     Allocator& memory() { return memory_; }
+    const Allocator& memory() const { return memory_; }
 
     // The current colour as a PC attribute, and the setting it came from; the screen's blank
     // attribute follows it. The routines see it through host_colour_from_attribute.

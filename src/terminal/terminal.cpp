@@ -1,7 +1,9 @@
 // The screen painter and the input decoder of the terminal back-end (no system calls here).
 #include "terminal.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "codepage.h"
 
@@ -90,6 +92,17 @@ constexpr Named kSequences[] = {
     {"[[B", -1},    {"[[C", -2},     {"[[D", -3},     {"[[E", -4},
 };
 
+// The longest escape sequence waited for: a longer one that has not ended is no sequence a
+// terminal sends, and is dropped, so that no input is held or scanned again without end.
+constexpr size_t kMostSequence = 32;
+
+// The largest number a mouse report's fields take.
+constexpr int kMostReported = 65535;
+
+bool sgr_byte(char c) {
+    return (c >= '0' && c <= '9') || c == ';';
+}
+
 // The length of a UTF-8 sequence from its first byte; 0 for a byte that begins none.
 size_t utf8_length(unsigned char c) {
     if (c < 0x80) return 1;
@@ -101,20 +114,32 @@ size_t utf8_length(unsigned char c) {
 
 }  // namespace
 
+void InputDecoder::drop(size_t n) {
+    at_ += n;
+    if (at_ >= buffer_.size()) {
+        buffer_.clear();
+        at_ = 0;
+    } else if (at_ > buffer_.size() / 2) {  // what was read goes now and then, not each time
+        buffer_.erase(0, at_);
+        at_ = 0;
+    }
+}
+
 bool InputDecoder::next(TerminalEvent& ev) {
-    while (!pending_.empty()) {
-        const auto c = static_cast<unsigned char>(pending_[0]);
+    while (at_ < buffer_.size()) {
+        const std::string_view pending(buffer_.data() + at_, buffer_.size() - at_);
+        const auto c = static_cast<unsigned char>(pending[0]);
         ev = TerminalEvent{};
         if (c != 0x1B) {
             const size_t n = utf8_length(c);
             if (n == 0) {  // a stray continuation byte
-                pending_.erase(0, 1);
+                drop(1);
                 continue;
             }
-            if (pending_.size() < n) return false;
+            if (pending.size() < n) return false;
             char32_t u = n == 1 ? c : char32_t(c & (0x7F >> n));
-            for (size_t i = 1; i < n; ++i) u = (u << 6) | (pending_[i] & 0x3F);
-            pending_.erase(0, n);
+            for (size_t i = 1; i < n; ++i) u = (u << 6) | (pending[i] & 0x3F);
+            drop(n);
             if (u == '\r' || u == '\n') {
                 ev.key = K_ENTER;
             } else if (u == 0x7F || u == 0x08) {
@@ -128,28 +153,25 @@ bool InputDecoder::next(TerminalEvent& ev) {
             }
             return true;
         }
-        if (pending_.size() == 1) return false;  // Esc alone, or the start of a sequence
+        if (pending.size() == 1) return false;  // Esc alone, or the start of a sequence
         // SGR mouse report: Esc [ < b ; x ; y (M pressed or moved, m released)
-        if (pending_.compare(1, 2, "[<") == 0) {
+        if (pending.compare(1, 2, "[<") == 0) {
             size_t end = 3;
-            while (end < pending_.size() && pending_[end] != 'M' && pending_[end] != 'm') {
-                if (!std::strchr("0123456789;", pending_[end])) break;
-                ++end;
-            }
-            if (end >= pending_.size()) return false;
-            if (pending_[end] != 'M' && pending_[end] != 'm') {
-                pending_.erase(0, end);  // malformed: drop it
+            while (end < pending.size() && end < kMostSequence && sgr_byte(pending[end])) ++end;
+            if (end >= pending.size()) return false;
+            if (pending[end] != 'M' && pending[end] != 'm') {
+                drop(end);  // malformed or too long: drop it
                 continue;
             }
             int v[3] = {0, 0, 0}, k = 0;
             for (size_t i = 3; i < end && k < 3; ++i) {
-                if (pending_[i] == ';')
+                if (pending[i] == ';')
                     ++k;
-                else if (v[k] < 100000)
-                    v[k] = v[k] * 10 + (pending_[i] - '0');
+                else  // a number past any screen's size counts as the largest there is
+                    v[k] = std::min(v[k] * 10 + (pending[i] - '0'), kMostReported);
             }
-            const bool release = pending_[end] == 'm';
-            pending_.erase(0, end + 1);
+            const bool release = pending[end] == 'm';
+            drop(end + 1);
             const int code = v[0];
             if (code & 64) continue;  // the wheel is no button of the driver
             // Terminal buttons 0 left, 1 middle, 2 right; the driver's bits 0 left, 1 right, 2
@@ -171,27 +193,28 @@ bool InputDecoder::next(TerminalEvent& ev) {
         bool partial = false;
         for (const Named& s : kSequences) {
             const size_t n = std::strlen(s.seq);
-            if (pending_.compare(1, n, s.seq) == 0) {
-                pending_.erase(0, n + 1);
+            if (pending.compare(1, n, s.seq) == 0) {
+                drop(n + 1);
                 ev.key = s.key;
                 return true;
             }
-            if (pending_.size() - 1 < n &&
-                std::strncmp(pending_.c_str() + 1, s.seq, pending_.size() - 1) == 0)
+            if (pending.size() - 1 < n &&
+                std::strncmp(pending.data() + 1, s.seq, pending.size() - 1) == 0)
                 partial = true;
         }
         if (partial) return false;
-        if (pending_[1] == '[' || pending_[1] == 'O') {
+        if (pending[1] == '[' || pending[1] == 'O') {
             // An unknown sequence: skip to its final byte.
             size_t end = 2;
-            while (end < pending_.size() && !(pending_[end] >= 0x40 && pending_[end] <= 0x7E))
+            while (end < pending.size() && end < kMostSequence &&
+                   !(pending[end] >= 0x40 && pending[end] <= 0x7E))
                 ++end;
-            if (end >= pending_.size()) return false;
-            pending_.erase(0, end + 1);
+            if (end >= pending.size()) return false;
+            drop(end == kMostSequence ? end : end + 1);
             continue;
         }
         // Esc followed by an ordinary byte: the Esc key, then that byte.
-        pending_.erase(0, 1);
+        drop(1);
         ev.key = K_ESC;
         return true;
     }
@@ -199,9 +222,10 @@ bool InputDecoder::next(TerminalEvent& ev) {
 }
 
 bool InputDecoder::flush(TerminalEvent& ev) {
-    if (pending_.empty()) return false;
-    const bool lone_esc = pending_ == "\x1b";
-    pending_.clear();
+    if (!waiting()) return false;
+    const bool lone_esc = buffer_.size() - at_ == 1 && buffer_[at_] == '\x1b';
+    buffer_.clear();
+    at_ = 0;
     if (!lone_esc) return false;
     ev = TerminalEvent{};
     ev.key = K_ESC;

@@ -42,17 +42,21 @@ struct TerminalEvent {
 class InputDecoder {
   public:
     explicit InputDecoder(int codepage = 437) : codepage_(codepage) {}
-    void feed(const char* bytes, size_t n) { pending_.append(bytes, n); }
+    void feed(const char* bytes, size_t n) { buffer_.append(bytes, n); }
     // The next complete event; false when none is complete yet.
     bool next(TerminalEvent& event);
     // True when the bytes held could still be the start of a longer sequence (a lone Esc).
-    bool waiting() const { return !pending_.empty(); }
+    bool waiting() const { return at_ < buffer_.size(); }
     // Gives up waiting: a lone Esc becomes the Esc key, other partial bytes are dropped.
     bool flush(TerminalEvent& event);
 
   private:
     int codepage_;
-    std::string pending_;
+    // The bytes fed and not yet decoded are those of buffer_ from at_ on; read bytes are let
+    // go in large pieces, so that decoding takes time in proportion to the input.
+    std::string buffer_;
+    size_t at_ = 0;
+    void drop(size_t n);
     int buttons_ = 0;
 };
 

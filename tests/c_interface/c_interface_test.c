@@ -669,7 +669,8 @@ static void test_display_frames(void) {
         {999999.9, 2, 2, {0x99, 0x99, 0x99, 0x33}},
         {1000000, 2, 2, {0xFF, 0xFF, 0xFF, 0x55}}, /* does not fit: blank */
         {-1, 1, 1, {0xFF, 0xFF, 0xFF, 0x55}},
-        {12345, 65538, 2, {0xF1, 0x23, 0x45, 0x3D}}, /* the port as a 16-bit integer: 2 */
+        {12345, 65538, 0, {0}}, /* the whole port, not a 16-bit wrap of it: none */
+        {12345, 1.5, 1, {0xF1, 0x23, 0x45, 0x3D}}, /* the fraction dropped: COM1 */
         {12345, 3, 0, {0}},
     };
     size_t i;

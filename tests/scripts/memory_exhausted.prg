@@ -1,4 +1,4 @@
 // args: --memory 64
 ? PARSESTR(1, ",", "short,text")
-? PARSESTR(1, ",", REPLICATE("x", 100))
+? LEN(SCRDECOMP(HEXTOSTR("FF FF 41 42")))
 ? "never printed"

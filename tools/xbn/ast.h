@@ -17,6 +17,30 @@ struct Place {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+// Operators, resolved when the line is parsed.
+enum class Op {
+    None,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Pow,
+    Contains,
+    Eq,
+    ExactEq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Not,
+    Neg,
+    Plus
+};
+
 struct Expr {
     enum class Kind {
         Literal,   // value
@@ -32,6 +56,8 @@ struct Expr {
     Place place;
     Value value;
     std::string name;  // variable or function name, upper case; operator text for Unary/Binary
+    Op op = Op::None;  // Unary and Binary
+    int depth = 1;     // the levels of the tree below and including this node
     std::vector<ExprPtr> operands;
     std::vector<bool> by_ref;
 };
@@ -76,6 +102,12 @@ struct Program {
     Block main;
     std::vector<std::unique_ptr<Function>> functions;
 };
+
+// The deepest a tree may nest: expressions (parentheses, calls, operators in a chain) and
+// blocks of statements. Past these a line is refused, so that neither the parser nor the
+// evaluator can run out of stack on them.
+constexpr int kMaxExprDepth = 256;
+constexpr int kMaxBlockDepth = 64;
 
 // Parses sources into one program; throws ParseError with the place of the fault.
 struct ParseError {

@@ -18,6 +18,13 @@ size_t count_arg(const std::vector<Arg>& args, size_t i, const char* fn, double 
     return size_t(d);
 }
 
+// A length that a string caps: numeric, truncated, from 0 to most.
+size_t length_arg(const std::vector<Arg>& args, size_t i, const char* fn, size_t most) {
+    const double d = std::trunc(number_arg(args, i, fn));
+    if (d <= 0) return 0;
+    return d >= double(most) ? most : size_t(d);
+}
+
 Value make_array(const std::vector<size_t>& dims, size_t at) {
     std::vector<Value> elements(dims[at]);
     if (at + 1 < dims.size())
@@ -42,28 +49,33 @@ void add(Tables& t) {
     });
     t.builtin("CHR", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "CHR");
-        const auto code = static_cast<long long>(std::trunc(number_arg(a, 0, "CHR")));
-        return Value::character(std::string(1, char(((code % 256) + 256) % 256)));
+        // The code modulo 256, for any size of number.
+        const double code = std::fmod(std::trunc(number_arg(a, 0, "CHR")), 256.0);
+        if (std::isnan(code)) fail("CHR", "the code must be a finite number");
+        return Value::character(std::string(1, char(int(code < 0 ? code + 256 : code))));
     });
     t.builtin("ASC", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "ASC");
         const std::string& s = string_arg(a, 0, "ASC");
         return Value::numeric(s.empty() ? 0 : double(static_cast<unsigned char>(s[0])));
     });
-    t.builtin("REPLICATE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("REPLICATE", [](Session& session, std::vector<Arg>& a) {
         arity(a, 2, 2, "REPLICATE");
         const std::string& s = string_arg(a, 0, "REPLICATE");
         const size_t n = count_arg(a, 1, "REPLICATE");
-        if (!s.empty() && n > (size_t(1) << 28) / s.size())
-            fail("REPLICATE", "the result would be too long");
+        if (s.empty()) return Value::character("");
+        if (n > SIZE_MAX / s.size()) fail("REPLICATE", "the result would be too long");
+        session.check_text_size(s.size() * n);
         std::string out;
         out.reserve(s.size() * n);
         for (size_t i = 0; i < n; ++i) out += s;
         return Value::character(std::move(out));
     });
-    t.builtin("SPACE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("SPACE", [](Session& session, std::vector<Arg>& a) {
         arity(a, 1, 1, "SPACE");
-        return Value::character(std::string(count_arg(a, 0, "SPACE", double(1 << 28)), ' '));
+        const size_t n = count_arg(a, 0, "SPACE");
+        session.check_text_size(n);
+        return Value::character(std::string(n, ' '));
     });
     t.builtin("SUBSTR", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 3, "SUBSTR");
@@ -80,13 +92,13 @@ void add(Tables& t) {
     t.builtin("LEFT", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "LEFT");
         const std::string& s = string_arg(a, 0, "LEFT");
-        return Value::character(s.substr(0, count_arg(a, 1, "LEFT")));
+        return Value::character(s.substr(0, length_arg(a, 1, "LEFT", s.size())));
     });
     t.builtin("RIGHT", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "RIGHT");
         const std::string& s = string_arg(a, 0, "RIGHT");
-        const size_t n = count_arg(a, 1, "RIGHT");
-        return Value::character(n >= s.size() ? s : s.substr(s.size() - n));
+        const size_t n = length_arg(a, 1, "RIGHT", s.size());
+        return Value::character(s.substr(s.size() - n));
     });
     t.builtin("UPPER", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "UPPER");
@@ -109,9 +121,9 @@ void add(Tables& t) {
     t.builtin("INT", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "INT");
         // The whole part keeps the places the number had before its point.
-        return Value::numeric(std::trunc(number_arg(a, 0, "INT")), a[0].get().width, 0);
+        return Value::numeric(std::trunc(numeric_arg(a, 0, "INT")), a[0].get().width, 0);
     });
-    t.builtin("ARRAY", [](Session&, std::vector<Arg>& a) {
+    t.builtin("ARRAY", [](Session& session, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");
         std::vector<size_t> dims;
         double cells = 1;
@@ -120,12 +132,16 @@ void add(Tables& t) {
             cells *= double(dims.back() ? dims.back() : 1);
             if (cells > 1 << 24) fail("ARRAY", "the array would be too large");
         }
+        if (cells * double(sizeof(Value)) > double(session.memory_limit()))
+            fail("ARRAY", "the array would pass the memory limit of " +
+                              std::to_string(session.memory_limit()) + " bytes (--memory)");
         return make_array(dims, 0);
     });
-    t.builtin("STRTOHEX", [](Session&, std::vector<Arg>& a) {
+    t.builtin("STRTOHEX", [](Session& session, std::vector<Arg>& a) {
         arity(a, 1, 1, "STRTOHEX");
         static const char digits[] = "0123456789ABCDEF";
         const std::string& s = string_arg(a, 0, "STRTOHEX");
+        session.check_text_size(s.size(), s.size());
         std::string out;
         out.reserve(s.size() * 2);
         for (unsigned char c : s) {

@@ -96,7 +96,7 @@ std::string str_fixed(double x, int length, int decimals) {
 }
 
 int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
-    const double d = std::trunc(number_arg(a, i, fn));
+    const double d = std::trunc(numeric_arg(a, i, fn));
     if (std::isnan(d)) return 0;
     return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
 }
@@ -339,13 +339,13 @@ std::string transform_text(const std::string& text, const Picture& p) {
 void add(Tables& t) {
     t.builtin("ROUND", [](Session&, std::vector<Arg>& a) {
         arity(a, 2, 2, "ROUND");
-        const double x = number_arg(a, 0, "ROUND");
+        const double x = numeric_arg(a, 0, "ROUND");
         const int decimals = decimals_arg(a, 1, "ROUND");
         return Value::numeric(round_to(x, decimals), std::max(decimals, 0));
     });
     t.builtin("ABS", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "ABS");
-        const double x = number_arg(a, 0, "ABS");
+        const double x = numeric_arg(a, 0, "ABS");
         const Value& v = a[0].get();
         return x >= 0 ? v : Value::numeric(-x, v.decimals);
     });
@@ -357,13 +357,13 @@ void add(Tables& t) {
             const Value &x = a[0].get(), &y = a[1].get();
             if (x.kind == Value::Kind::Date && y.kind == Value::Kind::Date)
                 return (most ? x.date >= y.date : x.date <= y.date) ? x : y;
-            const double m = number_arg(a, 0, fn), n = number_arg(a, 1, fn);
+            const double m = numeric_arg(a, 0, fn), n = numeric_arg(a, 1, fn);
             return (most ? m >= n : m <= n) ? x : y;
         });
     }
     t.builtin("MOD", [](Session& s, std::vector<Arg>& a) {
         arity(a, 2, 2, "MOD");
-        const double x = number_arg(a, 0, "MOD"), y = number_arg(a, 1, "MOD");
+        const double x = numeric_arg(a, 0, "MOD"), y = numeric_arg(a, 1, "MOD");
         if (y == 0) return a[0].get();
         // The remainder takes the sign of the divisor.
         double r = std::fmod(x, y);

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 #include "interp.h"
@@ -19,7 +21,12 @@
 
 namespace xbn::shell {
 
-Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {}
+// What the routines and the script's values may hold unless --memory says otherwise.
+constexpr size_t kDefaultMemory = size_t(1) << 30;
+
+Session::Session() : interp_(std::make_unique<Interpreter>(*this)) {
+    host.memory().limit = kDefaultMemory;
+}
 Session::~Session() {
     if (trace && trace != out && trace != err) std::fclose(trace);
 }
@@ -37,12 +44,15 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno || end == text.c_str()) return false;
     std::string suffix(end);
+    long long unit = 1;
     if (suffix == "K" || suffix == "k")
-        v *= 1024;
+        unit = 1024;
     else if (suffix == "M" || suffix == "m")
-        v *= 1024 * 1024;
+        unit = 1024 * 1024;
     else if (!suffix.empty())
         return false;
+    if (v < lo / unit || v > hi / unit) return false;  // tested before the product can overflow
+    v *= unit;
     if (v < lo || v > hi) return false;
     out = v;
     return true;
@@ -63,7 +73,9 @@ void add(Tables& t) {
                   s.settings.cols = int(n);
                   return "";
               }});
-    t.option({"memory", "BYTES", "most bytes the routines may hold at once (K and M allowed)",
+    t.option({"memory", "BYTES",
+              "most bytes the routines may hold at once, and the most one value of the script "
+              "may hold (K and M allowed; default 1024M)",
               false, [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 0, (1LL << 40), n))
@@ -155,6 +167,11 @@ int usage_error(Session& s, const std::string& message) {
 }
 
 bool read_file(const std::string& path, std::string& text, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "cannot read " + path + ": it is a directory, not a script";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path + ": " + std::strerror(errno);
@@ -162,6 +179,10 @@ bool read_file(const std::string& path, std::string& text, std::string& error) {
     }
     std::ostringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
     text = ss.str();
     return true;
 }
@@ -183,6 +204,18 @@ bool read_line(Session& s, const char* prompt, std::string& line) {
     std::fflush(s.err);
     return bool(std::getline(std::cin, line));
 #endif
+}
+
+// A stream the run wrote to: a write that failed turns a run that went well into exit 1. (A
+// run that failed already has said so.)
+int check_written(Session& s, FILE* f, const char* what, int code) {
+    if (!f || code != 0) return code;
+    errno = 0;
+    if (std::fflush(f) == 0 && !std::ferror(f)) return code;
+    const std::string reason = errno ? std::string(": ") + std::strerror(errno) : "";
+    std::fprintf(s.err, "xbn: cannot write %s%s\n", what, reason.c_str());
+    std::clearerr(f);
+    return 1;
 }
 
 int run_interactive(Session& s) {
@@ -228,7 +261,9 @@ void finish(Session& s) {
 
 const Module kCliModule{"cli", add, nullptr, nullptr};
 
-int shell_main(int argc, char** argv, FILE* out, FILE* err) {
+namespace {
+
+int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     Session s;
     s.out = out;
     s.err = err;
@@ -297,9 +332,23 @@ int shell_main(int argc, char** argv, FILE* out, FILE* err) {
     }
     std::fflush(s.out);
     finish(s);
-    std::fflush(s.out);
+    code = check_written(s, s.out, "the output", code);
+    if (s.trace != s.out) code = check_written(s, s.trace, "the trace", code);
     std::fflush(s.err);
     return code;
+}
+
+}  // namespace
+
+int shell_main(int argc, char** argv, FILE* out, FILE* err) {
+    // The run catches what a script's memory needs can cause; this is for the rest (options,
+    // the reading and parsing of scripts), before any device is set up.
+    try {
+        return run_shell(argc, argv, out, err);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(err, "xbn: memory exhausted\n");
+        return 1;
+    }
 }
 
 }  // namespace xbn::shell

@@ -48,7 +48,7 @@ Value val_of(const std::string& s) {
     return Value::numeric(d, int(whole), decimals);
 }
 
-Value pad(std::vector<Arg>& a, const char* fn, bool left) {
+Value pad(Session& session, std::vector<Arg>& a, const char* fn, bool left) {
     if (a.size() < 2 || a.size() > 3)
         fail(fn, "takes a value, a length and an optional fill character");
     std::string s = pad_source(a, fn);
@@ -61,6 +61,7 @@ Value pad(std::vector<Arg>& a, const char* fn, bool left) {
         if (!f.empty()) fill = f[0];
     }
     const size_t len = size_t(n);
+    session.check_text_size(len);
     if (s.size() >= len) return Value::character(s.substr(0, len));
     const std::string padding(len - s.size(), fill);
     return Value::character(left ? padding + s : s + padding);
@@ -108,11 +109,11 @@ void add(Tables& t) {
     });
     t.builtin("STR", [](Session&, std::vector<Arg>& a) {
         if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
-        const double n = number_arg(a, 0, "STR");
+        const double n = numeric_arg(a, 0, "STR");
         if (!has_arg(a, 1)) return Value::character(str_default(a[0].get()));
         // A length below 1 (or NaN) is the default 10; with a length the decimals are 0
         // unless given.
-        const double l = std::trunc(number_arg(a, 1, "STR"));
+        const double l = std::trunc(numeric_arg(a, 1, "STR"));
         if (l > kLongestNumberText)
             fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
         const int length = l >= 1 ? int(l) : 10;
@@ -123,8 +124,8 @@ void add(Tables& t) {
         if (a.size() != 1) fail("VAL", "takes one character value");
         return val_of(string_arg(a, 0, "VAL"));
     });
-    t.builtin("PADL", [](Session&, std::vector<Arg>& a) { return pad(a, "PADL", true); });
-    t.builtin("PADR", [](Session&, std::vector<Arg>& a) { return pad(a, "PADR", false); });
+    t.builtin("PADL", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADL", true); });
+    t.builtin("PADR", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADR", false); });
     t.builtin("ROW",
               [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
     t.builtin("COL",

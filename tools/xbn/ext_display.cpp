@@ -3,6 +3,7 @@
 #include <xbnative/port_io.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ void add(Tables& t) {
                   char* end = nullptr;
                   errno = 0;
                   const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-                  if (v.empty() || *end || errno || v[0] == '-' ||
+                  if (v.empty() || *end || errno || v[0] == '-' || n > UINT_MAX ||
                       !serial_speed_supported(unsigned(n)))
                       return "--baud: " + v + " is not a speed the serial port offers (" +
                              serial_speeds() + ")";

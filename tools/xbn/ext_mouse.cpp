@@ -61,6 +61,11 @@ std::string start(Session& s) {
     if (!m.no_mouse) {
         m.driver =
             std::make_unique<MouseState::Driver>(s, s.host.screen().rows(), s.host.screen().cols());
+        // The driver's book-keeping is made without exceptions: none made means no memory.
+        if (!m.driver->binding || !m.driver->sim.driver()) {
+            m.driver.reset();
+            return "the mouse driver cannot be set up: memory exhausted";
+        }
         mouse_driver_bind(m.driver->binding);
     }
     if (m.mouse_init) adm_init();
@@ -98,6 +103,7 @@ void add(Tables& t) {
             throw ScriptError{"SIM_CLICK: no mouse driver is installed (--no-mouse)"};
         const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
         const auto held = uint16_t(buttons);
+        s.check_queue_size(2);
         s.keyboard.push_back({0, [x, y, held](Session& session) {
                                   MouseSim* sim = session.mouse.sim();
                                   sim->move_to(x, y);

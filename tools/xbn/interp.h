@@ -1,6 +1,8 @@
 // The shell's evaluator: runs the program tree against the reference host.
 #pragma once
 
+#include <xbnative/routines.h>
+
 #include <deque>
 #include <map>
 #include <memory>
@@ -21,6 +23,9 @@ struct FatalError {
 class Interpreter {
   public:
     explicit Interpreter(Session& session) : s_(session) {}
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
 
     // Parses every source, then runs them in order as one program. Errors go to stderr.
     // Returns the exit code: 0, 1 for a script error, or the code of a fatal error.
@@ -48,16 +53,41 @@ class Interpreter {
     std::vector<Scope> frames_;
     Value returned_;
     Place place_;
+    // The arrays that were given an array as an element: only these can be part of a cycle,
+    // which the end of the run breaks so that the arrays are freed.
+    std::vector<std::weak_ptr<std::vector<Value>>> holders_;
+    size_t holders_pruned_ = 0;
+    // The evaluator's stack: where the run began and how far below it the script may go.
+    size_t steps_ = 0;  // statements executed, against the session's step_limit
+    uintptr_t stack_top_ = 0;
+    size_t stack_budget_ = 0;
+
+    void begin_run();
+    void check_stack() const;
+    void step();
+    void note_holder(const Value& array);
+    void report_exhausted();
 
     void parse(Program& program, const Source& source);
     void adopt(std::unique_ptr<Program> program);
     Flow exec_block(const Block& block);
     Flow exec(const Stmt& st);
+    [[gnu::noinline]] Flow exec_print(const Stmt& st);
+    [[gnu::noinline]] Flow exec_for(const Stmt& st);
+    [[gnu::noinline]] Flow exec_store(const Stmt& st);
     Value eval(const Expr& e);
     Value* slot(const std::string& name, bool create);
     Value eval_call(const Expr& e);
+    [[gnu::noinline]] Value eval_store(const Expr& e);
+    [[gnu::noinline]] Value eval_operator(const Expr& e);
+    [[gnu::noinline]] Value eval_iif(const Expr& e);
+    [[gnu::noinline]] std::vector<Arg> eval_args(const Expr& e);
+    [[noreturn, gnu::noinline]] static void unknown_function(const std::string& name);
+    [[gnu::noinline]] Value call_routine(const RoutineEntry& r, std::vector<Arg>& args);
+    [[gnu::noinline]] void enter_function(const Function& fn, const std::vector<Arg>& args);
+    [[gnu::noinline]] Value leave_function(const Function& fn, std::vector<Arg>& args, Flow f);
     Value call_function(const Function& fn, std::vector<Arg>& args);
-    Value binary(const std::string& op, const Value& a, const Value& b);
+    Value binary(const Expr& e, const Value& a, const Value& b);
     void report(const Place& place, const std::string& message) const;
 };
 

@@ -244,8 +244,34 @@ class Parser {
     std::vector<Token> toks_;  // tokens of the loaded line
     size_t pos_ = 0;
     Place place_;
+    int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
+    int blocks_ = 0;   // statements open around the one being parsed
 
     [[noreturn]] void fail(const std::string& message) { throw ParseError{place_, message}; }
+
+    // Counts one level of the parser's recursion for as long as it lives.
+    struct Nested {
+        int& depth;
+        Nested(Parser& p, int& d, int most, const char* what) : depth(d) {
+            if (++depth > most) {
+                --depth;
+                p.fail(std::string(what) + " nested more than " + std::to_string(most) + " deep");
+            }
+        }
+        ~Nested() { --depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+    };
+
+    // Takes the depth of a new node from its operands; a tree too deep is refused here.
+    ExprPtr sized(ExprPtr e) {
+        int below = 0;
+        for (const ExprPtr& op : e->operands) below = std::max(below, op->depth);
+        e->depth = below + 1;
+        if (e->depth > kMaxExprDepth)
+            fail("expression nested more than " + std::to_string(kMaxExprDepth) + " deep");
+        return e;
+    }
 
     void load(size_t index) {
         place_ = Place{source_.name, lines_[index].line};
@@ -346,6 +372,7 @@ class Parser {
     }
 
     void parse_statement_into(Block& block) {
+        const Nested level(*this, blocks_, kMaxBlockDepth, "statements");
         auto st = std::make_unique<Stmt>();
         st->place = place_;
         const std::string w = word(0);
@@ -506,6 +533,7 @@ class Parser {
     }
 
     ExprPtr expression() {
+        const Nested level(*this, nesting_, kMaxExprDepth, "expression");
         ExprPtr lhs = or_expr();
         if (is_op(":=")) {
             if (lhs->kind != Expr::Kind::Variable && lhs->kind != Expr::Kind::Index)
@@ -514,17 +542,31 @@ class Parser {
             ExprPtr e = make(Expr::Kind::Assign);
             e->operands.push_back(std::move(lhs));
             e->operands.push_back(expression());
-            return e;
+            return sized(std::move(e));
         }
         return lhs;
+    }
+
+    static Op op_of(const std::string& text) {
+        static const struct {
+            const char* text;
+            Op op;
+        } kTable[] = {{"+", Op::Add},      {"-", Op::Sub}, {"*", Op::Mul},      {"/", Op::Div},
+                      {"%", Op::Mod},      {"^", Op::Pow}, {"$", Op::Contains}, {"=", Op::Eq},
+                      {"==", Op::ExactEq}, {"!=", Op::Ne}, {"<", Op::Lt},       {"<=", Op::Le},
+                      {">", Op::Gt},       {">=", Op::Ge}, {".AND.", Op::And},  {".OR.", Op::Or}};
+        for (const auto& entry : kTable)
+            if (text == entry.text) return entry.op;
+        return Op::None;
     }
 
     ExprPtr binary(const std::string& op, ExprPtr a, ExprPtr b) {
         ExprPtr e = make(Expr::Kind::Binary);
         e->name = op;
+        e->op = op_of(op);
         e->operands.push_back(std::move(a));
         e->operands.push_back(std::move(b));
-        return e;
+        return sized(std::move(e));
     }
 
     ExprPtr or_expr() {
@@ -539,10 +581,12 @@ class Parser {
     }
     ExprPtr not_expr() {
         if (accept(".NOT.") || accept("!")) {
+            const Nested level(*this, nesting_, kMaxExprDepth, "expression");
             ExprPtr e = make(Expr::Kind::Unary);
             e->name = ".NOT.";
+            e->op = Op::Not;
             e->operands.push_back(not_expr());
-            return e;
+            return sized(std::move(e));
         }
         return relation();
     }
@@ -588,12 +632,14 @@ class Parser {
     }
     ExprPtr unary() {
         if (is_op("-") || is_op("+")) {
+            const Nested level(*this, nesting_, kMaxExprDepth, "expression");
             const std::string op = peek().text;
             ++pos_;
             ExprPtr e = make(Expr::Kind::Unary);
             e->name = op;
+            e->op = op == "-" ? Op::Neg : Op::Plus;
             e->operands.push_back(unary());
-            return e;
+            return sized(std::move(e));
         }
         return postfix();
     }
@@ -604,7 +650,7 @@ class Parser {
                 ExprPtr idx = make(Expr::Kind::Index);
                 idx->operands.push_back(std::move(e));
                 idx->operands.push_back(expression());
-                e = std::move(idx);
+                e = sized(std::move(idx));
             } while (accept(","));
             expect("]");
         }
@@ -657,7 +703,7 @@ class Parser {
                         while (accept(","));
                         expect("}");
                     }
-                    return e;
+                    return sized(std::move(e));
                 }
                 break;
             case Token::Kind::End:
@@ -682,7 +728,7 @@ class Parser {
                 e->operands.push_back(expression());
                 e->by_ref.push_back(false);
             }
-            if (accept(")")) return e;
+            if (accept(")")) return sized(std::move(e));
             expect(",");
         }
     }

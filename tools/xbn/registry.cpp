@@ -1,4 +1,5 @@
 // The shell's modules in one list, and the built-in and option tables they fill.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@ namespace {
 // held wait for the very end of the run (Session::tell_held), so that they still come after
 // the screen.
 const Module* const kModules[] = {
-    &kBuiltinsModule, &kTextModule,  &kCliModule,    &kAppModule,   &kDisplayModule,
+    &kBuiltinsModule, &kTextModule,   &kCliModule, &kAppModule,    &kDisplayModule,
     &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule,
 };
 
@@ -69,6 +70,29 @@ void Session::trace_line(const std::string& line) {
     std::fflush(trace);
 }
 
+namespace {
+
+[[noreturn]] void too_large(const Session& s, const std::string& what) {
+    throw ScriptError{what + " would pass the memory limit of " + std::to_string(s.memory_limit()) +
+                      " bytes (--memory)"};
+}
+
+}  // namespace
+
+void Session::check_text_size(size_t a, size_t b) const {
+    const size_t limit = std::min(memory_limit(), std::string().max_size());
+    if (a > limit || b > limit - a)
+        too_large(*this, "a character value of " +
+                             std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) + " bytes");
+}
+
+void Session::check_queue_size(size_t more) const {
+    const size_t most = memory_limit() / sizeof(QueuedInput);
+    if (more > most || keyboard.size() > most - more)
+        too_large(*this,
+                  "the KEYBOARD queue of " + std::to_string(keyboard.size() + more) + " keys");
+}
+
 void Session::tell(const std::string& line) {
     if (hold_messages) {
         held_messages.push_back(line);
@@ -117,6 +141,40 @@ std::string number_text(double d) {
     return buf;
 }
 
+// An array printed inside itself, or nested deeper than this, prints as {...}. Arrays that
+// share elements could print as text growing exponentially with their depth: past this size
+// the printing stops with an error.
+constexpr size_t kMostPrintedLevels = 64;
+constexpr size_t kMostArrayText = size_t(64) << 20;
+
+void append_text(std::string& out, const Value& v, std::vector<const void*>& open) {
+    if (v.kind != Value::Kind::Array) {
+        out += value_text(v);
+        return;
+    }
+    const auto* elements = v.array.get();
+    if (open.size() >= kMostPrintedLevels ||
+        std::find(open.begin(), open.end(), elements) != open.end()) {
+        out += "{...}";
+        return;
+    }
+    open.push_back(elements);
+    out += '{';
+    for (size_t i = 0; i < elements->size(); ++i) {
+        if (out.size() > kMostArrayText)
+            throw ScriptError{"an array too large to print (more than " +
+                              std::to_string(kMostArrayText >> 20) + " MB of text)"};
+        if (i) out += ", ";
+        const Value& e = (*elements)[i];
+        if (e.kind == Value::Kind::Character)
+            out.append("\"").append(e.text).append("\"");
+        else
+            append_text(out, e, open);
+    }
+    out += '}';
+    open.pop_back();
+}
+
 }  // namespace
 
 std::string value_text(const Value& v) {
@@ -138,13 +196,10 @@ std::string value_text(const Value& v) {
             return buf;
         }
         case Value::Kind::Array: {
-            std::string s = "{";
-            for (size_t i = 0; i < v.array->size(); ++i) {
-                if (i) s += ", ";
-                const Value& e = (*v.array)[i];
-                s += e.kind == Value::Kind::Character ? "\"" + e.text + "\"" : value_text(e);
-            }
-            return s + "}";
+            std::string s;
+            std::vector<const void*> open;
+            append_text(s, v, open);
+            return s;
         }
     }
     return "";
@@ -166,11 +221,19 @@ bool has_arg(const std::vector<Arg>& args, size_t i) {
     return i < args.size() && !args[i].get().is_nil();
 }
 
-double number_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
+double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
     if (i >= args.size() || args[i].get().kind != Value::Kind::Numeric)
         throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
                           " must be numeric"};
     return args[i].get().number;
+}
+
+double number_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
+    const double d = numeric_arg(args, i, fn);
+    if (std::isnan(d))
+        throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
+                          " is not a number (NaN)"};
+    return d;
 }
 
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn) {

@@ -98,6 +98,9 @@ class Session {
     FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
+    // The most statements (and rounds of a loop) a run may execute, 0 for no bound: the fuzz
+    // targets stop a script that loops for ever with it.
+    size_t step_limit = 0;
     int codepage = 437;  // the screen's code page, as the terminal and --show show it
 
     // One line of the device trace, in order with the script's output.
@@ -122,6 +125,12 @@ class Session {
         std::function<void(Session&)> action;
     };
     std::deque<QueuedInput> keyboard;
+
+    // --memory bounds the script's values as it bounds the routines: a character value, an
+    // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
+    size_t memory_limit() const { return host.memory().limit; }
+    void check_text_size(size_t a, size_t b = 0) const;
+    void check_queue_size(size_t more) const;
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
@@ -191,6 +200,8 @@ void run_finish_hooks(Session& s);
 std::string value_text(const Value& v);                                     // as ? prints it
 std::string type_name(const Value& v);                                      // VALTYPE letter
 double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
+// The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
+double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn);
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
 bool has_arg(const std::vector<Arg>& args, size_t i);             // present and not NIL
 [[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"

@@ -1,6 +1,7 @@
 // The POSIX terminal: raw mode, full screen, mouse reporting, and the way back on every exit.
 #include "console_posix.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -166,6 +167,60 @@ void unwatch_job_control() {
     }
 }
 
+// A crash (a bad address, a stack overflow, a bad instruction or division) gives the terminal
+// back too. The handler runs on a stack of its own, since the fault may be that the stack ran
+// out; it puts the handler that was there before back and returns, so the fault happens
+// again and the process ends as it would have (with a sanitizer's report, where there is one).
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction crash_previous[4];
+
+void on_crash(int sig, siginfo_t* info, void*) {
+    restore_now();
+    for (size_t i = 0; i < 4; ++i)
+        if (kCrashSignals[i] == sig) sigaction(sig, &crash_previous[i], nullptr);
+    if (info->si_code <= 0) raise(sig);  // sent, not a fault: returning would not repeat it
+}
+
+void hook_crashes() {
+    static char alternate[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = alternate;
+    ss.ss_size = sizeof alternate;
+    sigaltstack(&ss, nullptr);
+    for (size_t i = 0; i < 4; ++i) {
+        struct sigaction sa {};
+        sa.sa_sigaction = on_crash;
+        sa.sa_flags = SA_ONSTACK | SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        sigaction(kCrashSignals[i], &sa, &crash_previous[i]);
+    }
+}
+
+void unhook_crashes() {
+    for (size_t i = 0; i < 4; ++i) sigaction(kCrashSignals[i], &crash_previous[i], nullptr);
+}
+
+}  // namespace
+}  // namespace xbn
+
+// A sanitizer that found a fault calls this before it ends the process; absent otherwise.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace xbn {
+namespace {
+
+void hook_sanitizer_exit() {
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(at_exit);
+    // GCC links UndefinedBehaviorSanitizer as a runtime of its own, with a callback of its own.
+    if (void* ubsan = dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using SetCallback = void (*)(void (*)(void));
+        if (auto set =
+                reinterpret_cast<SetCallback>(dlsym(ubsan, "__sanitizer_set_death_callback")))
+            set(at_exit);
+        dlclose(ubsan);
+    }
+}
+
 }  // namespace
 
 bool PosixTerminal::size(int& rows, int& cols) const {
@@ -208,6 +263,8 @@ bool PosixTerminal::enter(std::string& error) {
         sigemptyset(&sa.sa_mask);
         sigaction(kSignals[i], &sa, &previous[i]);
     }
+    hook_crashes();
+    hook_sanitizer_exit();
     saved.active = 1;
     entered_ = true;
     watch_job_control(raw);
@@ -221,6 +278,7 @@ void PosixTerminal::leave() {
     restore_now();
     unwatch_job_control();
     for (size_t i = 0; i < 5; ++i) sigaction(kSignals[i], &previous[i], nullptr);
+    unhook_crashes();
 }
 
 bool PosixTerminal::take_redraw() {

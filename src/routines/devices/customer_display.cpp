@@ -6,13 +6,16 @@
 #include <xbnative/routines.h>
 #include <xbnative/uart.h>
 
+#include <cmath>
+
 namespace xbn {
+
+constexpr int32_t kLargestAmount = 999999;
 
 namespace {
 
 constexpr uint8_t kCheckStart = 0xAA;  // the check byte before the frame's bytes are XORed in
 constexpr uint8_t kBlankNibble = 0xF;  // a digit position that shows nothing
-constexpr int32_t kLargestAmount = 999999;
 constexpr int kDigits = 6;
 constexpr int kBlankable = 4;  // the tens and units are always shown
 
@@ -53,13 +56,18 @@ bool send_display_byte(uint16_t base, uint8_t byte) {
 
 extern "C" void KIJELZO(void) {
     const int count = host_param_count();
-    int32_t amount = 0;
-    int16_t selector = 0;
-    if (count >= 1 && (host_param_type(1) & HOST_NUMERIC)) amount = host_param_long(1);
-    if (count >= 2 && (host_param_type(2) & HOST_NUMERIC)) selector = host_param_int(2);
+    // The whole parts of the numbers passed, before any 16- or 32-bit wrap could make a
+    // wrong amount or port of them; a fraction is dropped.
+    double amount = 0, selector = 0;
+    if (count >= 1 && (host_param_type(1) & HOST_NUMERIC))
+        amount = std::trunc(host_param_number(1));
+    if (count >= 2 && (host_param_type(2) & HOST_NUMERIC))
+        selector = std::trunc(host_param_number(2));
     host_return_nil();
-    if (uint16_t(selector) > 2) return;  // no such port: nothing is sent
-    const xbn::DisplayFrame frame = xbn::display_frame(amount);
+    if (selector != 0 && selector != 1 && selector != 2) return;  // no such port: nothing is sent
+    // An amount the frame cannot show (NaN included) blanks the display.
+    const int32_t shown = amount >= 0 && amount <= xbn::kLargestAmount ? int32_t(amount) : -1;
+    const xbn::DisplayFrame frame = xbn::display_frame(shown);
     const uint16_t base = selector == 1 ? UART_COM1_BASE : UART_COM2_BASE;
     for (uint8_t byte : frame.bytes) {
         if (!xbn::send_display_byte(base, byte)) return;  // the rest of the frame is dropped

@@ -1,0 +1,190 @@
+// Every allocation a built-in makes may fail: the call ends with std::bad_alloc (which the run
+// turns into a script error), or it finishes, and nothing it took is left behind (under the
+// sanitizers LeakSanitizer checks). This binary replaces operator new to fail the Nth
+// allocation of the calling thread.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "shell.h"
+
+namespace {
+
+thread_local size_t countdown = 0;  // 0: no allocation fails
+
+void* take(size_t n) {
+    if (countdown && --countdown == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    return take(n);
+}
+void* operator new[](size_t n) {
+    return take(n);
+}
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return take(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return take(n);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using xbn::Arg;
+using xbn::Value;
+
+Value S(const char* s) {
+    return Value::character(s);
+}
+Value N(double d) {
+    return Value::numeric(d);
+}
+
+TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
+    const struct Call {
+        const char* name;
+        std::vector<Value> args;
+    } calls[] = {
+        {"LEN", {S("abc")}},
+        {"CHR", {N(65)}},
+        {"ASC", {S("A")}},
+        {"REPLICATE", {S("ab"), N(40)}},
+        {"SPACE", {N(40)}},
+        {"SUBSTR", {S("abcdef"), N(2), N(3)}},
+        {"LEFT", {S("abcdef"), N(3)}},
+        {"RIGHT", {S("abcdef"), N(3)}},
+        {"UPPER", {S("abc def ghi jkl mno pqr")}},
+        {"LOWER", {S("ABC DEF GHI JKL MNO PQR")}},
+        {"VALTYPE", {N(1)}},
+        {"INT", {N(2.5)}},
+        {"ARRAY", {N(3), N(4)}},
+        {"STRTOHEX", {S("hello, world")}},
+        {"HEXTOSTR", {S("68656C6C6F2C20776F726C64")}},
+        {"INKEY", {}},
+        {"STR", {N(1234.5), N(12), N(3)}},
+        {"VAL", {S("12.5")}},
+        {"PADL", {S("ab"), N(30), S("*")}},
+        {"PADR", {N(12), N(30)}},
+        {"ROW", {}},
+        {"MAXCOL", {}},
+        {"SECONDS", {}},
+        {"SETCOLOR", {S("W+/B, N/W")}},
+        {"SAVESCREEN", {N(0), N(0), N(3), N(20)}},
+        {"RESTSCREEN",
+         {N(0), N(0), N(0), N(1),
+          S("a\x07"
+            "b\x07")}},
+        {"SETPOS", {N(3), N(4)}},
+        {"DISPOUT", {S("some text for the screen")}},
+        {"SIM_SENT", {N(1)}},
+        {"LTRIM", {S("   a text with blanks in front")}},
+        {"RTRIM", {S("a text with blanks behind     ")}},
+        {"TRIM", {S("a text with blanks behind     ")}},
+        {"ALLTRIM", {S("   a text with blanks round it   ")}},
+        {"AT", {S("wor"), S("hello, world")}},
+        {"RAT", {S("o"), S("hello, world")}},
+        {"STRTRAN", {S("a,b,c,d,e,f,g,h"), S(","), S(" and ")}},
+        {"EMPTY", {S("  ")}},
+        {"AADD", {Value::make_array({N(1), N(2)}), S("three")}},
+        {"ASCAN", {Value::make_array({N(1), S("b"), N(3)}), S("b")}},
+        {"ASIZE", {Value::make_array({N(1), N(2)}), N(40)}},
+        {"TRANSFORM", {N(-1234567.891), S("@( 9,999,999.99")}},
+        {"ROUND", {N(1.005), N(2)}},
+        {"ABS", {N(-2.5)}},
+        {"MAX", {N(1), N(2)}},
+        {"MIN", {N(1), N(2)}},
+        {"MOD", {N(-7), N(3)}},
+        {"SIM_CLICK", {N(3), N(4)}},
+        {"SIM_MOUSE", {N(3), N(4)}},
+    };
+    size_t failures = 0;
+    for (const Call& c : calls) {
+        const xbn::shell::BuiltinFn* fn = xbn::shell::find_builtin(c.name);
+        ASSERT_NE(fn, nullptr) << c.name;
+        for (size_t n = 1;; ++n) {
+            xbn::shell::Session s;
+            std::vector<Arg> args;
+            for (const Value& v : c.args) args.push_back(Arg{v});
+            bool failed = false;
+            countdown = n;
+            try {
+                (*fn)(s, args);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            } catch (const xbn::shell::ScriptError&) {
+            }
+            countdown = 0;
+            if (!failed) break;  // each of the call's allocations has failed once
+            ++failures;
+            ASSERT_LT(n, 10000u) << c.name;
+        }
+    }
+    EXPECT_GT(failures, 20u);  // short results need no allocation; the others do
+}
+
+// Through the shell: an allocation that fails in a built-in is a script error at its line.
+TEST(BuiltinMemory, AFailedAllocationIsAScriptError) {
+    std::vector<std::string> words{"xbn", "-e", "x := 1", "-e", "? REPLICATE(\"ab\", 100)"};
+    size_t fired = 0;
+    for (size_t n = 1; n < 100000; ++n) {
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        countdown = n;
+        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out, err);
+        const bool failed = countdown == 0;
+        countdown = 0;
+        std::string said;
+        std::rewind(err);
+        char buf[512];
+        for (size_t k; (k = std::fread(buf, 1, sizeof buf, err)) > 0;) said.append(buf, k);
+        std::fclose(out);
+        std::fclose(err);
+        if (!failed) {
+            EXPECT_EQ(code, 0);
+            break;
+        }
+        ++fired;
+        EXPECT_EQ(code, 1) << n;
+        EXPECT_NE(said.find("memory exhausted"), std::string::npos) << n << ": " << said;
+    }
+    EXPECT_GT(fired, 10u);
+}
+
+}  // namespace
