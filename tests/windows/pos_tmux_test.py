@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The point-of-sale screen under Wine in tmux: keys typed into Wine's console on a terminal
-reach the shell (the customer display's frames show each change of the basket) and Esc ends
-the run well. (What Wine draws of the screen on a terminal is not checked: it does not come
-out as the same bytes do on a terminal.)
+reach the shell (the customer display's frames show each change of the basket), and Esc, then
+Y to drop the basket, ends the run well. (What Wine draws of the screen on a terminal is not
+checked: it does not come out as the same bytes do on a terminal.)
 Usage: pos_tmux_test.py WINE XBN_EXE POS_PRG (WINEPREFIX set)."""
 import os
 import subprocess
@@ -64,7 +64,9 @@ with tempfile.TemporaryDirectory() as tmp:
         tmux("send-keys", "-t", "pos", "Enter")
         if not eventually(lambda: frames() == frame(0) + frame(289)):
             failures.append(f"after Down and Enter: {frames()!r}")
-        tmux("send-keys", "-t", "pos", "Escape")
+        tmux("send-keys", "-t", "pos", "Escape")  # the basket is full: it asks first
+        time.sleep(0.5)
+        tmux("send-keys", "-t", "pos", "y")
         if not eventually(lambda: read(status) != ""):
             failures.append("the shell did not end")
         elif read(status) != "0\n":

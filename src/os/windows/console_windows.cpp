@@ -273,9 +273,17 @@ std::string WindowsConsole::read_input(int timeout_ms, bool& eof) {
         eof = true;
         return "";
     }
+    for (DWORD i = 0; i < n; ++i)
+        if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized_ = true;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const int top = GetConsoleScreenBufferInfo(out_, &info) ? info.srWindow.Top : 0;
     return console_input_bytes(records, n, buttons_, top);
+}
+
+bool WindowsConsole::take_redraw() {
+    const bool resized = resized_;
+    resized_ = false;
+    return resized;
 }
 
 }  // namespace xbn

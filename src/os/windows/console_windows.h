@@ -37,12 +37,16 @@ class WindowsConsole {
     // Waits up to timeout_ms (negative: for ever) for input; returns it as a terminal's bytes,
     // "" on timeout. eof is set when the input has gone away.
     std::string read_input(int timeout_ms, bool& eof);
+    // True once after the window changed its size, so that the picture on it must be drawn
+    // again whole.
+    bool take_redraw();
 
   private:
     bool opened_in_ = false, opened_out_ = false;  // handles of our own, closed at the end
     HANDLE in_, out_;
     bool entered_ = false;
     int buttons_ = 0;
+    bool resized_ = false;
 };
 
 }  // namespace xbn
