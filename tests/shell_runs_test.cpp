@@ -144,6 +144,22 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "SET_ATTRI(0, 0, 1, 1, X)",
         "ADM_MOVE(X, X)",
         "ADM_LIMIT(X, 0, X, 10)",
+        "STRTRAN(\"a,b,c\", \",\", \";\", X)",
+        "STRTRAN(\"a,b,c\", \",\", \";\", 1, X)",
+        "ASIZE({1, 2}, X)",
+        "ASCAN({1, 2}, 2, X)",
+        "ASCAN({1, 2}, 2, 1, X)",
+        "ROUND(X, 2)",
+        "ROUND(1.5, X)",
+        "ABS(X)",
+        "MAX(X, 1)",
+        "MIN(1, X)",
+        "MOD(X, 3)",
+        "MOD(3, X)",
+        "SET(3, X)",
+        "SET(X, 2)",
+        "TRANSFORM(X, \"@E 9,999.99\")",
+        "EMPTY(X)",
     };
     const char* numbers[] = {"(-1)^0.5", "10^400", "-(10^400)", "2^63", "-(2^63)", "10^308"};
     for (const char* call : calls) {
