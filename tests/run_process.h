@@ -61,6 +61,29 @@ class TempFile {
     std::filesystem::path path_;
 };
 
+// A stream on a TempFile, for code that writes to a FILE*: unique to the process and the
+// object, as the C library's tmpfile is not on every system when tests run side by side.
+class TempStream {
+  public:
+    TempStream() : stream_(std::fopen(file_.path().string().c_str(), "w+b")) {}
+    ~TempStream() {
+        if (stream_) std::fclose(stream_);
+    }
+    TempStream(const TempStream&) = delete;
+    TempStream& operator=(const TempStream&) = delete;
+    FILE* get() const { return stream_; }
+    // Closes the stream and gives what was written to it.
+    std::string take() {
+        if (stream_) std::fclose(stream_);
+        stream_ = nullptr;
+        return file_.contents();
+    }
+
+  private:
+    TempFile file_;
+    FILE* stream_;
+};
+
 #ifdef _WIN32
 // One argument as the C runtime's command-line parser reads it back.
 inline std::string quote_argument(const std::string& arg) {

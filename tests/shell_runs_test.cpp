@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "run_process.h"
 #include "shell.h"
 
 namespace {
@@ -18,27 +19,16 @@ struct Outcome {
     int code;
 };
 
-std::string contents(FILE* f) {
-    std::string text;
-    std::rewind(f);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-    return text;
-}
-
 // One run of the shell with these arguments after the program's name.
 Outcome run(std::vector<std::string> args) {
     std::vector<char*> argv{const_cast<char*>("xbn")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
+    xbn::test::TempStream out, err;
     Outcome r;
-    r.code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out, err);
-    r.out = contents(out);
-    r.err = contents(err);
+    r.code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out.get(), err.get());
+    r.out = out.take();
+    r.err = err.take();
     return r;
 }
 
@@ -306,11 +296,11 @@ TEST(HostileScripts, AFullDeviceIsAnError) {
         argv.push_back(nullptr);
         FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
-        FILE* err = std::tmpfile();
-        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), full, err);
+        xbn::test::TempStream err;
+        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), full, err.get());
         std::fclose(full);
         EXPECT_EQ(code, 1) << c.args.back();
-        EXPECT_EQ(contents(err), c.err) << c.args.back();
+        EXPECT_EQ(err.take(), c.err) << c.args.back();
     }
     const Outcome trace = run({"--trace=/dev/full", "--mouse-init", "-e", "ADM_SHOW()"});
     EXPECT_EQ(trace.err, "xbn: cannot write the trace\n");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../run_process.h"
 #include "shell.h"
 
 namespace {
@@ -164,18 +165,13 @@ TEST(BuiltinMemory, AFailedAllocationIsAScriptError) {
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        FILE* out = std::tmpfile();
-        FILE* err = std::tmpfile();
+        xbn::test::TempStream out, err;
         countdown = n;
-        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out, err);
+        const int code =
+            xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out.get(), err.get());
         const bool failed = countdown == 0;
         countdown = 0;
-        std::string said;
-        std::rewind(err);
-        char buf[512];
-        for (size_t k; (k = std::fread(buf, 1, sizeof buf, err)) > 0;) said.append(buf, k);
-        std::fclose(out);
-        std::fclose(err);
+        const std::string said = err.take();
         if (!failed) {
             EXPECT_EQ(code, 0);
             break;

@@ -13,6 +13,7 @@ t := s + ;
 ? t && the joined line
 ? "abc" = "ab", "abc" == "ab", "ab" != "abc", 1 < 2, "b" > "a", .NOT. .T., .T. .AND. .F., .F. .OR. .T.
 ? "ell" $ "Hello", VALTYPE(1), VALTYPE("x"), VALTYPE(NIL), VALTYPE({}), VALTYPE(.T.), VALTYPE(0d20000101)
+? "aab" $ "aaab", "abab" $ "ababab", "abac" $ "ababac", "abc" $ "ababd", "" $ "a", "a" $ "", "" $ ""
 ? SUBSTR("abcdef", 2, 3), SUBSTR("abcdef", -2), LEFT("abc", 2), RIGHT("abc", 2), UPPER("aBc"), LOWER("AbC")
 ? LEN(SPACE(3)), REPLICATE("ab", 3), ASC("A"), CHR(66), INT(-2.7), IIF(1 > 2, "yes", "no")
 ? STRTOHEX(CHR(0) + "A" + CHR(255)), HEXTOSTR("414243"), LEN(ARRAY(2, 3)), ARRAY(2)

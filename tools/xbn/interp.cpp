@@ -1,7 +1,6 @@
 // The shell's evaluator: statements, expressions, and calls of routines through the host.
 #include "interp.h"
 
-#include <pthread.h>
 #include <xbnative/routines.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 
 #include "numbers.h"
+#include "thread_stack.h"
 
 namespace xbn::shell {
 
@@ -23,12 +23,7 @@ constexpr size_t kMaxDepth = 2000;  // nested script function calls
 // (half of a small one), so that the deepest level still has room for a routine or a
 // built-in, and no more than 6 MB.
 size_t stack_budget() {
-    size_t size = 0;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstacksize(&attr, &size);
-        pthread_attr_destroy(&attr);
-    }
+    size_t size = thread_stack_size();
     constexpr size_t kMargin = size_t(2) << 20;
     if (size == 0) size = size_t(1) << 20;
     return std::min(size < 2 * kMargin ? size / 2 : size - kMargin, size_t(6) << 20);
@@ -97,11 +92,23 @@ Value& element(const Value& base, const Value& index) {
     return (*base.array)[size_t(i) - 1];
 }
 
-// The $ operator: the C library's search takes time linear in the texts' lengths whatever
-// bytes they hold (a plain search can take the product of the two).
+// The $ operator, by Knuth, Morris and Pratt: time linear in the texts' lengths whatever
+// bytes they hold (a plain search can take the product of the two). An empty text is found
+// nowhere, as the runtime has it.
 bool contains(const std::string& text, const std::string& part) {
-    if (part.empty()) return true;
-    return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+    if (part.empty()) return false;
+    // border[i]: the length of the longest proper prefix of part[0..i] that also ends it.
+    std::vector<size_t> border(part.size(), 0);
+    for (size_t i = 1, k = 0; i < part.size(); ++i) {
+        while (k > 0 && part[i] != part[k]) k = border[k - 1];
+        if (part[i] == part[k]) ++k;
+        border[i] = k;
+    }
+    for (size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != part[k]) k = border[k - 1];
+        if (text[i] == part[k] && ++k == part.size()) return true;
+    }
+    return false;
 }
 
 // A date moved by a number of days; the day stays within 0001-01-01 to 9999-12-31.
