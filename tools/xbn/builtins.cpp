@@ -102,10 +102,7 @@ void add(Tables& t) {
     });
     t.builtin("UPPER", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "UPPER");
-        std::string s = string_arg(a, 0, "UPPER");
-        for (char& c : s)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        return Value::character(std::move(s));
+        return Value::character(upper_ascii(string_arg(a, 0, "UPPER")));
     });
     t.builtin("LOWER", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "LOWER");
@@ -130,11 +127,10 @@ void add(Tables& t) {
         for (size_t i = 0; i < a.size(); ++i) {
             dims.push_back(count_arg(a, i, "ARRAY", 4096 * 1024));
             cells *= double(dims.back() ? dims.back() : 1);
-            if (cells > 1 << 24) fail("ARRAY", "the array would be too large");
+            if (cells > double(kMostElements)) fail("ARRAY", "the array would be too large");
         }
         if (cells * double(sizeof(Value)) > double(session.memory_limit()))
-            fail("ARRAY", "the array would pass the memory limit of " +
-                              std::to_string(session.memory_limit()) + " bytes (--memory)");
+            session.too_large("ARRAY: the array");
         return make_array(dims, 0);
     });
     t.builtin("STRTOHEX", [](Session& session, std::vector<Arg>& a) {

@@ -301,12 +301,6 @@ bool is_letter_slot(char c) {
     }
 }
 
-std::string upper_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 // A character value in a template: each slot takes the next character (! in upper case);
 // other template characters take a character's place, or with @R are put in between.
 std::string transform_text(const std::string& text, const Picture& p) {
@@ -319,7 +313,7 @@ std::string transform_text(const std::string& text, const Picture& p) {
             if (next >= text.size() && !p.insert) break;
             if (is_letter_slot(c)) {
                 const char ch = next < text.size() ? text[next++] : ' ';
-                s += c == '!' ? upper_ascii(std::string(1, ch))[0] : ch;
+                s += c == '!' ? upper_ascii(ch) : ch;
             } else {
                 s += c;
                 if (!p.insert) ++next;

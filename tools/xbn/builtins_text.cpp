@@ -10,15 +10,6 @@ namespace xbn::shell {
 
 namespace {
 
-// A whole-number argument, truncated and held within -limit..limit; NaN names the problem.
-double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
-                 double limit = 1e9) {
-    if (!has_arg(args, i)) return missing;
-    const double d = std::trunc(number_arg(args, i, fn));
-    if (std::isnan(d)) fail(fn, "argument " + std::to_string(i + 1) + " is not a number");
-    return std::fmax(-limit, std::fmin(limit, d));
-}
-
 // LTRIM drops the blanks the runtime skips in front (space, tab, line feed, carriage return);
 // RTRIM only trailing spaces.
 std::string_view left_trimmed(std::string_view s) {
@@ -76,7 +67,6 @@ bool scan_match(const Value& element, const Value& wanted) {
     return false;
 }
 
-constexpr size_t kMostElements = size_t(1) << 24;
 constexpr size_t kLongestText = size_t(1) << 28;
 
 void add(Tables& t) {

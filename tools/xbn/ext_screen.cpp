@@ -18,12 +18,9 @@ namespace xbn::shell {
 
 namespace {
 
-// A coordinate: numeric, truncated, held well inside int so that clipping cannot overflow.
+// A coordinate, held well inside int so that clipping cannot overflow.
 int coordinate(const std::vector<Arg>& args, size_t i, const char* fn, int missing) {
-    if (!has_arg(args, i)) return missing;
-    const double d = std::trunc(number_arg(args, i, fn));
-    if (std::isnan(d)) fail(fn, "argument " + std::to_string(i + 1) + " is not a number");
-    return int(std::fmax(-1e6, std::fmin(1e6, d)));
+    return int(whole_arg(args, i, fn, missing, 1e6));
 }
 
 struct Rect {

@@ -70,27 +70,22 @@ void Session::trace_line(const std::string& line) {
     std::fflush(trace);
 }
 
-namespace {
-
-[[noreturn]] void too_large(const Session& s, const std::string& what) {
-    throw ScriptError{what + " would pass the memory limit of " + std::to_string(s.memory_limit()) +
+void Session::too_large(const std::string& what) const {
+    throw ScriptError{what + " would pass the memory limit of " + std::to_string(memory_limit()) +
                       " bytes (--memory)"};
 }
-
-}  // namespace
 
 void Session::check_text_size(size_t a, size_t b) const {
     const size_t limit = std::min(memory_limit(), std::string().max_size());
     if (a > limit || b > limit - a)
-        too_large(*this, "a character value of " +
-                             std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) + " bytes");
+        too_large("a character value of " + std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) +
+                  " bytes");
 }
 
 void Session::check_queue_size(size_t more) const {
     const size_t most = memory_limit() / sizeof(QueuedInput);
     if (more > most || keyboard.size() > most - more)
-        too_large(*this,
-                  "the KEYBOARD queue of " + std::to_string(keyboard.size() + more) + " keys");
+        too_large("the KEYBOARD queue of " + std::to_string(keyboard.size() + more) + " keys");
 }
 
 void Session::tell(const std::string& line) {
@@ -234,6 +229,17 @@ double number_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
         throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
                           " is not a number (NaN)"};
     return d;
+}
+
+double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
+                 double limit) {
+    if (!has_arg(args, i)) return missing;
+    return std::fmax(-limit, std::fmin(limit, std::trunc(number_arg(args, i, fn))));
+}
+
+std::string upper_ascii(std::string s) {
+    for (char& c : s) c = upper_ascii(c);
+    return s;
 }
 
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn) {

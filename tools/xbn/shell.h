@@ -131,6 +131,8 @@ class Session {
     size_t memory_limit() const { return host.memory().limit; }
     void check_text_size(size_t a, size_t b = 0) const;
     void check_queue_size(size_t more) const;
+    // Ends the call with the error that what would pass --memory.
+    [[noreturn]] void too_large(const std::string& what) const;
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
@@ -203,7 +205,17 @@ double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // S
 // The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
 double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn);
 const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-bool has_arg(const std::vector<Arg>& args, size_t i);             // present and not NIL
+bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
+// A whole-number argument, truncated and held within -limit..limit; missing when absent.
+double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
+                 double limit = 1e9);
+// a-z as A-Z, every other byte as it is.
+inline char upper_ascii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+std::string upper_ascii(std::string s);
+// The most elements an array of the script may have.
+constexpr size_t kMostElements = size_t(1) << 24;
 [[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"
 void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
