@@ -254,6 +254,16 @@ TEST(HostileScripts, CyclicAndDeepArrays) {
         run({"-e", "a := {1}\nFOR i := 1 TO 1000\na := {a, a}\nNEXT\n? LEN(a)\n? a"});
     EXPECT_EQ(shared.out, "2\n");
     EXPECT_EQ(shared.err, "xbn: -e:1:6: an array too large to print (more than 64 MB of text)\n");
+    // ARRAY nests one array in the next for each dimension: 256 of them at the most.
+    auto dimensions = [](int n) {
+        std::string ones = "1";
+        for (int i = 1; i < n; ++i) ones += ", 1";
+        return "? LEN(ARRAY(" + ones + "))";
+    };
+    EXPECT_EQ(run({"-e", dimensions(256)}).out, "1\n");
+    const Outcome many = run({"-e", dimensions(200000)});
+    EXPECT_EQ(many.err, "xbn: -e:1: ARRAY: takes at most 256 dimensions\n");
+    EXPECT_EQ(many.code, 1);
 }
 
 // What a script's values may hold is bounded by --memory, as the routines are.

@@ -122,6 +122,8 @@ void add(Tables& t) {
     });
     t.builtin("ARRAY", [](Session& session, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");
+        if (a.size() > kMostDimensions)
+            fail("ARRAY", "takes at most " + std::to_string(kMostDimensions) + " dimensions");
         std::vector<size_t> dims;
         double cells = 1;
         for (size_t i = 0; i < a.size(); ++i) {

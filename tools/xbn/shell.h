@@ -214,8 +214,9 @@ inline char upper_ascii(char c) {
     return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
 std::string upper_ascii(std::string s);
-// The most elements an array of the script may have.
+// The most elements an array of the script may have, and the most dimensions ARRAY takes.
 constexpr size_t kMostElements = size_t(1) << 24;
+constexpr size_t kMostDimensions = 256;
 [[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"
 void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
