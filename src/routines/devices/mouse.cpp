@@ -34,16 +34,13 @@ uint16_t to_pixels(int16_t cell) {
     return uint16_t(uint16_t(cell) * uint16_t(kCellPixels));
 }
 
-// The one driver call: loads AX, BX, CX and DX, raises interrupt 33h and gives back the
-// registers as the driver left them. BX is 0 in every call the module makes.
-MouseRegisters adm_driver_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
-    MouseRegisters regs{ax, bx, cx, dx};
+// The one driver call: loads AX with the function, BX with 0 (as every call the module makes
+// has it), CX and DX, raises interrupt 33h and gives back the registers as the driver left
+// them.
+MouseRegisters call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
+    MouseRegisters regs{function, 0, cx, dx};
     mouse_interrupt(&regs);
     return regs;
-}
-
-MouseRegisters call(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
-    return adm_driver_call(function, 0, cx, dx);
 }
 
 // Function 3 while mouse use is on; false, with no call, while it is off.

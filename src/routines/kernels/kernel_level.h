@@ -2,6 +2,8 @@
 // and forced to a lower level by tests, fuzzers and benchmarks so that every path is run.
 #pragma once
 
+#include <cstdint>
+
 // The vector kernels of a level are built with per-function target attributes, so the library
 // runs on any x86-64 and picks the best level the processor has when it first needs one.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -33,5 +35,13 @@ KernelLevel best_kernel_level();
 KernelLevel force_kernel_level(KernelLevel level);
 // "portable", "sse2", "avx2".
 const char* kernel_level_name(KernelLevel level);
+
+// The bits set in m, eight at a time, for processors that may lack a population count
+// instruction.
+inline unsigned count_bits(uint32_t m) {
+    m = m - ((m >> 1) & 0x55555555u);
+    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
+    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+}
 
 }  // namespace xbn

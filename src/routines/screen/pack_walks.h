@@ -283,3 +283,18 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
 }  // namespace
 
 }  // namespace xbn::pack_kernels
+
+// The four entry points of a kernel level, over its Ops.
+#define XBN_PACK_ENTRIES(Ops, level)                                       \
+    size_t bound_##level(const Byte* s, size_t n) {                        \
+        return bound<Ops>(s, n);                                           \
+    }                                                                      \
+    size_t pack_##level(const Byte* s, Byte* t, size_t n) {                \
+        return pack<Ops>(s, t, n);                                         \
+    }                                                                      \
+    size_t size_##level(const Byte* p, size_t n) {                         \
+        return unpacked_size<Ops>(p, n);                                   \
+    }                                                                      \
+    size_t unpack_##level(const Byte* p, Byte* t, size_t n, size_t size) { \
+        return unpack<Ops>(p, t, n, size);                                 \
+    }

@@ -24,13 +24,6 @@ namespace pack_kernels {
 
 namespace {
 
-// Eight bits at a time, for processors that may lack a population count instruction.
-unsigned count_bits(uint32_t m) {
-    m = m - ((m >> 1) & 0x55555555u);
-    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
-    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-}
-
 // The count bytes of the run elements at the bits of runs.
 size_t count_runs(const Byte* p, uint32_t runs) {
     size_t n = 0;
@@ -155,20 +148,6 @@ struct Sse2 {
 
 }  // namespace
 
-#define XBN_PACK_ENTRIES(Ops, level)                                       \
-    size_t bound_##level(const Byte* s, size_t n) {                        \
-        return bound<Ops>(s, n);                                           \
-    }                                                                      \
-    size_t pack_##level(const Byte* s, Byte* t, size_t n) {                \
-        return pack<Ops>(s, t, n);                                         \
-    }                                                                      \
-    size_t size_##level(const Byte* p, size_t n) {                         \
-        return unpacked_size<Ops>(p, n);                                   \
-    }                                                                      \
-    size_t unpack_##level(const Byte* p, Byte* t, size_t n, size_t size) { \
-        return unpack<Ops>(p, t, n, size);                                 \
-    }
-
 XBN_PACK_ENTRIES(Portable, portable)
 #if XBN_X86_KERNELS
 XBN_PACK_ENTRIES(Sse2, sse2)
@@ -190,14 +169,18 @@ XBN_PACK_ENTRIES(Sse2, sse2)
 #define XBN_PACK_DISPATCH(name, ...) return pack_kernels::name##_portable(__VA_ARGS__);
 #endif
 
-size_t packed_cells_bound(const unsigned char* source,
-                          size_t length){XBN_PACK_DISPATCH(bound, source, length)} size_t
-    pack_cells(const unsigned char* source, unsigned char* target,
-               size_t length){XBN_PACK_DISPATCH(pack, source, target, length)} size_t
-    packed_cells_size(const unsigned char* packed,
-                      size_t length){XBN_PACK_DISPATCH(size, packed, length)} size_t
-    unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size) {
-    XBN_PACK_DISPATCH(unpack, packed, target, length, size)
+size_t packed_cells_bound(const unsigned char* source, size_t length) {
+    XBN_PACK_DISPATCH(bound, source, length);
+}
+size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length) {
+    XBN_PACK_DISPATCH(pack, source, target, length);
+}
+size_t packed_cells_size(const unsigned char* packed, size_t length) {
+    XBN_PACK_DISPATCH(size, packed, length);
+}
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
+                    size_t size) {
+    XBN_PACK_DISPATCH(unpack, packed, target, length, size);
 }
 
 }  // namespace xbn

@@ -147,18 +147,7 @@ struct Avx2 {
 
 }  // namespace
 
-size_t bound_avx2(const Byte* s, size_t n) {
-    return bound<Avx2>(s, n);
-}
-size_t pack_avx2(const Byte* s, Byte* t, size_t n) {
-    return pack<Avx2>(s, t, n);
-}
-size_t size_avx2(const Byte* p, size_t n) {
-    return unpacked_size<Avx2>(p, n);
-}
-size_t unpack_avx2(const Byte* p, Byte* t, size_t n, size_t size) {
-    return unpack<Avx2>(p, t, n, size);
-}
+XBN_PACK_ENTRIES(Avx2, avx2)
 
 }  // namespace xbn::pack_kernels
 

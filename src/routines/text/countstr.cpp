@@ -2,19 +2,7 @@
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
 
-#include <cstring>
-
 #include "text/text_kernels.h"
-
-namespace {
-
-// Bytes before the first NUL of a counted value.
-size_t text_length(const char* bytes, size_t size) {
-    const void* nul = std::memchr(bytes, '\0', size);
-    return nul ? size_t(static_cast<const char*>(nul) - bytes) : size;
-}
-
-}  // namespace
 
 extern "C" void COUNTSTR(void) {
     if (host_param_count() != 2 || !(host_param_type(1) & HOST_CHARACTER) ||
@@ -25,8 +13,8 @@ extern "C" void COUNTSTR(void) {
     const char* sub = host_param_string(1);
     const size_t advance = host_param_string_size(1);  // the full length, NULs included
     const char* text = host_param_string(2);
-    const size_t matched = text_length(sub, advance);  // only the bytes before a NUL match
-    if (matched == 0) {                                // empty, or NUL first: nothing to look for
+    const size_t matched = xbn::length_to_nul(sub, advance);  // only the bytes before a NUL match
+    if (matched == 0) {  // empty, or NUL first: nothing to look for
         host_return_int(0);
         return;
     }

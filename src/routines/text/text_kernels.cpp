@@ -20,13 +20,6 @@ namespace xbn {
 
 namespace text_kernels {
 
-// Eight bits at a time, for processors that may lack a population count instruction.
-unsigned count_bits(uint32_t m) {
-    m = m - ((m >> 1) & 0x55555555u);
-    m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);
-    return (((m + (m >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
-}
-
 namespace {
 
 using Byte = unsigned char;
@@ -149,8 +142,6 @@ TokenStart token_start_walk() {
     }
 }
 
-namespace {}  // namespace
-
 }  // namespace text_kernels
 
 namespace {
@@ -180,11 +171,6 @@ bool same_bytes(const Byte* a, const Byte* b, size_t m) {
         return load<uint16_t>(a) == load<uint16_t>(b) &&
                load<uint16_t>(a + m - 2) == load<uint16_t>(b + m - 2);
     return a[0] == b[0];
-}
-
-size_t length_to_nul(const Byte* text, size_t size) {
-    const void* nul = std::memchr(text, 0, size);
-    return nul ? size_t(static_cast<const Byte*>(nul) - text) : size;
 }
 
 // The count from start position pos on by two-way matching, linear in the worst case.
@@ -251,7 +237,7 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
         }
         if (nul) cand &= (nul & (0u - nul)) - 1;  // nothing starts at or after the NUL
         if (m == 1 && advance == 1) {             // one byte: every candidate is an occurrence
-            count += text_kernels::count_bits(cand);
+            count += count_bits(cand);
             if (nul) return count;
             at = b + 32;
             continue;

@@ -3,8 +3,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace xbn {
+
+// The bytes before the first NUL of text, or size when there is none.
+inline size_t length_to_nul(const void* text, size_t size) {
+    const void* nul = std::memchr(text, 0, size);
+    return nul ? size_t(static_cast<const char*>(nul) - static_cast<const char*>(text)) : size;
+}
 
 // The occurrences COUNTSTR counts: needle[0, matched) (1 or more bytes, no NUL among them) is
 // looked for in text, read up to its first NUL and never past size bytes; each search resumes
@@ -22,9 +29,6 @@ size_t nth_token_start(const unsigned char* text, size_t length, const unsigned 
 void copy_bytes(unsigned char* target, const unsigned char* source, size_t n);
 
 namespace text_kernels {
-
-// The bits set in m, without a population count instruction.
-unsigned count_bits(uint32_t m);
 
 // The bytes an occurrence must have where the filter looks: its first, middle and last.
 struct Filter {
