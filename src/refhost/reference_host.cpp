@@ -117,20 +117,6 @@ void Screen::fill(uint8_t character, uint8_t attribute) {
     }
 }
 
-namespace {
-
-struct Rect {
-    int top, left, bottom, right;
-};
-
-// Whether the clipped rectangle c spans whole screen rows of cols cells and its buffer rows are
-// as wide (width cells), so that both lie end to end.
-bool spans_rows(const Rect& c, size_t width, int cols) {
-    return c.left == 0 && c.right == cols - 1 && width == size_t(cols);
-}
-
-}  // namespace
-
 bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
     if (bottom < top || right < left) return false;
     if (top < 0) top = 0;
@@ -140,36 +126,37 @@ bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
     return top <= bottom && left <= right;
 }
 
-void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) const {
-    Rect c{top, left, bottom, right};
-    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
-    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
-    const size_t run = size_t(c.right - c.left + 1) * 2;
-    if (spans_rows(c, width, cols_)) {  // screen rows and buffer rows lie end to end alike
-        std::memcpy(buffer + size_t(c.top - top) * run, cell(c.top, 0),
-                    run * size_t(c.bottom - c.top + 1));
+namespace {
+
+// Moves the part on the screen of the rectangle top..bottom, left..right between the screen's
+// cells and a buffer of the whole rectangle (2 bytes a cell, row after row), one run of cells
+// at a time by copy(screen cells, buffer cells, bytes).
+template <class S, class Buffer, class Copy>
+void copy_rectangle(S& screen, int top, int left, int bottom, int right, Buffer* buffer,
+                    Copy copy) {
+    int t = top, l = left, b = bottom, r = right;
+    if (!buffer || !screen.clip(t, l, b, r)) return;
+    const size_t run = size_t(r - l + 1) * 2;
+    if (left == 0 && right == screen.cols() - 1) {  // whole rows: both lie end to end alike
+        copy(screen.cell(t, 0), buffer + size_t(t - top) * run, run * size_t(b - t + 1));
         return;
     }
-    for (int r = c.top; r <= c.bottom; ++r) {
-        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
-        std::memcpy(buffer + at, cell(r, c.left), run);
-    }
+    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
+    for (int row = t; row <= b; ++row)
+        copy(screen.cell(row, l), buffer + (size_t(row - top) * width + size_t(l - left)) * 2, run);
+}
+
+}  // namespace
+
+void Screen::save(int top, int left, int bottom, int right, uint8_t* buffer) const {
+    copy_rectangle(
+        *this, top, left, bottom, right, buffer,
+        [](const uint8_t* cells, uint8_t* out, size_t n) { std::memcpy(out, cells, n); });
 }
 
 void Screen::restore(int top, int left, int bottom, int right, const uint8_t* buffer) {
-    Rect c{top, left, bottom, right};
-    if (!buffer || !clip(c.top, c.left, c.bottom, c.right)) return;
-    const size_t width = size_t(int64_t(right) - left + 1);  // cells a buffer row holds
-    const size_t run = size_t(c.right - c.left + 1) * 2;
-    if (spans_rows(c, width, cols_)) {
-        std::memcpy(cell(c.top, 0), buffer + size_t(c.top - top) * run,
-                    run * size_t(c.bottom - c.top + 1));
-        return;
-    }
-    for (int r = c.top; r <= c.bottom; ++r) {
-        size_t at = (size_t(r - top) * width + size_t(c.left - left)) * 2;
-        std::memcpy(cell(r, c.left), buffer + at, run);
-    }
+    copy_rectangle(*this, top, left, bottom, right, buffer,
+                   [](uint8_t* cells, const uint8_t* in, size_t n) { std::memcpy(cells, in, n); });
 }
 
 // ---- Allocator ----

@@ -4,7 +4,6 @@
 
 #include <xbnative/host.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
