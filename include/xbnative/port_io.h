@@ -24,6 +24,9 @@ typedef struct PortBackend {
 /* Defaults of the two times. */
 enum { PORT_PAUSE_DEFAULT = 2000, PORT_WAIT_LIMIT_DEFAULT = 1000000 };
 
+/* What an address with no device behind it reads. */
+enum { PORT_NO_DEVICE = 0xFF };
+
 /* Binds the back-end that the calling thread's port_* operations reach; returns the one bound
    before. With none bound the bus is empty: every address reads 0xFF, what is written is
    lost, and the clock stands at 0. */

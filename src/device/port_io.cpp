@@ -6,8 +6,6 @@ namespace {
 
 thread_local const PortBackend* bound = nullptr;
 
-constexpr uint8_t kNoDevice = 0xFF;  // what an address with nothing behind it reads
-
 }  // namespace
 
 extern "C" {
@@ -24,7 +22,7 @@ const PortBackend* port_bound(void) {
 
 uint8_t port_in(uint16_t address) {
     const PortBackend* b = bound;
-    return b && b->in ? b->in(b->self, address) : kNoDevice;
+    return b && b->in ? b->in(b->self, address) : uint8_t(PORT_NO_DEVICE);
 }
 
 void port_out(uint16_t address, uint8_t byte) {

@@ -49,7 +49,7 @@ void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
 UartBus* uart_bus_create(int timing, unsigned baud) {
     const auto t = timing == UART_BUS_SYSTEM_TIME ? xbn::PortBus::Timing::system
                                                   : xbn::PortBus::Timing::simulated;
-    return new (std::nothrow) UartBus(t, baud ? baud : unsigned(UART_DEFAULT_BAUD));
+    return new (std::nothrow) UartBus(t, baud);  // a baud of 0 times bytes at the default
 }
 
 void uart_bus_destroy(UartBus* bus) {

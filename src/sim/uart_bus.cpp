@@ -9,7 +9,6 @@ namespace xbn {
 namespace {
 
 constexpr uint32_t kBitsPerByte = 10;  // 8N1: start, 8 data, stop
-constexpr uint8_t kNoDevice = 0xFF;    // what an address with nothing behind it reads
 constexpr unsigned kModemStatus = 6;
 
 }  // namespace
@@ -17,6 +16,10 @@ constexpr unsigned kModemStatus = 6;
 uint32_t byte_time(unsigned baud) {
     if (baud == 0) baud = kDefaultBaud;
     return uint32_t((uint64_t(kBitsPerByte) * 1000000 + baud - 1) / baud);
+}
+
+uint32_t byte_time_ms(unsigned baud) {
+    return (byte_time(baud) + 999) / 1000;
 }
 
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {

@@ -21,9 +21,12 @@ constexpr unsigned kLineStatus = UART_LSR;
 constexpr uint8_t kTransmitterEmpty = UART_LSR_THRE;
 constexpr uint8_t kTransmitterIdle = UART_LSR_TEMT;
 constexpr unsigned kDefaultBaud = UART_DEFAULT_BAUD;
+constexpr uint8_t kNoDevice = PORT_NO_DEVICE;  // what an address with nothing behind it reads
 
 // Microseconds one character takes on the line at 8N1: a start bit, 8 data bits, a stop bit.
 uint32_t byte_time(unsigned baud);
+// The same in whole milliseconds, rounded up.
+uint32_t byte_time_ms(unsigned baud);
 
 // One UART: its registers by offset from the base, read and written at a time on the bus's clock.
 class Uart {

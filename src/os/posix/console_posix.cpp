@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace xbn {
 
@@ -38,8 +39,23 @@ void restore_now() {
     tcsetattr(saved.fd, TCSAFLUSH, &saved.settings);
 }
 
+// Installs action(i) for each signal sigs[i], keeping the one before in before[i].
+template <size_t N, class Action>
+void hook(const int (&sigs)[N], struct sigaction (&before)[N], Action action) {
+    for (size_t i = 0; i < N; ++i) {
+        const struct sigaction sa = action(i);
+        sigaction(sigs[i], &sa, &before[i]);
+    }
+}
+
+// Puts back the handlers hook kept.
+template <size_t N>
+void unhook(const int (&sigs)[N], const struct sigaction (&before)[N]) {
+    for (size_t i = 0; i < N; ++i) sigaction(sigs[i], &before[i], nullptr);
+}
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
-struct sigaction previous[5];
+struct sigaction previous[std::size(kSignals)];
 
 void on_signal(int sig) {
     restore_now();
@@ -63,7 +79,7 @@ struct JobControl {
 JobControl job;
 
 constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-struct sigaction job_previous[3];
+struct sigaction job_previous[std::size(kJobSignals)];
 
 void wake_reader() {
     job.redraw = 1;
@@ -149,18 +165,18 @@ void watch_job_control(const termios& raw) {
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    void (*const handlers[])(int) = {on_stop, on_continue, on_resize};
-    for (size_t i = 0; i < 3; ++i) {
+    hook(kJobSignals, job_previous, [](size_t i) {
+        void (*const handlers[])(int) = {on_stop, on_continue, on_resize};
         struct sigaction sa {};
         sa.sa_handler = handlers[i];
         sigemptyset(&sa.sa_mask);  // a continue runs inside the stop's handler
         sa.sa_flags = SA_RESTART;
-        sigaction(kJobSignals[i], &sa, &job_previous[i]);
-    }
+        return sa;
+    });
 }
 
 void unwatch_job_control() {
-    for (size_t i = 0; i < 3; ++i) sigaction(kJobSignals[i], &job_previous[i], nullptr);
+    unhook(kJobSignals, job_previous);
     for (int& fd : job.wake) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -172,11 +188,11 @@ void unwatch_job_control() {
 // out; it puts the handler that was there before back and returns, so the fault happens
 // again and the process ends as it would have (with a sanitizer's report, where there is one).
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-struct sigaction crash_previous[4];
+struct sigaction crash_previous[std::size(kCrashSignals)];
 
 void on_crash(int sig, siginfo_t* info, void*) {
     restore_now();
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < std::size(kCrashSignals); ++i)
         if (kCrashSignals[i] == sig) sigaction(sig, &crash_previous[i], nullptr);
     if (info->si_code <= 0) raise(sig);  // sent, not a fault: returning would not repeat it
 }
@@ -187,17 +203,13 @@ void hook_crashes() {
     ss.ss_sp = alternate;
     ss.ss_size = sizeof alternate;
     sigaltstack(&ss, nullptr);
-    for (size_t i = 0; i < 4; ++i) {
+    hook(kCrashSignals, crash_previous, [](size_t) {
         struct sigaction sa {};
         sa.sa_sigaction = on_crash;
         sa.sa_flags = SA_ONSTACK | SA_SIGINFO;
         sigemptyset(&sa.sa_mask);
-        sigaction(kCrashSignals[i], &sa, &crash_previous[i]);
-    }
-}
-
-void unhook_crashes() {
-    for (size_t i = 0; i < 4; ++i) sigaction(kCrashSignals[i], &crash_previous[i], nullptr);
+        return sa;
+    });
 }
 
 }  // namespace
@@ -257,12 +269,12 @@ bool PosixTerminal::enter(std::string& error) {
         std::atexit(at_exit);
         hooked = true;
     }
-    for (size_t i = 0; i < 5; ++i) {
+    hook(kSignals, previous, [](size_t) {
         struct sigaction sa {};
         sa.sa_handler = on_signal;
         sigemptyset(&sa.sa_mask);
-        sigaction(kSignals[i], &sa, &previous[i]);
-    }
+        return sa;
+    });
     hook_crashes();
     hook_sanitizer_exit();
     saved.active = 1;
@@ -277,8 +289,8 @@ void PosixTerminal::leave() {
     entered_ = false;
     restore_now();
     unwatch_job_control();
-    for (size_t i = 0; i < 5; ++i) sigaction(kSignals[i], &previous[i], nullptr);
-    unhook_crashes();
+    unhook(kSignals, previous);
+    unhook(kCrashSignals, crash_previous);
 }
 
 bool PosixTerminal::take_redraw() {

@@ -56,7 +56,6 @@ std::string open_failure(int err) {
 }
 
 constexpr short kHungUp = POLLERR | POLLHUP | POLLNVAL;
-constexpr uint8_t kNoDevice = 0xFF;
 
 }  // namespace
 
@@ -122,7 +121,7 @@ std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, s
 
 TtyUart::TtyUart(int fd, unsigned baud, bool owns_fd)
     : fd_(fd), owns_fd_(owns_fd), byte_time_(byte_time(baud)) {
-    wait_ms_ = int((byte_time_ + 999) / 1000);
+    wait_ms_ = int(byte_time_ms(baud));
     if (fd_ < 0) gone_ = true;
 }
 

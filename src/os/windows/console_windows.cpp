@@ -123,13 +123,14 @@ void append_mouse(std::string& out, int code, int row, int col, bool release) {
 }  // namespace
 
 std::string console_input_bytes(const INPUT_RECORD* records, size_t n, int& buttons, int top) {
-    // The console's button bits (left, right, middle) in the order of SGR's button numbers.
+    // The console's button bits in the order of SGR's button numbers (left, middle, right),
+    // each with its bit in buttons.
     static const struct {
         DWORD bit;
-        int code;
-    } kButtons[] = {{FROM_LEFT_1ST_BUTTON_PRESSED, 0},
-                    {FROM_LEFT_2ND_BUTTON_PRESSED, 1},
-                    {RIGHTMOST_BUTTON_PRESSED, 2}};
+        int code, held;
+    } kButtons[] = {{FROM_LEFT_1ST_BUTTON_PRESSED, 0, 1},
+                    {FROM_LEFT_2ND_BUTTON_PRESSED, 1, 4},
+                    {RIGHTMOST_BUTTON_PRESSED, 2, 2}};
     std::string out;
     for (size_t i = 0; i < n; ++i) {
         const INPUT_RECORD& r = records[i];
@@ -152,10 +153,9 @@ std::string console_input_bytes(const INPUT_RECORD* records, size_t n, int& butt
             bool changed = false;
             for (const auto& b : kButtons) {
                 const bool now = (m.dwButtonState & b.bit) != 0;
-                const int mine = b.code == 0 ? 1 : b.code == 1 ? 4 : 2;
-                if (now == ((buttons & mine) != 0)) continue;
+                if (now == ((buttons & b.held) != 0)) continue;
                 changed = true;
-                buttons ^= mine;
+                buttons ^= b.held;
                 append_mouse(out, b.code, row, col, !now);
             }
             if (!changed) append_mouse(out, 32 + 3, row, col, false);  // a move

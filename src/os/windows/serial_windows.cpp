@@ -14,8 +14,6 @@ namespace {
 const unsigned kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,
                             14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
-constexpr uint8_t kNoDevice = 0xFF;
-
 // Why a port would not open or be set up, in the shell's words on every system.
 std::string failure(DWORD err) {
     switch (err) {
@@ -95,7 +93,7 @@ void* open_com_port(const std::string& name, unsigned baud, std::string& error) 
     if (ok) {
         // Reads return at once; a write gives up after one byte time.
         timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.WriteTotalTimeoutConstant = (byte_time(baud) + 999) / 1000;
+        timeouts.WriteTotalTimeoutConstant = byte_time_ms(baud);
         ok = SetCommTimeouts(h, &timeouts) != 0;
     }
     if (!ok) {
@@ -120,7 +118,7 @@ std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, s
 }
 
 ComUart::ComUart(void* handle, unsigned baud) : handle_(handle), byte_time_(byte_time(baud)) {
-    wait_ms_ = int((byte_time_ + 999) / 1000);
+    wait_ms_ = int(byte_time_ms(baud));
     if (!handle_ || handle_ == INVALID_HANDLE_VALUE) gone_ = true;
 }
 
