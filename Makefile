@@ -43,10 +43,7 @@ test-tsan: deps
 	@sh scripts/suite.sh tsan tsan build-tsan $(JOBS)
 
 fuzz-build: deps fuzz-deps
-	@mkdir -p build-fuzz
-	@{ cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS); } >build-fuzz/make-test.log 2>&1 || \
-	  { echo "fuzz     FAILED to build; the last lines of build-fuzz/make-test.log:"; \
-	    tail -n 40 build-fuzz/make-test.log; exit 1; }
+	@sh scripts/suite.sh fuzz fuzz build-fuzz $(JOBS) build
 
 test-fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
@@ -65,7 +62,8 @@ harbour: build
 	@sh bindings/harbour/build.sh
 
 # Skipped, with the reason in one line, when there is no Harbour.
-test-harbour: test-deps build
+test-harbour: test-deps
+	@sh scripts/suite.sh harbour release build $(JOBS) build
 	@sh tests/harbour/run.sh
 
 demo-harbour: build

@@ -1,19 +1,23 @@
 #!/bin/sh
 # One suite of make test: configures and builds a preset, runs its tests and prints one line.
-# The build's and the tests' output go to DIR/make-test.log; only a failure shows them.
-#   suite.sh NAME PRESET DIR JOBS
+# The build's and the tests' output go to DIR/make-test.log; only a failure shows them. With
+# "build" last it only builds, silently unless the build fails (its output in
+# DIR/make-build.log, so that a suite's log stays).
+#   suite.sh NAME PRESET DIR JOBS [build]
 name=$1
 preset=$2
 dir=$3
 jobs=${4:-2}
 mkdir -p "$dir"
 log="$dir/make-test.log"
+[ "${5:-}" = build ] && log="$dir/make-build.log"
 start=$(date +%s)
 if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
   printf '%-8s FAILED to build; the last lines of %s:\n' "$name" "$log"
   tail -n 40 "$log"
   exit 1
 fi
+[ "${5:-}" = build ] && exit 0
 built=$(date +%s)
 ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1
 rc=$?
