@@ -23,13 +23,13 @@ libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
   -i"$out/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
   "$root"/bindings/harbour/*.c >&2
 
-# Paths relative to the .hbc itself, which hbmk2 resolves from the file's own folder.
-cat >"$out/xbnative.hbc" <<EOF
-# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc
-incpaths=stage/include
-libpaths=lib stage/$libdir
-libs=xbnharbour xbnative stdc++ m
-ldflags=-pthread
-EOF
+# Paths relative to the .hbc itself, which hbmk2 resolves from the file's own folder; the link
+# libraries as the installed .hbc has them.
+{
+  echo "# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc"
+  echo "incpaths=stage/include"
+  echo "libpaths=lib stage/$libdir"
+  grep -E '^(libs|ldflags)=' "$root/build/harbour-install/xbnative.hbc"
+} >"$out/xbnative.hbc"
 echo "$hbmk2" >"$out/hbmk2.path"
 echo "make harbour: built $out/xbnative.hbc with $hbmk2"
