@@ -25,11 +25,10 @@ bool left_out(const std::string& word, const std::string& before) {
     if (holds(word, "MEMORY")) return true;
     if (before == "-e") return holds(word, "WHILE") || holds(word, "FOR");
     if (word.empty() || word[0] != '-') return true;
-    for (const char* name : {"--com", "--trace", "--tty", "--t", "--c"})
-        if (word.rfind(name, 0) == 0 && word.rfind("--cols", 0) != 0 &&
-            word.rfind("--colour", 0) != 0 && word.rfind("--codepage", 0) != 0)
-            return true;
-    return false;
+    // --com1, --com2, --trace, --tty and the abbreviations of each; the other --c options stay.
+    auto starts = [&](const char* prefix) { return word.rfind(prefix, 0) == 0; };
+    return (starts("--t") || starts("--c")) && !starts("--cols") && !starts("--colour") &&
+           !starts("--codepage");
 }
 
 }  // namespace

@@ -75,20 +75,17 @@ class PosInTmux : public ::testing::Test {
     }
     // Starts xbn in terminal mode with a script; COM2 goes to the display's pseudo-terminal.
     void start(const std::string& script) {
-        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
         int slave = -1;
         char name[128];
         ASSERT_EQ(openpty(&display, &slave, name, nullptr, nullptr), 0);
         close(slave);  // xbn opens it by name
         fcntl(display, F_SETFL, O_NONBLOCK);
-        const std::string cmd = std::string(XBN_PATH) + " --tty --com2 " + name + " " + script +
-                                "; echo XBN-EXIT=$?; sleep 60";
-        run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
+        new_session(std::string(XBN_PATH) + " --tty --com2 " + name + " " + script +
+                    "; echo XBN-EXIT=$?; sleep 60");
     }
     // Starts xbn in terminal mode from an interactive shell with job control, as a person does.
     void start_in_shell(const std::string& script) {
-        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
-        run(tmux("new-session -d -s pos -x 100 -y 30 'bash --norc --noprofile -i'"));
+        new_session("bash --norc --noprofile -i");
         run(tmux("send-keys -t pos '" + std::string(XBN_PATH) + " --tty " + script + "' Enter"));
     }
     bool started() const {
@@ -107,6 +104,11 @@ class PosInTmux : public ::testing::Test {
         if (display >= 0) close(display);
     }
 
+    // A tmux server of the test's own, its one window 100 x 30 running cmd.
+    void new_session(const std::string& cmd) {
+        socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
+        run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
+    }
     std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
     std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
     bool shows(const std::string& text) const {
@@ -150,9 +152,7 @@ class PosInTmux : public ::testing::Test {
 
 TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     start("--show " XBN_SOURCE_DIR "/examples/pos.prg");
-    ASSERT_TRUE(eventually([&] {
-        return screen().find("xbnative point of sale") != std::string::npos;
-    })) << screen();
+    ASSERT_TRUE(shows("xbnative point of sale")) << screen();
     EXPECT_EQ(flag("alternate_on"), "1");
     EXPECT_EQ(flag("mouse_sgr_flag"), "1");
     EXPECT_EQ(flag("mouse_button_flag"), "1");
@@ -165,7 +165,7 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     })) << styled();
 
     keys("Enter");
-    EXPECT_TRUE(eventually([&] { return screen().find("1 x Milk 2.8%") != std::string::npos; }));
+    EXPECT_TRUE(shows("1 x Milk 2.8%"));
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289); }));
     EXPECT_TRUE(shows("The customer sees:  [   289]"));
 
@@ -189,8 +189,7 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     // A left click on the fifth item (screen row 8, column 10: SGR counts from 1).
     raw("\x1b[<0;11;9M");
     raw("\x1b[<0;11;9m");
-    EXPECT_TRUE(eventually([&] { return screen().find("1 x Apples 1kg") != std::string::npos; }))
-        << screen();
+    EXPECT_TRUE(shows("1 x Apples 1kg")) << screen();
     EXPECT_TRUE(eventually([&] { return highlighted("║ Apples 1kg"); })) << styled();
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0) + frame(289) + frame(888); }))
         << hex(received);
@@ -204,8 +203,7 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(shows("The basket stays")) << screen();
     EXPECT_EQ(modes(), "1110");
     keys("Escape y");
-    ASSERT_TRUE(eventually([&] { return screen().find("XBN-EXIT=0") != std::string::npos; }))
-        << screen();
+    ASSERT_TRUE(shows("XBN-EXIT=0")) << screen();
     // --show leaves the last screen readable on the terminal given back.
     EXPECT_NE(screen().find("Closed. Thank you!"), std::string::npos) << screen();
     EXPECT_EQ(flag("alternate_on"), "0");
@@ -225,9 +223,7 @@ TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
     ASSERT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
     const std::string before = styled();
     run(tmux("resize-window -t pos -x 60 -y 20"));
-    EXPECT_TRUE(eventually([&] {
-        return screen().find("The terminal is too small") != std::string::npos;
-    })) << screen();
+    EXPECT_TRUE(shows("The terminal is too small")) << screen();
     EXPECT_NE(screen().find("It needs 80 x 25 (columns x rows); it has 60 x 20."),
               std::string::npos);
     run(tmux("resize-window -t pos -x 100 -y 30"));
@@ -249,8 +245,7 @@ TEST_F(PosInTmux, CtrlZThenFgGivesTheTerminalBackAndTakesItAgain) {
     ASSERT_TRUE(started()) << screen();
     const std::string before = styled();
     keys("C-z");
-    ASSERT_TRUE(eventually([&] { return screen().find("Stopped") != std::string::npos; }))
-        << screen();
+    ASSERT_TRUE(shows("Stopped")) << screen();
     EXPECT_EQ(modes(), "0001");
     keys("fg Enter");
     EXPECT_TRUE(eventually([&] { return styled() == before && modes() == "1110"; })) << screen();
@@ -280,9 +275,7 @@ TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
         } else {
             keys("x");
         }
-        ASSERT_TRUE(eventually([&] { return screen().find(c.exit) != std::string::npos; }))
-            << c.how << ":\n"
-            << screen();
+        ASSERT_TRUE(shows(c.exit)) << c.how << ":\n" << screen();
         EXPECT_EQ(modes(), "0001") << c.how;
         if (std::string(c.how) == "error") {  // the message waits until the terminal is back
             EXPECT_NE(screen().find("tty_error.prg:3: type mismatch"), std::string::npos)
@@ -301,10 +294,7 @@ namespace {
 // The shell's prompt in a terminal, as an xBase programmer meets it.
 class PromptInTmux : public PosInTmux {
   protected:
-    void start_prompt() {
-        socket = "xbn-prompt-test-" + std::to_string(getpid());
-        run(tmux("new-session -d -s pos -x 100 -y 30 '" + std::string(XBN_PATH) + "'"));
-    }
+    void start_prompt() { new_session(XBN_PATH); }
 };
 
 TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {

@@ -19,14 +19,16 @@ struct Outcome {
     int code;
 };
 
-// One run of the shell with these arguments after the program's name.
-Outcome run(std::vector<std::string> args) {
+// One run of the shell with these arguments after the program's name; its output goes to
+// to, when given, instead of into the outcome.
+Outcome run(std::vector<std::string> args, FILE* to = nullptr) {
     std::vector<char*> argv{const_cast<char*>("xbn")};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     xbn::test::TempStream out, err;
     Outcome r;
-    r.code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out.get(), err.get());
+    r.code =
+        xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), to ? to : out.get(), err.get());
     r.out = out.take();
     r.err = err.take();
     return r;
@@ -300,17 +302,12 @@ TEST(HostileScripts, AFullDeviceIsAnError) {
          "xbn: -e:1:2: cannot write the output: No space left on device\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = c.args;
-        std::vector<char*> argv{const_cast<char*>("xbn")};
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         FILE* full = std::fopen("/dev/full", "w");
         ASSERT_NE(full, nullptr);
-        xbn::test::TempStream err;
-        const int code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), full, err.get());
+        const Outcome r = run(c.args, full);
         std::fclose(full);
-        EXPECT_EQ(code, 1) << c.args.back();
-        EXPECT_EQ(err.take(), c.err) << c.args.back();
+        EXPECT_EQ(r.code, 1) << c.args.back();
+        EXPECT_EQ(r.err, c.err) << c.args.back();
     }
     const Outcome trace = run({"--trace=/dev/full", "--mouse-init", "-e", "ADM_SHOW()"});
     EXPECT_EQ(trace.err, "xbn: cannot write the trace\n");
