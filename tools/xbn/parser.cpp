@@ -883,7 +883,7 @@ class Parser {
         } else if (w == "WAIT" && command_word()) {
             ++pos_;
             std::vector<ExprPtr> args;
-            if (!at_end()) args.push_back(expression());
+            if (!at_end() && word(0) != "TO") args.push_back(expression());
             if (word(0) == "TO") not_supported("WAIT ... TO", "use INKEY(0)");
             end_of_line();
             eval_statement(block, command_call("__WAIT", std::move(args)));
@@ -925,6 +925,9 @@ class Parser {
             pos_ = start;
         }
         ExprPtr e = expression();
+        // A comparison as a statement would compute a value only to drop it.
+        if (e->kind == Expr::Kind::Binary && e->op >= Op::Eq && e->op <= Op::Ge)
+            fail("a comparison (" + e->name + ") is no statement; assign with := or print with ?");
         st.kind = e->kind == Expr::Kind::Assign || e->kind == Expr::Kind::IncDec
                       ? Stmt::Kind::Assign
                       : Stmt::Kind::Eval;
