@@ -41,9 +41,9 @@ Value Value::numeric(double d, int width, int decimals) {
 }
 int Value::default_width(double d, int decimals) {
     // A whole number from -999999999 to 9999999999 fits in 10 places; a fraction gets 20
-    // from -999999999 down.
+    // from -999999999 down, and above 9999999999 (9999999999.01 too).
     const double low = decimals == 0 && d == std::trunc(d) ? -1e9 : -999999999.0;
-    return d <= low || d >= 1e10 ? 20 : 10;
+    return d <= low || d > 9999999999.0 ? 20 : 10;
 }
 Value Value::boolean(bool b) {
     Value v;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
 # with it, then checks each routine through the binding against the shell (the differential
-# test), the host's own cases, memory exhaustion, threads, the customer display on a
-# pseudo-terminal, and the point-of-sale program under GTTRM in tmux.
+# test), the shell's own answers on random expressions, the host's own cases, memory
+# exhaustion, threads, the customer display on a pseudo-terminal, and the point-of-sale
+# program under GTTRM in tmux.
 # Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI).
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -66,6 +67,26 @@ if build cases -gtnul "$src/cases.prg" "$src/prelude_hb.prg"; then
   differ "simulated mouse, 2-byte cells" "" XBN_MOUSE=sim
   differ "no mouse, 4-byte cells" "--no-mouse" XBN_MOUSE=none XBN_TEST_CELLS=wide
 fi
+
+# ---- The shell's own answers against the runtime: random expressions and statements over
+# the built-ins and operators, from fixed seeds (gen_expressions.py), printed by both ----
+for seed in 1 2 3; do
+  name=expressions$seed
+  python3 "$src/gen_expressions.py" $seed 3000 >"$name.prg" || { fail "generating $name"; continue; }
+  # Generated code reassigns its variables case after case: the warnings are no faults.
+  if build "$name" -gtnul -es0 "$name.prg" "$src/prelude_hb.prg"; then
+    "$xbn" "$src/prelude_xbn.prg" "$name.prg" >"$name.xbn.out" 2>&1
+    ./"$name" >"$name.hb.out" 2>&1
+    lines=$(wc -l <"$name.hb.out")
+    if [ "$lines" -ge 3000 ] && cmp -s "$name.xbn.out" "$name.hb.out"; then
+      pass "the shell's answers against the runtime, seed $seed ($lines cases)"
+    else
+      fail "the shell's answers against the runtime, seed $seed" \
+        "the first differences (< shell, > Harbour; the cases are in $out/$name.prg):" \
+        "$(diff "$name.xbn.out" "$name.hb.out" | head -n 20)"
+    fi
+  fi
+done
 
 # ---- What only the Harbour host has ----
 if build host -gtnul "$src/host.prg"; then

@@ -117,8 +117,16 @@ void add(Tables& t) {
     });
     t.builtin("INT", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "INT");
-        // The whole part keeps the places the number had before its point.
-        return Value::numeric(std::trunc(numeric_arg(a, 0, "INT")), a[0].get().width, 0);
+        // The whole part keeps the places the number had before its point. It is taken from
+        // the number's first 15 digits, as the runtime does, so that 2.9999999999999996 (a
+        // 3 that binary arithmetic made inexact) is 3.
+        double x = numeric_arg(a, 0, "INT");
+        if (std::isfinite(x) && x != 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.14e", x);
+            x = std::strtod(buf, nullptr);
+        }
+        return Value::numeric(std::trunc(x), a[0].get().width, 0);
     });
     t.builtin("ARRAY", [](Session& session, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");

@@ -18,16 +18,17 @@ ArrayRef array_of(const std::vector<Arg>& a, size_t i, const char* fn) {
     return v.array;
 }
 
-// The part of an array that start and count name (1-based, count to the end when absent),
-// as a half-open range of indexes.
+// The part of an array that start and count name (1-based) as a half-open range of
+// indexes: a start of 0 is 1 and a negative one names nothing; a count that is absent, 0
+// or negative goes to the end.
 std::pair<size_t, size_t> span_of(const std::vector<Arg>& a, size_t i, const char* fn,
                                   size_t size) {
     double start = whole_arg(a, i, fn, 1);
-    if (start < 1) start = 1;
-    if (start > double(size)) return {size, size};
+    if (start == 0) start = 1;
+    if (start < 0 || start > double(size)) return {size, size};
     const double most = double(size) - start + 1;
     double count = whole_arg(a, i + 1, fn, most);
-    if (count < 0) count = 0;
+    if (count <= 0) count = most;
     return {size_t(start) - 1, size_t(start) - 1 + size_t(std::min(count, most))};
 }
 

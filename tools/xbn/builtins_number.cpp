@@ -107,6 +107,9 @@ std::string str_default(const Value& v) {
     bool negative = false;
     std::string s = fixed_text(v.number, v.decimals, negative);
     if (negative) s.insert(0, 1, '-');
+    // A result of more than 20 digits shows as stars in its 20 places (and its decimals); a
+    // narrower number widens to what it needs.
+    if (v.width >= 20 && s.size() > size_t(length)) return std::string(size_t(length), '*');
     if (s.size() < size_t(length)) s.insert(0, size_t(length) - s.size(), ' ');
     return s;
 }
@@ -116,7 +119,7 @@ namespace {
 // A picture: the function letters after '@' up to the first space, then the template.
 struct Picture {
     bool left = false, blank_zero = false, parens = false, credit = false, debit = false;
-    bool european = false, insert = false, upper = false;
+    bool european = false, insert = false, upper = false, date = false, parens_right = false;
     size_t scroll = 0;  // @S<n>: at most n characters of a character value
     std::string tmpl;
 };
@@ -138,6 +141,12 @@ Picture parse_picture(const std::string& text) {
                 break;
             case '(':
                 p.parens = true;
+                break;
+            case ')':
+                p.parens_right = true;
+                break;
+            case 'D':
+                p.date = true;
                 break;
             case 'C':
                 p.credit = true;
@@ -216,8 +225,16 @@ std::string number_in_template(double x, const std::string& tmpl, bool sign, boo
                 out += c == '$' || c == '*' ? c : ' ';
             }
             ++slot;
-        } else if (c == '9' || c == '#') {
-            out += overflow ? '*' : dec < frac.size() ? frac[dec] : ' ';
+        } else if (!in_whole) {
+            // After the point every place of the template takes the next decimal, a
+            // character that is no slot (a second point) standing in its place.
+            if (c == '9' || c == '#')
+                out += dec >= dec_slots    ? ' '
+                       : overflow          ? '*'
+                       : dec < frac.size() ? frac[dec]
+                                           : ' ';
+            else
+                out += c;
             ++dec;
         } else if (c == ',' && in_whole && !out.empty() && (slot < int_slots || dec_slots > 0)) {
             // Between digits a comma; before them the filling of the place to its left.
@@ -247,8 +264,12 @@ std::string left_justify(std::string s) {
     return s.append(n, ' ');
 }
 
-std::string transform_number(const Value& v, const Picture& p) {
+// The template @D gives a number or a logical (the date picture, month first).
+constexpr const char* kDatePicture = "99/99/99";
+
+std::string transform_number(const Value& v, Picture p) {
     const double x = v.number;
+    if (p.date && p.tmpl.empty()) p.tmpl = kDatePicture;
     if (p.blank_zero && x == 0) {
         const std::string shown =
             p.tmpl.empty() ? str_default(v) : number_in_template(x, p.tmpl, true, p.european);
@@ -277,12 +298,50 @@ std::string transform_number(const Value& v, const Picture& p) {
             s += ')';
         }
     }
+    if (p.parens_right && x < 0 && !p.parens) {
+        // @): the parenthesis takes the minus's own place, next to the digits.
+        const size_t minus = s.find('-');
+        if (minus != std::string::npos) {
+            s[minus] = '(';
+            s += ')';
+        }
+    }
     if (p.credit && x > 0) s += " CR";
     if (p.debit && x < 0) s += " DB";
     if (p.european && p.tmpl.empty())
         for (char& c : s) c = c == '.' ? ',' : c;
     if (p.left) s = left_justify(s);
+    if (p.scroll > 0 && s.size() > p.scroll) s.resize(p.scroll);
     return s;
+}
+
+// A logical: one place, T or F (Y or N for a template's Y), or the template's first
+// character itself when that is no logical slot; with @R the template's other characters
+// stand around it (and the value goes at the end when the template has no slot for it).
+std::string transform_logical(bool b, Picture p) {
+    if ((p.date || p.european) && p.tmpl.empty()) p.tmpl = kDatePicture;
+    if (p.blank_zero) return " ";
+    const auto slot = [](char c) {
+        const char u = upper_ascii(c);
+        return u == 'L' || u == 'Y' || u == '#';
+    };
+    const auto shown = [b](char c) {
+        return upper_ascii(c) == 'Y' ? (b ? 'Y' : 'N') : (b ? 'T' : 'F');
+    };
+    if (p.tmpl.empty()) return std::string(1, b ? 'T' : 'F');
+    if (!p.insert) return std::string(1, slot(p.tmpl[0]) ? shown(p.tmpl[0]) : p.tmpl[0]);
+    std::string out;
+    bool placed = false;
+    for (const char c : p.tmpl) {
+        if (!slot(c))
+            out += c;
+        else if (placed)
+            out += ' ';
+        else
+            out += shown(c), placed = true;
+    }
+    if (!placed) out += b ? 'T' : 'F';
+    return out;
 }
 
 bool is_letter_slot(char c) {
@@ -305,7 +364,15 @@ bool is_letter_slot(char c) {
 // other template characters take a character's place, or with @R are put in between.
 std::string transform_text(const std::string& text, const Picture& p) {
     std::string s;
-    if (p.tmpl.empty()) {
+    if (p.date || p.european) {
+        // A text under @D or @E takes the date picture, whatever template follows: slashes
+        // in the third and sixth places, at most 8 characters; @E puts the day (the fourth
+        // and fifth) first.
+        s = text.substr(0, std::min<size_t>(text.size(), 8));
+        if (p.european && s.size() >= 5) s = s.substr(3, 2) + "/" + s.substr(0, 2) + s.substr(5);
+        for (const size_t slash : {size_t(2), size_t(5)})
+            if (slash < s.size()) s[slash] = '/';
+    } else if (p.tmpl.empty()) {
         s = text;
     } else {
         size_t next = 0;
@@ -313,7 +380,10 @@ std::string transform_text(const std::string& text, const Picture& p) {
             if (next >= text.size() && !p.insert) break;
             if (is_letter_slot(c)) {
                 const char ch = next < text.size() ? text[next++] : ' ';
-                s += c == '!' ? upper_ascii(ch) : ch;
+                if (c == 'Y' || c == 'y')  // Y for a Y or a T, N for anything else
+                    s += upper_ascii(ch) == 'Y' || upper_ascii(ch) == 'T' ? 'Y' : 'N';
+                else
+                    s += c == '!' ? upper_ascii(ch) : ch;
             } else {
                 s += c;
                 if (!p.insert) ++next;
@@ -340,8 +410,11 @@ void add(Tables& t) {
     t.builtin("ABS", [](Session&, std::vector<Arg>& a) {
         arity(a, 1, 1, "ABS");
         const double x = numeric_arg(a, 0, "ABS");
+        // A whole number at or above 0 is given back as it is; any other gets the default
+        // width.
         const Value& v = a[0].get();
-        return x >= 0 ? v : Value::numeric(-x, v.decimals);
+        if (v.decimals > 0) return Value::numeric(std::fabs(x), v.decimals);
+        return x >= 0 ? v : Value::numeric(-x, 0);
     });
     // MAX and MIN give one of their arguments as it is, the first when they are equal.
     for (const bool most : {true, false}) {
@@ -362,7 +435,7 @@ void add(Tables& t) {
         // The remainder takes the sign of the divisor.
         double r = std::fmod(x, y);
         if (r != 0 && (r < 0) != (y < 0)) r += y;
-        return Value::numeric(r, s.numbers.decimals);
+        return Value::numeric(r + 0.0, s.numbers.decimals);  // never -0
     });
     // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
     t.builtin("SET", [](Session& s, std::vector<Arg>& a) {
@@ -384,10 +457,8 @@ void add(Tables& t) {
                 return Value::character(transform_number(v, p));
             case Value::Kind::Character:
                 return Value::character(transform_text(v.text, p));
-            case Value::Kind::Logical: {
-                const bool yes_no = !p.tmpl.empty() && std::toupper(p.tmpl[0]) == 'Y';
-                return Value::character(v.logical ? (yes_no ? "Y" : "T") : (yes_no ? "N" : "F"));
-            }
+            case Value::Kind::Logical:
+                return Value::character(transform_logical(v.logical, p));
             default:
                 fail("TRANSFORM", "argument 1 must be a number, a character value or a logical");
         }

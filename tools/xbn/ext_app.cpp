@@ -119,7 +119,9 @@ void add(Tables& t) {
         if (l > kLongestNumberText)
             fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
         const int length = l >= 1 ? int(l) : 10;
-        const int decimals = has_arg(a, 2) ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
+        // A length of 1 has no room for decimals: they are dropped, not shown as a star.
+        const int decimals =
+            has_arg(a, 2) && length > 1 ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
         return Value::character(str_fixed(n, length, decimals));
     });
     t.builtin("VAL", [](Session&, std::vector<Arg>& a) {

@@ -596,7 +596,7 @@ Value Interpreter::eval_operator(const Expr& e) {
         if (v.kind != Value::Kind::Numeric)
             throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
         if (e.op != Op::Neg) return v;
-        return Value::numeric(-v.number, v.width, v.decimals);
+        return Value::numeric(-v.number, v.decimals);
     }
     if (e.op == Op::And || e.op == Op::Or) {
         const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
@@ -790,15 +790,22 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
         case Op::Mod:
         case Op::Pow:
             if (a.kind != K::Numeric || b.kind != K::Numeric) mismatch(op, a, b);
-            if (e.op == Op::Mul)
-                return Value::numeric(a.number * b.number,
-                                      std::min(a.decimals + b.decimals, kMostDecimals));
+            if (e.op == Op::Mul) {
+                // Whole numbers multiply exactly up to 2^63; a product past it is a number
+                // of the SET DECIMALS kind, as in the runtime.
+                const double product = a.number * b.number;
+                const bool whole = a.decimals == 0 && b.decimals == 0 &&
+                                   std::fabs(a.number) < 0x1p63 && std::fabs(b.number) < 0x1p63;
+                if (whole && std::fabs(product) >= 0x1p63) return Value::numeric(product, set);
+                return Value::numeric(product, std::min(a.decimals + b.decimals, kMostDecimals));
+            }
             if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number), set);
             // Division by zero: the runtime's standard error handler answers 0 and the
             // program goes on.
             if (b.number == 0) return Value::numeric(0);
             if (e.op == Op::Div) return Value::numeric(a.number / b.number, set);
-            return Value::numeric(std::fmod(a.number, b.number), set);
+            // A remainder of 0 is never -0 (which a power of -1 would tell from 0).
+            return Value::numeric(std::fmod(a.number, b.number) + 0.0, set);
         case Op::Contains:
             if (a.kind != K::Character || b.kind != K::Character) mismatch(op, a, b);
             return Value::boolean(contains(b.text, a.text));
