@@ -300,3 +300,63 @@ TEST(Statements, UnsupportedOnesAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runtime's answers, each class with its cases, as the runtime (run on variables, so that
+// its compiler folds nothing) prints them.
+TEST(RuntimeAnswers, EachClassAsTheRuntimeHasIt) {
+    const Case cases[] = {
+        // Strings order as = compares them: the left one as far as the right one goes.
+        {"s1 := \"abc\"\ns2 := \"ab\"\ns3 := \"\"\n? s1 > s2, s1 >= s2, s1 < s2, s1 <= s2, s2 < "
+         "s1, s2 > s1, s1 <= s3, s3 < s1, s3 > s1",
+         ".F. .T. .F. .T. .T. .F. .T. .T. .F.\n"},
+        // The string -: the left one's trailing blanks go to the end.
+        {"s1 := \"abc  \"\ns2 := \"ab\"\n? \"[\" + (s1 - s2) + \"]\", \"[\" + (s2 - s1) + \"]\"",
+         "[abcab  ] [ababc  ]\n"},
+        // Division by zero: the standard handler's 0, and the program goes on.
+        {"n := 0\n? 7 / n, 7 % n, STR(7 / n), 1 / (-3 % -1)", "0 0          0 0\n"},
+        // A NaN equals nothing, itself included, and is in no order.
+        {"x := -4\nn := x ^ 0.5\n? n == n, n = n, n != n, n < n, n >= n", ".F. .F. .T. .F. .F.\n"},
+        // STR with a length of 1 drops the decimals.
+        {"x := 1.5\ny := 2.45\n? STR(x, 1, 2), STR(y, 1, 1), STR(x, 2, 2), STR(y, 3, 1), "
+         "STR(-x, 1, 1)",
+         "2 2 ** 2.5 *\n"},
+        // TRANSFORM: a logical, Y on text, @S on a number, @D and @E, @), a second point.
+        {"t := .T.\nf := .F.\n? TRANSFORM(t, \"X\"), TRANSFORM(f, \"NNN\"), TRANSFORM(t, \"Y\"), "
+         "TRANSFORM(t, \"@R (999)\"), TRANSFORM(f, \"@R (L)\"), TRANSFORM(t, \"@R Y-\"), "
+         "TRANSFORM(t, \"@D\"), \"[\" + TRANSFORM(t, \"@Z\") + \"]\"",
+         "X N Y (999)T (F) Y- 9 [ ]\n"},
+        {"? TRANSFORM(\"yYtTnN a\", \"YYYYYYYY\"), TRANSFORM(\"abc\", \"YYY\")", "YYYYNNNN NNN\n"},
+        {"x := 1.5\ny := 2.45\n? \"[\" + TRANSFORM(x, \"@S3\") + \"]\", \"[\" + TRANSFORM(y, \"@S2 "
+         "9999\") + \"]\", \"[\" + TRANSFORM(x, \"@R 9.9.9\") + \"]\"",
+         "[   ] [  ] [1.5. ]\n"},
+        {"n := 7\ny := 2.45\n? TRANSFORM(n, \"@D\"), TRANSFORM(-n, \"@D\"), TRANSFORM(y, \"@E\"), "
+         "TRANSFORM(99.99, \"@D\")",
+         "  /  / 7   /  /-7          2,45   / 1/00\n"},
+        {"? TRANSFORM(\"abcdefghij\", \"@D\"), TRANSFORM(\"abcdefghij\", \"@E\"), "
+         "TRANSFORM(\"aaa\", \"@E\"), TRANSFORM(\"abcd\", \"@E\")",
+         "ab/de/gh de/ab/gh aa/ ab/d\n"},
+        {"n := -255\n? \"[\" + TRANSFORM(n, \"@)\") + \"]\", \"[\" + TRANSFORM(n, \"@(\") + \"]\", "
+         "\"[\" + TRANSFORM(-n, \"@)\") + \"]\", TRANSFORM(n, \"@) 9999\")",
+         "[      (255)] [(      255)] [       255] (255)\n"},
+        // PADL and PADR with an empty fill pad with CHR(0).
+        {"? PADL(\"ab\", 4, \"\") == CHR(0) + CHR(0) + \"ab\", PADR(\"ab\", 3, \"\") == \"ab\" + "
+         "CHR(0)",
+         ".T. .T.\n"},
+        // ABS and INT: widths and digits as the runtime keeps them.
+        {"a := \"  2.45\"\nn := 9999999999\nc := 2.9999999999999996\n? \"[\" + STR(ABS(VAL(a))) + "
+         "\"]\", \"[\" + STR(ABS(n)) + \"]\", \"[\" + STR(ABS(-n)) + \"]\", INT(c), INT(-c)",
+         "[         2.45] [ 9999999999] [9999999999] 3 -3\n"},
+        // Past 20 digits a result shows as stars; a product of whole numbers past 2^63 has
+        // the SET DECIMALS places.
+        {"n := 123456789012\nm := 9999999999\nx := 0.01\n? STR(n * n), STR(m + x), STR(m - x)",
+         "*********************** "
+         "          9999999999.01 9999999998.99\n"},
+        // Whole numbers up to 2^63 print without an exponent.
+        {"? 10000000000000000, 2 ^ 62", "10000000000000000 4611686018427387904\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+}  // namespace

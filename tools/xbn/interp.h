@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ast.h"
@@ -70,7 +71,7 @@ class Interpreter {
 
     Session& s_;
     std::vector<std::unique_ptr<Program>> programs_;
-    std::map<std::string, const Function*> functions_;
+    std::unordered_map<std::string, const Function*> functions_;
     std::vector<std::unique_ptr<std::string>> names_;           // source names the tree points at
     std::vector<std::pair<std::string, std::string>> defines_;  // #define, for the whole run
     Scope globals_;  // PUBLIC and PRIVATE variables, and those assigned without declaration

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <unordered_set>
 
 #include "ast.h"
 
@@ -368,7 +368,7 @@ class Parser {
     SourceText source_;
     std::vector<std::pair<std::string, std::string>> own_defines_;
     std::vector<LogicalLine> lines_;
-    std::set<std::string> function_names_;
+    std::unordered_set<std::string> function_names_;
     size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
     const std::string* line_text_ = nullptr;
