@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <xbnative/mouse_driver.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,7 +154,27 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "SET(X, 2)",
         "TRANSFORM(X, \"@E 9,999.99\")",
         "EMPTY(X)",
+        "DEVPOS(X, 1)",
+        "DEVPOS(1, X)",
+        "SCROLL(X, 0, 1, 1)",
+        "SCROLL(0, 0, 1, 1, X)",
+        "SETCURSOR(X)",
+        "ASORT({2, 1}, X)",
+        "ASORT({2, 1}, 1, X)",
+        "HB_NTOS(X)",
     };
+    // Every built-in of the registration table is here, or takes no number at all.
+    const std::set<std::string> no_number{
+        "LEN",   "ASC",    "UPPER",   "LOWER",   "VALTYPE",  "STRTOHEX", "HEXTOSTR", "LTRIM",
+        "RTRIM", "TRIM",   "ALLTRIM", "AT",      "RAT",      "AADD",     "VAL",      "ROW",
+        "COL",   "MAXROW", "MAXCOL",  "SECONDS", "SETCOLOR", "DISPOUT",  "EVAL",     "AEVAL",
+        "QOUT",  "QQOUT",  "DATE",    "TIME",    "__WAIT",   "DEVOUT"};
+    for (const auto& [name, fn] : xbn::shell::tables().builtins) {
+        const bool listed = std::any_of(std::begin(calls), std::end(calls), [&](const char* c) {
+            return std::string(c).rfind(name + "(", 0) == 0;
+        });
+        EXPECT_TRUE(listed || no_number.count(name)) << name << " is not in the table of calls";
+    }
     const char* numbers[] = {"(-1)^0.5", "10^400", "-(10^400)", "2^63", "-(2^63)", "10^308"};
     for (const char* call : calls) {
         for (const char* number : numbers) {

@@ -237,7 +237,9 @@ TEST(Statements, Preprocessor) {
         {"#define A B + 1\n#define B 2\n? A", "3\n"},
         {"#define limit 10\nLIMIT := 1\n? limit, LIMIT", "10 1\n"},  // names as written
         {with_include.c_str(), "40 hello\n"},
-        {"#include \"no-such-file.ch\"", "", "1: #include: cannot open no-such-file.ch"},
+        {"#include \"no-such-file.ch\"", "",
+         "1: #include: no-such-file.ch cannot be opened: there is no such file"},
+        {"#include \"/dev/zero\"", "", "1: #include: /dev/zero is not a file"},
         {"#ifdef X\n#endif", "",
          "1: #IFDEF is not supported; the shell's preprocessor has "
          "#define NAME value and #include \"file\""},

@@ -4,8 +4,10 @@
 // allocation of the calling thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,13 +133,36 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"MOD", {N(-7), N(3)}},
         {"SIM_CLICK", {N(3), N(4)}},
         {"SIM_MOUSE", {N(3), N(4)}},
+        {"COL", {}},
+        {"MAXROW", {}},
+        {"SET", {N(3), N(4)}},
+        {"DEVPOS", {N(1), N(2)}},
+        {"DEVOUT", {N(1234.5), S("W+/B")}},
+        {"SCROLL", {N(0), N(0), N(3), N(20)}},
+        {"SETCURSOR", {N(0)}},
+        {"__WAIT", {S("a prompt before a key that does not come")}},
+        {"DATE", {}},
+        {"TIME", {}},
+        {"QOUT", {S("a line"), N(2)}},
+        {"QQOUT", {S("a line"), N(2)}},
+        {"HB_NTOS", {N(-1234.5)}},
     };
+    // Every built-in of the registration table is here, but for those that take a code
+    // block, which runs script code: its allocations are the evaluator's, not a built-in's.
+    const std::set<std::string> blocks{"EVAL", "AEVAL", "ASORT"};
+    for (const auto& [name, fn] : xbn::shell::tables().builtins) {
+        const bool listed = std::any_of(std::begin(calls), std::end(calls),
+                                        [&](const Call& c) { return name == c.name; });
+        EXPECT_TRUE(listed || blocks.count(name)) << name << " is not in the table of calls";
+    }
+    static FILE* const sink = std::tmpfile();
     size_t failures = 0;
     for (const Call& c : calls) {
         const xbn::shell::BuiltinFn* fn = xbn::shell::find_builtin(c.name);
         ASSERT_NE(fn, nullptr) << c.name;
         for (size_t n = 1;; ++n) {
             xbn::shell::Session s;
+            s.out = sink;  // QOUT and the like print
             std::vector<Arg> args;
             for (const Value& v : c.args) args.push_back(Arg{v});
             bool failed = false;

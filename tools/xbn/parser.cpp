@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <unordered_set>
 
 #include "ast.h"
@@ -453,6 +454,13 @@ class Parser {
         const size_t slash = from.find_last_of('/');
         if (!file.empty() && file[0] != '/' && slash != std::string::npos)
             path = from.substr(0, slash + 1) + file;
+        // Only a file: a device or a pipe could give bytes for ever.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            fail("#include: " + file +
+                 (std::filesystem::exists(path, error)
+                      ? " is not a file"
+                      : " cannot be opened: there is no such file"));
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) fail("#include: cannot open " + file);
         std::string text;
