@@ -40,27 +40,23 @@ int hex_digit(char c) {
 }
 
 void add(Tables& t) {
-    t.builtin("LEN", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "LEN");
+    t.builtin("LEN", 1, 1, [](Session&, std::vector<Arg>& a) {
         const Value& v = a[0].get();
         if (v.kind == Value::Kind::Character) return Value::numeric(double(v.text.size()));
         if (v.kind == Value::Kind::Array) return Value::numeric(double(v.array->size()));
         fail("LEN", "needs a character value or an array");
     });
-    t.builtin("CHR", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "CHR");
+    t.builtin("CHR", 1, 1, [](Session&, std::vector<Arg>& a) {
         // The code modulo 256, for any size of number.
         const double code = std::fmod(std::trunc(number_arg(a, 0, "CHR")), 256.0);
         if (std::isnan(code)) fail("CHR", "the code must be a finite number");
         return Value::character(std::string(1, char(int(code < 0 ? code + 256 : code))));
     });
-    t.builtin("ASC", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "ASC");
+    t.builtin("ASC", 1, 1, [](Session&, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "ASC");
         return Value::numeric(s.empty() ? 0 : double(static_cast<unsigned char>(s[0])));
     });
-    t.builtin("REPLICATE", [](Session& session, std::vector<Arg>& a) {
-        arity(a, 2, 2, "REPLICATE");
+    t.builtin("REPLICATE", 2, 2, [](Session& session, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "REPLICATE");
         const size_t n = count_arg(a, 1, "REPLICATE");
         if (s.empty()) return Value::character("");
@@ -71,14 +67,12 @@ void add(Tables& t) {
         for (size_t i = 0; i < n; ++i) out += s;
         return Value::character(std::move(out));
     });
-    t.builtin("SPACE", [](Session& session, std::vector<Arg>& a) {
-        arity(a, 1, 1, "SPACE");
+    t.builtin("SPACE", 1, 1, [](Session& session, std::vector<Arg>& a) {
         const size_t n = count_arg(a, 0, "SPACE");
         session.check_text_size(n);
         return Value::character(std::string(n, ' '));
     });
-    t.builtin("SUBSTR", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 3, "SUBSTR");
+    t.builtin("SUBSTR", 2, 3, [](Session&, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "SUBSTR");
         double start = std::trunc(number_arg(a, 1, "SUBSTR"));
         const double n = double(s.size());
@@ -89,34 +83,28 @@ void add(Tables& t) {
         if (len <= 0) return Value::character("");
         return Value::character(s.substr(size_t(start) - 1, size_t(std::fmin(len, n))));
     });
-    t.builtin("LEFT", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "LEFT");
+    t.builtin("LEFT", 2, 2, [](Session&, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "LEFT");
         return Value::character(s.substr(0, length_arg(a, 1, "LEFT", s.size())));
     });
-    t.builtin("RIGHT", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "RIGHT");
+    t.builtin("RIGHT", 2, 2, [](Session&, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "RIGHT");
         const size_t n = length_arg(a, 1, "RIGHT", s.size());
         return Value::character(s.substr(s.size() - n));
     });
-    t.builtin("UPPER", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "UPPER");
+    t.builtin("UPPER", 1, 1, [](Session&, std::vector<Arg>& a) {
         return Value::character(upper_ascii(string_arg(a, 0, "UPPER")));
     });
-    t.builtin("LOWER", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "LOWER");
+    t.builtin("LOWER", 1, 1, [](Session&, std::vector<Arg>& a) {
         std::string s = string_arg(a, 0, "LOWER");
         for (char& c : s)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return Value::character(std::move(s));
     });
-    t.builtin("VALTYPE", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "VALTYPE");
+    t.builtin("VALTYPE", 1, 1, [](Session&, std::vector<Arg>& a) {
         return Value::character(type_name(a[0].get()));
     });
-    t.builtin("INT", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "INT");
+    t.builtin("INT", 1, 1, [](Session&, std::vector<Arg>& a) {
         // The whole part keeps the places the number had before its point. It is taken from
         // the number's first 15 digits, as the runtime does, so that 2.9999999999999996 (a
         // 3 that binary arithmetic made inexact) is 3.
@@ -143,8 +131,7 @@ void add(Tables& t) {
             session.too_large("ARRAY: the array");
         return make_array(dims, 0);
     });
-    t.builtin("STRTOHEX", [](Session& session, std::vector<Arg>& a) {
-        arity(a, 1, 1, "STRTOHEX");
+    t.builtin("STRTOHEX", 1, 1, [](Session& session, std::vector<Arg>& a) {
         static const char digits[] = "0123456789ABCDEF";
         const std::string& s = string_arg(a, 0, "STRTOHEX");
         session.check_text_size(s.size(), s.size());
@@ -156,8 +143,7 @@ void add(Tables& t) {
         }
         return Value::character(std::move(out));
     });
-    t.builtin("HEXTOSTR", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "HEXTOSTR");
+    t.builtin("HEXTOSTR", 1, 1, [](Session&, std::vector<Arg>& a) {
         const std::string& s = string_arg(a, 0, "HEXTOSTR");
         std::string hex;
         for (char c : s)

@@ -401,14 +401,12 @@ std::string transform_text(const std::string& text, const Picture& p) {
 }
 
 void add(Tables& t) {
-    t.builtin("ROUND", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "ROUND");
+    t.builtin("ROUND", 2, 2, [](Session&, std::vector<Arg>& a) {
         const double x = numeric_arg(a, 0, "ROUND");
         const int decimals = decimals_arg(a, 1, "ROUND");
         return Value::numeric(round_to(x, decimals), std::max(decimals, 0));
     });
-    t.builtin("ABS", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "ABS");
+    t.builtin("ABS", 1, 1, [](Session&, std::vector<Arg>& a) {
         const double x = numeric_arg(a, 0, "ABS");
         // A whole number at or above 0 is given back as it is; any other gets the default
         // width.
@@ -428,8 +426,7 @@ void add(Tables& t) {
             return (most ? m >= n : m <= n) ? x : y;
         });
     }
-    t.builtin("MOD", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 2, "MOD");
+    t.builtin("MOD", 2, 2, [](Session& s, std::vector<Arg>& a) {
         const double x = numeric_arg(a, 0, "MOD"), y = numeric_arg(a, 1, "MOD");
         if (y == 0) return a[0].get();
         // The remainder takes the sign of the divisor.
@@ -438,15 +435,13 @@ void add(Tables& t) {
         return Value::numeric(r + 0.0, s.numbers.decimals);  // never -0
     });
     // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
-    t.builtin("SET", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 2, "SET");
+    t.builtin("SET", 1, 2, [](Session& s, std::vector<Arg>& a) {
         if (number_arg(a, 0, "SET") != 3) fail("SET", "only setting 3, the decimals, is kept");
         const Value before = Value::numeric(s.numbers.decimals);
         if (has_arg(a, 1)) s.numbers.decimals = std::max(decimals_arg(a, 1, "SET"), 0);
         return before;
     });
-    t.builtin("TRANSFORM", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "TRANSFORM");
+    t.builtin("TRANSFORM", 2, 2, [](Session&, std::vector<Arg>& a) {
         const std::string& picture = string_arg(a, 1, "TRANSFORM");
         if (picture.size() > size_t(kLongestNumberText))
             fail("TRANSFORM", "the picture is too long");

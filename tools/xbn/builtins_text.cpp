@@ -84,8 +84,7 @@ void add(Tables& t) {
     // STRTRAN(text, search [, replace [, first [, count]]]): the occurrences from the first-th
     // on, count of them (all when missing or negative), replaced; a first or a count of 0
     // gives "", a negative first changes nothing, as the runtime does.
-    t.builtin("STRTRAN", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 5, "STRTRAN");
+    t.builtin("STRTRAN", 2, 5, [](Session&, std::vector<Arg>& a) {
         const std::string& text = string_arg(a, 0, "STRTRAN");
         const std::string& search = string_arg(a, 1, "STRTRAN");
         const Value& with = has_arg(a, 2) ? a[2].get() : Value::nil();
@@ -114,16 +113,14 @@ void add(Tables& t) {
         return Value::character(std::move(out));
     });
 
-    t.builtin("AADD", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "AADD");
+    t.builtin("AADD", 2, 2, [](Session&, std::vector<Arg>& a) {
         ArrayRef array = array_arg(a, 0, "AADD");
         if (array->size() >= kMostElements) fail("AADD", "the array would be too large");
         array->push_back(a[1].get());
         return a[1].get();
     });
     // ASIZE(array, n): shortened, or grown with NILs; the same array back.
-    t.builtin("ASIZE", [](Session&, std::vector<Arg>& a) {
-        arity(a, 2, 2, "ASIZE");
+    t.builtin("ASIZE", 2, 2, [](Session&, std::vector<Arg>& a) {
         ArrayRef array = array_arg(a, 0, "ASIZE");
         const double n = whole_arg(a, 1, "ASIZE", 0);
         if (n > double(kMostElements)) fail("ASIZE", "the array would be too large");
@@ -132,8 +129,7 @@ void add(Tables& t) {
     });
     // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.
     // With a block for the value, the first element for which the block gives .T.
-    t.builtin("ASCAN", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 4, "ASCAN");
+    t.builtin("ASCAN", 2, 4, [](Session& s, std::vector<Arg>& a) {
         ArrayRef array = array_arg(a, 0, "ASCAN");
         const Value wanted = a[1].get();
         const bool by_block = wanted.kind == Value::Kind::Block;
@@ -153,8 +149,7 @@ void add(Tables& t) {
     });
 
     // EMPTY: NIL, .F., 0, the empty date, an array without elements, a text of blanks.
-    t.builtin("EMPTY", [](Session&, std::vector<Arg>& a) {
-        arity(a, 1, 1, "EMPTY");
+    t.builtin("EMPTY", 1, 1, [](Session&, std::vector<Arg>& a) {
         const Value& v = a[0].get();
         switch (v.kind) {
             case Value::Kind::Nil:

@@ -71,8 +71,7 @@ void add(Tables& t) {
                   s.display.baud = unsigned(n);
                   return "";
               }});
-    t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 1, "SIM_SENT");
+    t.builtin("SIM_SENT", 1, 1, [](Session& s, std::vector<Arg>& a) {
         const double n = number_arg(a, 0, "SIM_SENT");
         if (n != 1 && n != 2)
             throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};

@@ -113,7 +113,7 @@ int setting_attribute(std::string_view setting) {
 
 void print_screen(Session& s) {
     const ScreenOptions& o = s.screen_options;
-    if (!o.show) return;
+    if (!o.show || !s.started) return;
     const bool colour = o.colour == ScreenOptions::Colour::Always ||
                         (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
     // In terminal mode the terminal is given back first, or the lines would vanish with it
@@ -129,8 +129,7 @@ void print_screen(Session& s) {
 }
 
 void add(Tables& t) {
-    t.builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 1, "SETCOLOR");
+    t.builtin("SETCOLOR", 0, 1, [](Session& s, std::vector<Arg>& a) {
         Value previous = Value::character(s.host.colour_setting);
         if (has_arg(a, 0)) {
             const std::string& setting = string_arg(a, 0, "SETCOLOR");
@@ -142,16 +141,14 @@ void add(Tables& t) {
         }
         return previous;
     });
-    t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 4, "SAVESCREEN");
+    t.builtin("SAVESCREEN", 0, 4, [](Session& s, std::vector<Arg>& a) {
         const Rect r = screen_rect(s, a, "SAVESCREEN");
         std::string cells(r.bytes(), '\0');
         s.host.screen().save(r.top, r.left, r.bottom, r.right,
                              reinterpret_cast<uint8_t*>(cells.data()));
         return Value::character(std::move(cells));
     });
-    t.builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 5, 5, "RESTSCREEN");
+    t.builtin("RESTSCREEN", 5, 5, [](Session& s, std::vector<Arg>& a) {
         const std::string& given = string_arg(a, 4, "RESTSCREEN");
         const Rect r = screen_rect(s, a, "RESTSCREEN");
         // A short string restores the cells it holds; the rest of the rectangle stays.
@@ -162,8 +159,7 @@ void add(Tables& t) {
         screen.restore(r.top, r.left, r.bottom, r.right, cells.data());
         return Value::nil();
     });
-    t.builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 2, "SETPOS");
+    t.builtin("SETPOS", 2, 2, [](Session& s, std::vector<Arg>& a) {
         const Screen& screen = s.host.screen();
         const int row = coordinate(a, 0, "SETPOS", -1), col = coordinate(a, 1, "SETPOS", -1);
         if (row < 0 || row >= screen.rows() || col < 0 || col >= screen.cols())
@@ -173,23 +169,20 @@ void add(Tables& t) {
         s.host.cursor_col = col;
         return Value::nil();
     });
-    t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 1, "DISPOUT");
+    t.builtin("DISPOUT", 1, 1, [](Session& s, std::vector<Arg>& a) {
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
 
     // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
-    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 2, "DEVPOS");
+    t.builtin("DEVPOS", 2, 2, [](Session& s, std::vector<Arg>& a) {
         const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
         s.host.cursor_row = row;
         s.host.cursor_col = col;
         return Value::nil();
     });
     // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
-    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 2, "DEVOUT");
+    t.builtin("DEVOUT", 1, 2, [](Session& s, std::vector<Arg>& a) {
         const Value& v = a[0].get();
         const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
         const uint8_t before = s.host.colour_attribute;
@@ -202,8 +195,7 @@ void add(Tables& t) {
         return Value::nil();
     });
     // SCROLL([top, left, bottom, right]): clears the rectangle in the current colour.
-    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 6, "SCROLL");
+    t.builtin("SCROLL", 0, 6, [](Session& s, std::vector<Arg>& a) {
         if ((has_arg(a, 4) && number_arg(a, 4, "SCROLL") != 0) ||
             (has_arg(a, 5) && number_arg(a, 5, "SCROLL") != 0))
             fail("SCROLL", "scrolling by rows or columns is not supported; it clears only");
@@ -222,8 +214,7 @@ void add(Tables& t) {
         return Value::nil();
     });
     // SETCURSOR([shape]): the shape before; 0 hides the cursor, 1 is the normal one.
-    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 1, "SETCURSOR");
+    t.builtin("SETCURSOR", 0, 1, [](Session& s, std::vector<Arg>& a) {
         const Value before = Value::numeric(s.screen_options.cursor);
         if (has_arg(a, 0)) {
             const double shape = number_arg(a, 0, "SETCURSOR");

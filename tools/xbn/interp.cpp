@@ -285,6 +285,7 @@ int Interpreter::run(const std::vector<Source>& sources) {
 }
 
 int Interpreter::run_main(const std::vector<Program*>& programs, const Program* start) {
+    s_.started = true;
     try {
         for (const Program* p : programs) {
             program_ = p;
@@ -325,6 +326,7 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     const Program& p = *program;
     adopt(std::move(program));
     program_ = &p;
+    s_.started = true;
     bool more = true;
     try {
         exec_block(p.main);

@@ -99,6 +99,9 @@ class Session {
     FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
+    // Set once the script's statements begin to run: a script that failed to parse has
+    // drawn nothing, and --show has no screen to print for it.
+    bool started = false;
     // The most statements (and rounds of a loop) a run may execute, 0 for no bound: the fuzz
     // targets stop a script that loops for ever with it.
     size_t step_limit = 0;
