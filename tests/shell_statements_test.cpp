@@ -262,6 +262,19 @@ TEST(Statements, SeveralOnALine) {
     for (const Case& c : cases) check(c);
 }
 
+// What follows a closing word on its line is a comment, as in the runtime: NEXT i, ENDIF x.
+TEST(Statements, TextAfterClosingWords) {
+    const Case cases[] = {
+        {"FOR i := 1 TO 2\n?? i\nNEXT i", "12"},
+        {"x := 1\nIF x == 1\n?? \"a\"\nENDIF x == 1", "a"},
+        {"x := 1\nDO WHILE x < 3\nx++\nENDDO while\n? x", "3\n"},
+        {"x := 3\nDO CASE\nCASE x == 3\n?? \"c\"\nENDCASE of x", "c"},
+        {"IF .T.\n?? \"d\"\nEND if", "d"},
+        {"IF .T.\nELSE x\nENDIF", "", "2: expected the end of the statement before 'X'"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
 // What the shell does not run stops the script with an error naming it, never quietly.
 TEST(Statements, UnsupportedOnesAreNamed) {
     const Case cases[] = {
@@ -270,6 +283,8 @@ TEST(Statements, UnsupportedOnesAreNamed) {
         {"READ", "", "1: READ is not supported; there are no GETs; use INKEY()"},
         {"@ 1, 2 GET x", "", "1: @ ... GET is not supported; there are no GETs; use INKEY()"},
         {"@ 1, 2 TO 5, 6", "", "1: @ ... TO is not supported; use DISPOUT() for each row"},
+        {"@ 1, 2 SAY \"a\" GET x", "",
+         "1: @ ... SAY ... GET is not supported; there are no GETs; use INKEY()"},
         {"@ 1, 2 SAY x PICTURE \"9\"", "",
          "1: @ ... SAY ... PICTURE is not supported; use TRANSFORM(value, picture)"},
         {"SET EXACT ON", "",

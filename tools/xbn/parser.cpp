@@ -742,6 +742,8 @@ class Parser {
                 }
             } else if (word(0) == "PICTURE") {
                 not_supported("@ ... SAY ... PICTURE", "use TRANSFORM(value, picture)");
+            } else if (word(0) == "GET") {
+                not_supported("@ ... SAY ... GET", "there are no GETs; use INKEY()");
             } else {
                 end_of_line();
             }
@@ -962,8 +964,7 @@ class Parser {
                 ++pos_;
                 end_of_line();
             } else {
-                ++pos_;
-                end_of_line();
+                ++at_;  // what follows ENDIF on its line is a comment, as in the runtime
                 return;
             }
         }
@@ -990,8 +991,7 @@ class Parser {
                 if (st.blocks.size() > st.conditions.size()) fail("a second OTHERWISE");
                 ++pos_;
             } else {
-                ++pos_;
-                end_of_line();
+                ++at_;  // what follows ENDCASE on its line is a comment, as in the runtime
                 return;
             }
             end_of_line();
