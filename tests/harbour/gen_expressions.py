@@ -187,6 +187,16 @@ def gen_statements(c):
     return x, lines
 
 
+def gen_scoped(c):
+    """Calls of the program's functions that keep a STATIC, hide a PRIVATE or run a block."""
+    r = c.rnd
+    return r.choice([
+        "Tally(%s)" % gen_n(c, 1),
+        "Hidden(%s)" % gen_n(c, 1),
+        "EVAL(Adder(%s), %s)" % (gen_n(c, 1), gen_n(c, 1)),
+    ])
+
+
 def main():
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     rnd = random.Random(seed)
@@ -202,6 +212,8 @@ def main():
         elif roll < 0.16:
             value, body = gen_statements(c)
             expr = value
+        elif roll < 0.20:
+            expr = gen_scoped(c)
         else:
             expr = rnd.choice([gen_n, gen_n, gen_c, gen_c, gen_l])(c, rnd.randint(1, 3))
         for line in c.assigns + body:
@@ -235,6 +247,25 @@ FUNCTION Shown(v)
     RETURN s + "}"
   ENDCASE
 RETURN t
+
+* A running total kept in a STATIC between calls.
+FUNCTION Tally(n)
+  STATIC nTotal := 0
+  nTotal += n
+RETURN nTotal
+
+* A PRIVATE that the function it calls sees.
+FUNCTION Hidden(n)
+  PRIVATE pSeen := n * 2
+RETURN Seen()
+
+FUNCTION Seen()
+RETURN pSeen
+
+* A block that keeps its function's local after the function has returned.
+FUNCTION Adder(n)
+  LOCAL nBase := n
+RETURN {|x| nBase + x}
 
 * A key that orders values of every kind, and tells apart any two that show differently.
 FUNCTION SortKey(v)
