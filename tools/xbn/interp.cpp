@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "numbers.h"
 #include "thread_stack.h"
@@ -257,6 +259,9 @@ int Interpreter::run(const std::vector<Source>& sources) {
         }
         parsed.push_back(std::move(program));
     }
+    size_t defined = functions_.size();
+    for (const auto& p : parsed) defined += p->functions.size();
+    functions_.reserve(defined);
     for (auto& p : parsed) {
         for (const auto& fn : p->functions) {
             if (functions_.count(fn->name)) {
@@ -322,6 +327,14 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     } catch (const ParseError& e) {
         report(e.place, e.message);
         return true;
+    }
+    // A function defined twice (in this piece, or once before) is refused, as in a file.
+    std::unordered_map<std::string_view, const Function*> seen;
+    for (const auto& fn : program->functions) {
+        if (functions_.count(fn->name) || !seen.emplace(fn->name, fn.get()).second) {
+            report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+            return true;
+        }
     }
     const Program& p = *program;
     adopt(std::move(program));

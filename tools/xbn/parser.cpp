@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unordered_set>
 
 #include "ast.h"
 
@@ -99,6 +98,9 @@ void split_statements(const std::string& code, int line, std::vector<LogicalLine
 
 std::vector<LogicalLine> logical_lines(const std::string& text, int first_line) {
     std::vector<LogicalLine> out;
+    // One allocation for all the lines: a vector that doubles as a long source goes through
+    // makes the allocator sweep its freed small blocks each time.
+    out.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string pending;
     int pending_line = 0;
     int line_no = first_line;
@@ -369,7 +371,6 @@ class Parser {
     SourceText source_;
     std::vector<std::pair<std::string, std::string>> own_defines_;
     std::vector<LogicalLine> lines_;
-    std::unordered_set<std::string> function_names_;
     size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
     const std::string* line_text_ = nullptr;
@@ -397,6 +398,20 @@ class Parser {
     // The preprocessor: #define of a constant and #include of a file, line by line; the lines
     // that are code go to lines_.
     void preprocess(std::vector<LogicalLine> lines, const std::string* name, int depth) {
+        if (lines_.empty()) {
+            lines_ = std::move(lines);  // no directive yet: the lines as they are, moved whole
+            lines.clear();
+            size_t i = 0;
+            for (; i < lines_.size(); ++i) {
+                if (!lines_[i].source) lines_[i].source = name;
+                if (!lines_[i].text.empty() && lines_[i].text[0] == '#') break;
+            }
+            if (i == lines_.size()) return;
+            // From the first directive on, line by line.
+            lines.assign(std::make_move_iterator(lines_.begin() + long(i)),
+                         std::make_move_iterator(lines_.end()));
+            lines_.resize(i);
+        }
         for (LogicalLine& l : lines) {
             if (!l.source) l.source = name;
             if (l.text.empty() || l.text[0] != '#') {
@@ -593,8 +608,6 @@ class Parser {
             }
         }
         end_of_line();
-        if (!function_names_.insert(fn->name).second)
-            fail("FUNCTION " + fn->name + " is defined twice");
         Function& ref = *fn;
         program_.functions.push_back(std::move(fn));
         // A function ends at its own RETURN (one not inside a block), at the next FUNCTION or
