@@ -39,6 +39,12 @@ Value Value::numeric(double d, int width, int decimals) {
     v.decimals = int16_t(std::clamp(decimals, 0, int(INT16_MAX)));
     return v;
 }
+Value Value::integer(int64_t n) {
+    Value v = numeric(double(n), 0);
+    v.exact = true;
+    v.whole = n;
+    return v;
+}
 int Value::default_width(double d, int decimals) {
     // A whole number from -999999999 to 9999999999 fits in 10 places; a fraction gets 20
     // from -999999999 down, and above 9999999999 (9999999999.01 too).
@@ -313,6 +319,7 @@ struct HostOps {
     static Value& scalar_result(void* self, Value::Kind kind) {
         Value& r = h(self).result_;
         r.kind = kind;
+        r.exact = false;
         r.text.clear();
         if (r.array) r.array.reset();
         return r;

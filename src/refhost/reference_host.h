@@ -32,6 +32,11 @@ struct Value {
     std::string text;   // Character: any bytes
     double number = 0;  // Numeric
     bool logical = false;
+    // Numeric: a whole number the runtime keeps exact (an integer written or read as such,
+    // and the sums, differences and products of such that stay within 64 bits); number then
+    // holds the nearest double. Only the shell's evaluator sets it; the routines never see it.
+    bool exact = false;
+    int64_t whole = 0;
     int32_t date = 0;                   // Date: days since 0001-01-01 (day 1); 0 is the empty date
     ArrayRef array;                     // Array
     std::shared_ptr<const void> block;  // Block: what the host that made it keeps of it
@@ -41,6 +46,8 @@ struct Value {
     static Value numeric(double d);                // 0 decimals for a whole number, else 2
     static Value numeric(double d, int decimals);  // the default width for the number
     static Value numeric(double d, int width, int decimals);
+    // An exact whole number, with the default width for it.
+    static Value integer(int64_t n);
     // The places the runtime gives a number before its point when nothing else sets them:
     // 10, or 20 for one that does not fit in 10.
     static int default_width(double d, int decimals);

@@ -20,14 +20,15 @@ NUMBERS = [
 TEXTS = [
     '""', '"a"', '"ab"', '"abc"', '"ab "', '"abc  "', '"  x"', '" a b "', '"ABC"', '"Abc"',
     '"b"', '"ba"', '"x,y,z"', '"aaa"', '"12.5"', '"  2.45"', '"-3"', '"1e3"', '"abcabc"',
-    '" "', '"hello world"',
+    '" "', '"hello world"', '"9999999999999999"', '"-9223372036854775807"',
 ]
-# Left out, as the shell does not have them yet: whole numbers of 16 to 19 digits (the runtime
-# keeps them exact, the shell as the nearest double, so Shown() prints the first 15 digits of
-# numbers from 10^15 on), ROUND to more than a few places (the runtime's result is a double a
-# step off), and the rounding of a remainder that binary arithmetic made inexact (the runtime
-# rounds the double as it is: 2.675 % 2 shows 0.67), which is why % and MOD take whole
-# operands here.
+# Left out, as the shell does not have them yet: the digits past the 16th of a number that is
+# no exact whole one (so Shown() prints the first 15 digits, and the length, of numbers from
+# 10^15 to 10^20); whole numbers of 17 to 19 digits as literals in arithmetic (the width and
+# decimals of a result that leaves 64 bits, ROUND and MAX of them); ROUND to more than a few
+# places (the runtime's result is a double a step off); and the rounding of a remainder that
+# binary arithmetic made inexact (the runtime rounds the double as it is: 2.675 % 2 shows
+# 0.67), which is why % and MOD take whole operands here.
 ROUND_PLACES = ["0", "1", "2", "3", "-1", "-2"]
 COUNTS = ["0", "1", "2", "3", "5", "-1", "-3", "8", "12"]
 PICTURES = [

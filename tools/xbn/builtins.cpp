@@ -108,13 +108,20 @@ void add(Tables& t) {
         // The whole part keeps the places the number had before its point. It is taken from
         // the number's first 15 digits, as the runtime does, so that 2.9999999999999996 (a
         // 3 that binary arithmetic made inexact) is 3.
+        if (a[0].get().exact) return a[0].get();
         double x = numeric_arg(a, 0, "INT");
         if (std::isfinite(x) && x != 0) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.14e", x);
             x = std::strtod(buf, nullptr);
         }
-        return Value::numeric(std::trunc(x), a[0].get().width, 0);
+        // Within 64 bits the whole part is an exact whole number, as the runtime's is.
+        Value v = Value::numeric(std::trunc(x), a[0].get().width, 0);
+        if (std::fabs(v.number) < 0x1p63) {
+            v.exact = true;
+            v.whole = int64_t(v.number);
+        }
+        return v;
     });
     t.builtin("ARRAY", [](Session& session, std::vector<Arg>& a) {
         if (a.empty()) fail("ARRAY", "takes at least one dimension");

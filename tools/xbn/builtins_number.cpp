@@ -101,12 +101,21 @@ int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
     return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
 }
 
+std::string exact_text(const Value& v) {
+    return std::to_string(v.whole);
+}
+
 std::string str_default(const Value& v) {
     const int length = v.width + (v.decimals > 0 ? v.decimals + 1 : 0);
     if (!std::isfinite(v.number)) return std::string(size_t(std::max(length, 1)), '*');
     bool negative = false;
-    std::string s = fixed_text(v.number, v.decimals, negative);
-    if (negative) s.insert(0, 1, '-');
+    std::string s;
+    if (v.exact && v.decimals == 0) {
+        s = exact_text(v);
+    } else {
+        s = fixed_text(v.number, v.decimals, negative);
+        if (negative) s.insert(0, 1, '-');
+    }
     // A result of more than 20 digits shows as stars in its 20 places (and its decimals); a
     // narrower number widens to what it needs.
     if (v.width >= 20 && s.size() > size_t(length)) return std::string(size_t(length), '*');
@@ -280,7 +289,7 @@ std::string transform_number(const Value& v, Picture p) {
     std::string s;
     if (p.tmpl.empty()) {
         Value shown = v;
-        if (unsigned_negative) shown.number = -x;
+        if (unsigned_negative) shown.number = -x, shown.whole = -shown.whole;
         s = str_default(shown);
     } else {
         s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative, p.european);
@@ -411,6 +420,7 @@ void add(Tables& t) {
         // A whole number at or above 0 is given back as it is; any other gets the default
         // width.
         const Value& v = a[0].get();
+        if (v.exact && v.whole != INT64_MIN) return v.whole >= 0 ? v : Value::integer(-v.whole);
         if (v.decimals > 0) return Value::numeric(std::fabs(x), v.decimals);
         return x >= 0 ? v : Value::numeric(-x, 0);
     });

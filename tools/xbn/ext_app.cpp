@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -45,8 +46,21 @@ Value val_of(const std::string& s) {
     const int decimals =
         point == std::string::npos ? 0 : int(std::min<size_t>(s.size() - point - 1, kMostDecimals));
     const size_t whole = decimals > 0 ? point : s.size();
-    if (s.empty() || whole > 10) return Value::numeric(d, decimals);
-    return Value::numeric(d, int(whole), decimals);
+    Value v = s.empty() || whole > 10 ? Value::numeric(d, decimals)
+                                      : Value::numeric(d, int(whole), decimals);
+    // Digits alone (and a sign) within 64 bits: a whole number the runtime keeps exact.
+    const std::string number = s.substr(start, i - start);
+    if (decimals == 0 && point == std::string::npos && !number.empty() && number != "-" &&
+        number != "+") {
+        errno = 0;
+        char* end = nullptr;
+        const long long n = std::strtoll(number.c_str(), &end, 10);
+        if (errno == 0 && end && *end == '\0' && n != INT64_MIN) {
+            v.exact = true;
+            v.whole = n;
+        }
+    }
+    return v;
 }
 
 Value pad(Session& session, std::vector<Arg>& a, const char* fn, bool left) {
@@ -122,6 +136,12 @@ void add(Tables& t) {
         // A length of 1 has no room for decimals: they are dropped, not shown as a star.
         const int decimals =
             has_arg(a, 2) && length > 1 ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
+        if (a[0].get().exact && decimals == 0) {
+            const std::string digits = exact_text(a[0].get());
+            if (digits.size() > size_t(length))
+                return Value::character(std::string(size_t(length), '*'));
+            return Value::character(std::string(size_t(length) - digits.size(), ' ') + digits);
+        }
         return Value::character(str_fixed(n, length, decimals));
     });
     t.builtin("VAL", [](Session&, std::vector<Arg>& a) {

@@ -85,7 +85,8 @@ bool equal(const Value& a, const Value& b, bool exact) {
     if (a.kind == Value::Kind::Array && b.kind == Value::Kind::Array) return a.array == b.array;
     if (a.kind == Value::Kind::Block && b.kind == Value::Kind::Block) return a.block == b.block;
     if (a.kind == Value::Kind::Numeric && b.kind == Value::Kind::Numeric)
-        return a.number == b.number;  // a NaN equals nothing, itself included
+        return a.exact && b.exact ? a.whole == b.whole
+                                  : a.number == b.number;  // a NaN equals nothing, itself too
     if (a.kind == Value::Kind::Character && b.kind == Value::Kind::Character)
         return a.text == b.text;
     return order(exact ? "==" : "=", a, b) == 0;
@@ -93,6 +94,10 @@ bool equal(const Value& a, const Value& b, bool exact) {
 
 // The numeric orderings as the machine has them, so that a NaN is in no order with anything.
 bool ordered(Op op, const Value& a, const Value& b) {
+    if (a.exact && b.exact) {
+        const int64_t x = a.whole, y = b.whole;
+        return op == Op::Lt ? x < y : op == Op::Le ? x <= y : op == Op::Gt ? x > y : x >= y;
+    }
     const double x = a.number, y = b.number;
     switch (op) {
         case Op::Lt:
@@ -611,6 +616,7 @@ Value Interpreter::eval_operator(const Expr& e) {
         if (v.kind != Value::Kind::Numeric)
             throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
         if (e.op != Op::Neg) return v;
+        if (v.exact && v.whole != INT64_MIN) return Value::integer(-v.whole);
         return Value::numeric(-v.number, v.decimals);
     }
     if (e.op == Op::And || e.op == Op::Or) {
@@ -689,7 +695,7 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
 // ++ and --: a number (or a date) one more or less; the value before for x++, after for ++x.
 Value Interpreter::incdec(const Expr& e) {
     const Expr& target = *e.operands[0];
-    static const Value one = Value::numeric(1);
+    static const Value one = Value::integer(1);
     if (target.kind == Expr::Kind::Variable) {
         Value* v = slot(target.name, true);
         const Value before = *v;
@@ -773,6 +779,15 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     // Results carry decimals as the runtime derives them: the larger of the two for + and -,
     // their sum for *, the SET DECIMALS setting for / ^ %.
     const int most = std::max(a.decimals, b.decimals), set = s_.numbers.decimals;
+    // Exact whole numbers add, subtract and multiply exactly while the result stays within
+    // 64 bits, as the runtime's do.
+    if (a.exact && b.exact && (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul)) {
+        int64_t r;
+        const bool overflow = e.op == Op::Add   ? __builtin_add_overflow(a.whole, b.whole, &r)
+                              : e.op == Op::Sub ? __builtin_sub_overflow(a.whole, b.whole, &r)
+                                                : __builtin_mul_overflow(a.whole, b.whole, &r);
+        if (!overflow) return Value::integer(r);
+    }
     switch (e.op) {
         case Op::Add:
             if (a.kind == K::Numeric && b.kind == K::Numeric)

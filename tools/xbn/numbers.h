@@ -25,6 +25,9 @@ double round_to(double x, int decimals);
 // STR(x, length, decimals): right-aligned in length; stars when it does not fit.
 std::string str_fixed(double x, int length, int decimals);
 
+// The digits of an exact whole number (Value::exact), with its sign.
+std::string exact_text(const Value& v);
+
 // STR(v): the value's own width and decimals, wider where the number needs more.
 std::string str_default(const Value& v);
 

@@ -1,6 +1,7 @@
 // The shell's lexer and parser: logical lines to tokens, tokens to the program tree.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,13 +22,26 @@ struct Token {
     std::string raw;    // an identifier as written, for #define's case-sensitive names
 };
 
+// Digits that make a whole number within 64 bits make it exact, as the runtime keeps it.
+void set_exact(Value& v, const std::string& digits) {
+    errno = 0;
+    char* end = nullptr;
+    const long long n = std::strtoll(digits.c_str(), &end, 10);
+    if (errno == 0 && end && *end == '\0' && !digits.empty()) {
+        v.exact = true;
+        v.whole = n;
+    }
+}
+
 // A number as written carries its decimals, and places before the point: 10, or as many as
 // it has digits (a whole number one more) when that is more.
 Value literal_number(const Token& t) {
     const size_t point = t.text.find('.');
     if (point == std::string::npos) {
         const int digits = int(std::min<size_t>(t.text.size(), 1000));
-        return Value::numeric(t.number, digits >= 10 ? digits + 1 : 10, 0);
+        Value v = Value::numeric(t.number, digits >= 10 ? digits + 1 : 10, 0);
+        set_exact(v, t.text);
+        return v;
     }
     const int whole = int(std::min<size_t>(std::max<size_t>(point, 1), 1000));
     const int decimals = int(std::min<size_t>(t.text.size() - point - 1, 1000));

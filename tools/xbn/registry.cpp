@@ -189,7 +189,7 @@ std::string value_text(const Value& v) {
         case Value::Kind::Character:
             return v.text;
         case Value::Kind::Numeric:
-            return number_text(v.number);
+            return v.exact ? std::to_string(v.whole) : number_text(v.number);
         case Value::Kind::Logical:
             return v.logical ? ".T." : ".F.";
         case Value::Kind::Date: {
