@@ -70,6 +70,7 @@ struct Expr {
     // script function, built-in, in that order).
     mutable const void* target = nullptr;
     mutable int target_kind = 0;
+    mutable size_t target_functions = 0;  // how many script functions there were then
 };
 
 struct Stmt;

@@ -888,7 +888,12 @@ enum TargetKind { kUnresolved, kRoutine, kFunction, kBuiltin };
 Value Interpreter::eval_call(const Expr& e) {
     std::vector<Arg> args = eval_args(e);
     place_ = e.place;
+    // A built-in found before a script function of its name was defined (at the prompt) is
+    // looked for again, as script functions come first.
+    if (e.target_kind == kBuiltin && e.target_functions != functions_.size())
+        e.target_kind = kUnresolved;
     if (e.target_kind == kUnresolved) {
+        e.target_functions = functions_.size();
         if (const RoutineEntry* r = routine_find(e.name.c_str(), e.name.size())) {
             e.target = r;
             e.target_kind = kRoutine;
