@@ -52,9 +52,10 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
-# Five repetitions of every case, interleaved; the table of ratios at the end.
+# Each case timed beside its baseline in every round; the table of ratios with their aims.
+# BENCH_CPU=N pins the run to processor N (a quiet one, on a shared machine).
 bench: build
-	@nice build/bench/xbn-bench --benchmark_repetitions=5 --benchmark_min_time=0.2
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice build/bench/xbn-bench
 
 # The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
 # into a cache outside the clone (bindings/harbour/harbour.sh).
