@@ -52,10 +52,12 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
-# Each case timed beside its baseline in every round; the table of ratios with their aims.
-# BENCH_CPU=N pins the run to processor N (a quiet one, on a shared machine).
+# Each case timed beside its baseline in every round; the table of ratios with their aims, then
+# the Harbour rows (or the reason they are missing). BENCH_CPU=N pins the run to processor N (a
+# quiet one, on a shared machine).
 bench: build
 	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice build/bench/xbn-bench
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice sh bench/harbour/run.sh
 
 # The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
 # into a cache outside the clone (bindings/harbour/harbour.sh).

@@ -34,7 +34,7 @@ static int type_bits(HB_TYPE type) {
 
 static int hb_host_param_type(void* self, int n) {
     (void)self;
-    if (n < 1 || n > hb_pcount()) return 0;
+    if (n < 1) return 0; /* hb_parinfo(0) is the count; past the count it is 0 */
     const HB_TYPE type = (HB_TYPE)hb_parinfo(n);
     const int bits = type_bits(type & ~HB_IT_BYREF);
     return bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
