@@ -210,15 +210,16 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fi
     return out;
 }
 
-// A run of bytes (even) bytes of the cell at out, 32 a store, the stores after the first on
-// 32-byte boundaries (an even step from out, so the cells stay in step); writes up to 31 bytes
-// past the run.
+// A run of bytes (even) bytes of the cell at out, 64 a step of two stores; writes up to 63
+// bytes past the run.
 template <class Ops>
 void fill_run(Byte* out, const Byte* cell, size_t bytes) {
-    Ops::fill32(out, cell);
-    if (bytes <= 32) return;
     Byte* const stop = out + bytes;
-    for (Byte* p = out + ((0 - uintptr_t(out)) & 30); p < stop; p += 32) Ops::fill32(p, cell);
+    do {
+        Ops::fill32(out, cell);
+        Ops::fill32(out + 32, cell);
+        out += 64;
+    } while (out < stop);
 }
 
 template <class Ops>
@@ -238,7 +239,7 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
             for (uint32_t r = runs; r != 0; r &= r - 1) {
                 const size_t run = at + size_t(std::countr_zero(r));
                 const size_t bytes = 2 * size_t(packed[run + 1]);
-                if (size_t(end - out) < (run - pos) + bytes + kWindow) {
+                if (size_t(end - out) < (run - pos) + bytes + 2 * kWindow) {
                     room = false;
                     break;
                 }
