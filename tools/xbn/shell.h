@@ -38,6 +38,7 @@ struct TtyMode;
 // The command line's own settings, applied once the options are all read.
 struct RunSettings {
     int rows = 25, cols = 80;
+    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
 };
 
 // INKEY without a terminal: the waits in a row that found no key.
