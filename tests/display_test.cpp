@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -279,6 +280,24 @@ TEST(SimulatedUart, KeepsTheLastBytesSent) {
 }
 
 #ifndef _WIN32
+// A folder of its own with a plain file and a file no one may open.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char name[] = "/tmp/xbn-serial-XXXXXX";
+        path = mkdtemp(name) ? name : "/tmp";
+        for (const char* file : {"/plain", "/locked"}) {
+            const int fd = ::open((path + file).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod((path + "/locked").c_str(), 0);
+    }
+    ~ScratchDir() {
+        for (const char* file : {"/plain", "/locked"}) ::unlink((path + file).c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
 // The tty serial port against a pseudo-terminal: the test reads the master, the UART drives
 // the slave, opened by its path as a serial port is.
 class Pty : public ::testing::Test {
@@ -391,6 +410,28 @@ TEST_F(Pty, HangUp) {
     EXPECT_EQ(uart->lost(), 8u);
     EXPECT_EQ(hex(uart->sent()), "FF FF 05 AF");
     EXPECT_EQ(uart->read(kLineStatus, 0), 0xFF);  // reads as nothing behind the address
+}
+
+// A device that cannot be the serial port says why, in words that match the cause.
+TEST(SerialPort, TheReasonMatchesTheCause) {
+    const ScratchDir dir;
+    struct Case {
+        std::string path, why;
+    } cases[] = {
+        {"/nonexistent/ttyS9", "cannot open /nonexistent/ttyS9: no such file"},
+        {dir.path + "/none", "cannot open " + dir.path + "/none: no such file"},
+        {dir.path, "cannot open " + dir.path + ": it is a directory"},
+        {dir.path + "/plain", dir.path + "/plain: not a terminal, so no serial port"},
+        {"/dev/null", "/dev/null: not a terminal, so no serial port"},
+        {dir.path + "/locked", "cannot open " + dir.path + "/locked: no permission to open it"},
+    };
+    for (const Case& c : cases) {
+        // Nothing is locked to the superuser: that row needs an ordinary user.
+        if (c.path.ends_with("/locked") && geteuid() == 0) continue;
+        std::string error;
+        EXPECT_EQ(open_serial_port(c.path, 9600, error), -1) << c.path;
+        EXPECT_EQ(error, c.why);
+    }
 }
 
 TEST_F(Pty, ShellMapsComToTheDevice) {

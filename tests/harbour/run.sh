@@ -77,6 +77,32 @@ if build host -gtnul "$src/host.prg"; then
   fi
 fi
 
+# ---- The port functions by name, XBN_BAUD, a port error under the default handler ----
+if build ports -gtnul "$src/ports.prg"; then
+  got=$(./ports 2>&1)
+  expected="FF123473
+.T.
+XBN/21 COM2: cannot open /nonexistent/xbn-tty: no such file"
+  [ "$got" = "$expected" ] && pass "XBN_PORT and SIM_SENT by name" || fail "XBN_PORT and SIM_SENT by name" "$got"
+  faults=""
+  for speed in "9600" " 9600" "9600 " "  19200	" "4000000"; do
+    got=$(XBN_BAUD=$speed ./ports baud 2>&1)
+    [ "$got" = "taken" ] || faults="$faults; XBN_BAUD='$speed': $got"
+  done
+  for speed in " " "96 00" "+9600" "-9600" "0" "4000001" "9600x" "0x2580" "99999999999999999999"; do
+    got=$(XBN_BAUD=$speed ./ports baud 2>&1)
+    [ "$got" = "XBN_BAUD: '$speed' is not a speed" ] || faults="$faults; XBN_BAUD='$speed': $got"
+  done
+  [ -z "$faults" ] && pass "XBN_BAUD with blanks on either side" || fail "XBN_BAUD" "${faults#; }"
+  XBN_COM2=/nonexistent/xbn-com2 ./ports default >ports.out 2>&1
+  rc=$?
+  if [ $rc -ne 0 ] && grep -q "^Error XBN/21  XBN_COM2: cannot open /nonexistent/xbn-com2: no such file" ports.out; then
+    pass "a port error as the default handler shows it (XBN/21)"
+  else
+    fail "a port error as the default handler shows it" "exit $rc" "$(cat ports.out)"
+  fi
+fi
+
 # ---- Memory exhaustion: a routine's host_alloc failing ends the program with 5304 ----
 cat >memory.prg <<'EOF'
 LOCAL cCells
