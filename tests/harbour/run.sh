@@ -2,7 +2,9 @@
 # The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
 # with it, then checks each routine through the binding against the shell (the differential
 # test), the host's own cases, memory exhaustion, threads, the customer display on a
-# pseudo-terminal, and the point-of-sale program under GTTRM in tmux.
+# pseudo-terminal, and the point-of-sale program under GTTRM in tmux. Then, as a second mode,
+# the same programs but those in tmux, on a pseudo-terminal or under a memory limit, with the
+# binding compiled with the sanitizers (the library's own sanitizer build never compiles it).
 # Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI).
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -18,18 +20,45 @@ if [ "$status" -eq 3 ]; then
   exit 0
 fi
 mkdir -p "$out"
-if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" >"$out/binding.log" 2>&1; then
+# (The second mode uses the binding the first has just built.)
+if [ "$status" -ne 0 ] || { [ "${XBN_HB_SANITIZED:-}" != 1 ] &&
+  ! sh "$root/bindings/harbour/build.sh" >"$out/binding.log" 2>&1; }; then
   echo "harbour: building the binding failed:" >&2
   tail -n 30 "$out/binding.log" >&2
   exit 1
 fi
 hbmk2=$(cat "$root/build/harbour/hbmk2.path")
 hbc="$root/build/harbour/xbnative.hbc"
+# The second mode (XBN_HB_SANITIZED=1, which the first starts at its end): AddressSanitizer and
+# UndefinedBehaviorSanitizer with float-cast-overflow, in the binding and in the programs' link.
+sanitized=""
+mode=""
+if [ "${XBN_HB_SANITIZED:-}" = 1 ]; then
+  sanitized=1
+  mode=" (sanitized)"
+  out="$out-sanitized"
+  mkdir -p "$out"
+  san="-fsanitize=address,undefined,float-cast-overflow"
+  if ! "$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
+    -i"$root/build/harbour/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
+    -cflag="$san" -cflag=-fno-sanitize-recover=all -cflag=-fno-omit-frame-pointer \
+    "$root"/bindings/harbour/*.c >"$out/binding.log" 2>&1; then
+    echo "harbour: building the sanitized binding failed:" >&2
+    tail -n 30 "$out/binding.log" >&2
+    exit 1
+  fi
+  # The release build's .hbc with the sanitized binding first on the library path.
+  sed -e "s|^incpaths=|incpaths=$root/build/harbour/|" \
+    -e "s|^libpaths=lib stage/|libpaths=$out/lib $root/build/harbour/stage/|" \
+    -e "s|^ldflags=|ldflags=$san |" "$hbc" >"$out/xbnative.hbc"
+  hbc="$out/xbnative.hbc"
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1"
+fi
 cd "$out" || exit 1
 failed=0
 passed=0
-pass() { passed=$((passed + 1)); echo "harbour: $1 ok"; }
-fail() { failed=$((failed + 1)); echo "harbour: $1 FAILED"; shift; for line in "$@"; do echo "  $line"; done; }
+pass() { passed=$((passed + 1)); echo "harbour: $1$mode ok"; }
+fail() { failed=$((failed + 1)); echo "harbour: $1$mode FAILED"; shift; for line in "$@"; do echo "  $line"; done; }
 
 # A program built with the binding: build NAME GT [hbmk2 options] SOURCES...
 build() {
@@ -104,13 +133,14 @@ XBN/21 COM2: cannot open /nonexistent/xbn-tty: no such file"
 fi
 
 # ---- Memory exhaustion: a routine's host_alloc failing ends the program with 5304 ----
+# (A memory limit and AddressSanitizer's shadow memory do not go together.)
 cat >memory.prg <<'EOF'
 LOCAL cCells
 OutStd("before" + hb_eol())
 cCells := SCRDECOMP(Replicate(hb_HexToStr("FFFF2007"), 2000000))  // 8 MB unpacks to 1 GB
 OutStd("never printed", Len(cCells), hb_eol())
 EOF
-if build memory -gtnul memory.prg; then
+if [ -z "$sanitized" ] && build memory -gtnul memory.prg; then
   rm -f hb_out.log
   (ulimit -v 600000 && ./memory) >memory.out 2>memory.err
   rc=$?
@@ -143,7 +173,7 @@ frames() { # the frames the shell's simulated port gets for KIJELZO calls: frame
   # shellcheck disable=SC2086
   "$xbn" $args -e "? STRTOHEX(SIM_SENT($port))"
 }
-cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
+[ -n "$sanitized" ] || cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
 cat >display.prg <<'EOF'
 * The customer display on the device in XBN_PTY: mapped by the environment, or by XBN_PORT.
 PROCEDURE Main(cHow)
@@ -158,7 +188,7 @@ PROCEDURE Main(cHow)
   KIJELZO(77, 1)
 RETURN
 EOF
-if [ -x pty_capture ] && build display -gtnul display.prg; then
+if [ -z "$sanitized" ] && [ -x pty_capture ] && build display -gtnul display.prg; then
   com2=$(frames 2 1234,2 999999,0 -5,2 77,1)
   com1=$(frames 1 1234,2 999999,0 -5,2 77,1)
   for how in env port2 port1; do
@@ -212,7 +242,9 @@ mouse_session() {
   send q
   tmux -L "$sock" kill-server
 }
-if command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
+if [ -n "$sanitized" ]; then
+  :
+elif command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
   mouse_session
   # A left press at row 7, column 4; its release; a right press far outside the limits; a
   # left press at 0, 0: each position held within rows 2 to 10, columns 3 to 20.
@@ -228,7 +260,9 @@ status 1 1 2 3 row 2 column 3 button 1"
 fi
 
 # ---- The point-of-sale program under GTTRM in tmux, COM2 on a pseudo-terminal ----
-if ! command -v tmux >/dev/null 2>&1; then
+if [ -n "$sanitized" ]; then
+  :
+elif ! command -v tmux >/dev/null 2>&1; then
   fail "point of sale in tmux" "tmux is not installed"
 elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg"; then
   ./pty_capture pos.hex sh "$root/bindings/harbour/pos-tmux.sh" "$out/pos" "$out/pos-run"
@@ -254,6 +288,18 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   else
     fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
   fi
+fi
+
+if [ -n "$sanitized" ]; then
+  echo "$passed $failed" >counts
+  exit 0
+fi
+# The second mode, its counts added to these.
+rm -f "$out-sanitized/counts"
+XBN_HB_SANITIZED=1 sh "$src/run.sh" || fail "the sanitized mode" "it stopped early"
+if read -r more_passed more_failed <"$out-sanitized/counts" 2>/dev/null; then
+  passed=$((passed + more_passed))
+  failed=$((failed + more_failed))
 fi
 
 echo "harbour tests: $passed passed, $failed failed"
