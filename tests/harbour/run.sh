@@ -107,6 +107,35 @@ row 3 20332033
 row 4 20442044 "
   [ "$got" = "$expected" ] && pass "routines on four threads" || fail "routines on four threads" "$got"
 fi
+# The GT's mouse from two and three workers while the main thread collects garbage: a lock of
+# the library's held across a call into the runtime hangs it. Then the same with the library
+# and the binding built with ThreadSanitizer (fewer calls: it runs some ten times slower).
+mouse_threads() { # mouse_threads LABEL PROGRAM CALLS
+  for workers in 2 3; do
+    got=$(timeout 120 "$2" $workers "$3" 2>&1)
+    rc=$?
+    if [ $rc -eq 0 ] && [ "$got" = "workers $workers done " ]; then
+      pass "the GT's mouse on $workers threads with collections$1"
+    else
+      fail "the GT's mouse on $workers threads with collections$1" "exit $rc (124: still running after 120 s)" "$got"
+    fi
+  done
+}
+if build mouse_threads -gtnul -mt "$src/mouse_threads.prg"; then
+  mouse_threads "" ./mouse_threads 10000
+fi
+tsan="$out/tsan"
+if cmake --preset tsan -S "$root" >"$out/tsan.log" 2>&1 &&
+  cmake --build "$root/build-tsan" --target xbnative -j "${JOBS:-2}" >>"$out/tsan.log" 2>&1 &&
+  "$hbmk2" -hblib -q0 -inc -workdir="$tsan/obj" -o"$tsan/xbnharbour" -i"$root/include" \
+    -cflag=-fsanitize=thread -cflag=-g "$root"/bindings/harbour/*.c >>"$out/tsan.log" 2>&1 &&
+  "$hbmk2" -q0 -mt -gtnul -o"$tsan/mouse_threads" "$src/mouse_threads.prg" -L"$tsan" \
+    -L"$root/build-tsan/src" -lxbnharbour -lxbnative -lstdc++ -lm -ldflag=-pthread \
+    -cflag=-fsanitize=thread -ldflag=-fsanitize=thread >>"$out/tsan.log" 2>&1; then
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" mouse_threads " (ThreadSanitizer)" "$tsan/mouse_threads" 1000
+else
+  fail "building the binding with ThreadSanitizer" "$(tail -n 20 "$out/tsan.log")"
+fi
 
 # ---- KIJELZO on a pseudo-terminal: the other side gets exactly the frame bytes ----
 frames() { # the frames the shell's simulated port gets for KIJELZO calls: frames PORT CALL...
