@@ -1,7 +1,7 @@
 #!/bin/sh
 # make demo-harbour: the point-of-sale screen of examples/pos.prg built by Harbour (GTTRM)
 # with the binding, COM2 on a pseudo-terminal whose other side keeps the frames. On a
-# terminal (80 × 25 or larger) it is yours to use with the keyboard and the mouse; elsewhere,
+# terminal (80 x 25 or larger) it is yours to use with the keyboard and the mouse; elsewhere,
 # or with XBN_DEMO=scripted, tmux runs it with the scripted session of pos-tmux.sh and the
 # final screen is printed. Then the frames the customer display received.
 set -eu
