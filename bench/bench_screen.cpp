@@ -43,7 +43,7 @@ BENCHMARK(BM_Baseline_MemcpyOutAndBack)->Args({25, 80})->Args({200, 100});
 
 }  // namespace
 
-XBN_RATIO("6a", "SET_ATTRI whole 25x80 screen / memcpy of the rectangle out and back",
+XBN_RATIO("6a", "SET_ATTRI whole 80 x 25 screen / memcpy of the rectangle out and back",
           "BM_SetAttri_WholeScreen/25/80", "BM_Baseline_MemcpyOutAndBack/25/80", 1.5);
 XBN_RATIO("6b", "SET_ATTRI whole 200x100 screen / memcpy of the rectangle out and back",
           "BM_SetAttri_WholeScreen/200/100", "BM_Baseline_MemcpyOutAndBack/200/100", 0);
