@@ -1,8 +1,9 @@
 # The commands people type. CMake presets do the real work.
 FUZZ_SECONDS ?= 20
+SOAK_SECONDS ?= 300
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench fuzz fuzz-build install clean
+.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
 .PHONY: windows-deps windows test-windows dist-windows
 
@@ -58,6 +59,11 @@ fuzz: fuzz-build
 # Five repetitions of every case, interleaved; the table of ratios at the end.
 bench: build
 	@nice build/bench/xbn-bench --benchmark_repetitions=5 --benchmark_min_time=0.2
+
+# The till on the reference host for SOAK_SECONDS of scripted sales (make test runs a short
+# loop): fails when anything grows from one round to the next, and reports the resident size.
+soak: build
+	@nice build/tests/xbn-soak --seconds $(SOAK_SECONDS)
 
 # The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
 # into a cache outside the clone, or the one an earlier make harbour used

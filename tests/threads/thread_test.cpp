@@ -4,7 +4,9 @@
 #include <xbnative/mouse_driver.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
+#include <xbnative/sim.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -73,8 +75,11 @@ int work(int seed, std::atomic<int>& gate) {
               host.call(routine("ADM_COLUMN"), std::vector<Value>{}).value.number == n);
 
         host.call(routine("KIJELZO"), {N(seed * 100 + n), N(1)});
-        const std::string& sent = bus.uart(1).sent();
-        check(sent.size() == sent_before.size() + 4);
+        // Four bytes more on the record, which keeps the last UART_SENT_KEPT.
+        const std::string sent = bus.uart(1).sent();
+        const size_t kept = std::min<size_t>(sent_before.size() + 4, UART_SENT_KEPT);
+        check(sent.size() == kept &&
+              sent.compare(0, kept - 4, sent_before, sent_before.size() - (kept - 4)) == 0);
         sent_before = sent;
     }
     port_bind(outer_ports);
