@@ -56,9 +56,10 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
-# Five repetitions of every case, interleaved; the table of ratios at the end.
+# Each case timed beside its baseline in every round; the table of ratios with their aims.
+# BENCH_CPU=N pins the run to processor N (a quiet one, on a shared machine).
 bench: build
-	@nice build/bench/xbn-bench --benchmark_repetitions=5 --benchmark_min_time=0.2
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice build/bench/xbn-bench
 
 # The till on the reference host for SOAK_SECONDS of scripted sales (make test runs a short
 # loop): fails when anything grows from one round to the next, and reports the resident size.
