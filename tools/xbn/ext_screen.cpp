@@ -29,7 +29,7 @@ struct Rect {
 };
 
 std::string screen_name(const Screen& screen) {
-    return std::to_string(screen.rows()) + "x" + std::to_string(screen.cols()) + " screen";
+    return std::to_string(screen.cols()) + " x " + std::to_string(screen.rows()) + " screen";
 }
 
 // Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
