@@ -23,7 +23,7 @@ if [ -t 0 ] && [ -t 1 ] && [ "${XBN_DEMO:-}" != scripted ]; then
     shown
     exit 0
   fi
-  echo "(the terminal is smaller than 25 x 80: showing the scripted demo instead)"
+  echo "(the terminal is smaller than 80 x 25: showing the scripted demo instead)"
 fi
 
 for script in "$dir"/demo-*.prg; do

@@ -2,7 +2,9 @@
 // limit, and the tty serial port against a pseudo-terminal pair.
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
+#include <xbnative/sim.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -105,10 +107,10 @@ class StallingUart : public Uart {
   public:
     explicit StallingUart(size_t takes) : takes_(takes) {}
     uint8_t read(unsigned reg, uint64_t) override {
-        return reg == kLineStatus && sent_.size() < takes_ ? kTransmitterEmpty : 0;
+        return reg == kLineStatus && sent_size() < takes_ ? kTransmitterEmpty : 0;
     }
     void write(unsigned reg, uint8_t byte, uint64_t) override {
-        if (reg == kTransmitterHolding) sent_.push_back(char(byte));
+        if (reg == kTransmitterHolding) record(byte);
     }
 
   private:
@@ -247,6 +249,33 @@ TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
     EXPECT_EQ(bus.in(0x3F0), 0xFF);  // nothing behind other addresses
     bus.out(0x2F0, 1);
     EXPECT_TRUE(bus.uart(2).sent().empty());
+}
+
+// A port that sends all day keeps only the last UART_SENT_KEPT bytes, oldest first, through
+// the C interface as well; its memory stays what it was.
+TEST(SimulatedUart, KeepsTheLastBytesSent) {
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+    ASSERT_NE(bus, nullptr);
+    PortBackend* ports = uart_bus_backend(bus);
+    std::string all;
+    for (size_t n : {size_t(1), size_t(UART_SENT_KEPT) - 1, size_t(1), size_t(1),
+                     size_t(UART_SENT_KEPT) * 3 + 5}) {
+        for (size_t i = 0; i < n; ++i) {
+            const char byte = char((all.size() * 7 + all.size() / 251) & 0xFF);
+            ports->out(ports->self, kCom2Base + kTransmitterHolding, uint8_t(byte));
+            all += byte;
+        }
+        const std::string want =
+            all.substr(all.size() - std::min(all.size(), size_t(UART_SENT_KEPT)));
+        std::string got(UART_SENT_KEPT + 1, '\0');
+        const size_t kept =
+            uart_bus_sent(bus, 2, reinterpret_cast<unsigned char*>(got.data()), got.size());
+        got.resize(std::min(kept, got.size()));
+        EXPECT_EQ(kept, want.size()) << all.size() << " bytes sent";
+        EXPECT_TRUE(got == want) << all.size() << " bytes sent";
+        EXPECT_EQ(uart_bus_sent(bus, 1, nullptr, 0), 0u);
+    }
+    uart_bus_destroy(bus);
 }
 
 #ifndef _WIN32

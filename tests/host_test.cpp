@@ -101,6 +101,85 @@ TEST_F(HostTest, AllocatorReportsDefectsAndExhaustion) {
     EXPECT_EQ(host.memory().live_blocks(), 0u);
 }
 
+// A routine that returns its block and does not release it; one that returns a block twice.
+static void returns_block_unreleased() {
+    auto* p = static_cast<char*>(host_alloc(4));
+    std::memcpy(p, "abcd", 4);
+    host_return_bytes(p, 4);
+}
+static void returns_block_then_more() {
+    auto* p = static_cast<char*>(host_alloc(4));
+    std::memcpy(p, "abcd", 4);
+    host_return_bytes(p, 4);
+    host_return_bytes(p, 2);
+    host_free(p);
+}
+
+// The allocator's books of one call of each routine: the blocks it takes and their bytes, and
+// whether the host took the returned block over as the result in place of copying it (a
+// result much shorter than its block is copied). Every call leaves nothing live.
+TEST(HostBooks, EachRoutineTakesWhatItNeeds) {
+    std::string five_a;
+    for (int i = 0; i < 5; ++i) five_a += "A\x07";
+    const struct Case {
+        const char* name;
+        std::vector<Value> args;
+        size_t blocks, bytes;  // blocks taken, the largest of them
+        bool adopted;
+        std::string result;
+    } cases[] = {
+        {"COUNTSTR", {S("an"), S("banana")}, 0, 0, false, ""},
+        {"PARSESTR", {N(2), S(","), S("a,bc,d")}, 1, 7, false, "bc"},   // L + 1
+        {"PARSESTR", {N(1), S(","), S("abcd,e")}, 1, 7, true, "abcd"},  // the token starts it
+        {"SCRCOMP",
+         {S(five_a + "B\x1F")},
+         1,
+         12,
+         true,
+         "\xFF\x05"
+         "A\x07"
+         "B\x1F"},
+        {"SCRCOMP", {S("\xFF\x07")}, 1, 4, true, "\xFF\x01\xFF\x07"},  // room for a run of 1
+        {"SCRCOMP", {S(std::string(20, ' '))}, 1, 20, false, "\xFF\x0A  "},
+        {"SCRDECOMP",
+         {S("\xFF\x05"
+            "A\x07"
+            "B\x1F")},
+         1,
+         12,
+         true,
+         five_a + "B\x1F"},
+        {"SET_ATTRI", {N(0), N(0), N(1), N(2), N(0x1F)}, 1, 12, false, ""},
+    };
+    for (const Case& c : cases) {
+        ReferenceHost host;
+        const RoutineEntry* e = routine_find(c.name, std::char_traits<char>::length(c.name));
+        ASSERT_NE(e, nullptr);
+        const CallResult r = host.call(e->routine, c.args);
+        EXPECT_TRUE(r.defects.empty()) << c.name;
+        EXPECT_EQ(host.memory().live_blocks(), 0u) << c.name;
+        EXPECT_EQ(host.memory().total_blocks(), c.blocks) << c.name;
+        EXPECT_EQ(host.memory().peak_bytes(), c.bytes) << c.name;
+        EXPECT_EQ(host.memory().adopted_blocks(), c.adopted ? 1u : 0u) << c.name;
+        if (!c.result.empty()) {
+            EXPECT_EQ(r.value.text, c.result) << c.name;
+        }
+    }
+}
+
+// A returned block taken over must still be released by the routine; a block returned twice
+// gives the second result, and its release is still one.
+TEST(HostBooks, AnAdoptedBlockIsStillTheRoutines) {
+    ReferenceHost host;
+    const CallResult leak = host.call(returns_block_unreleased, std::vector<Value>{});
+    EXPECT_EQ(leak.value.text, "abcd");
+    ASSERT_EQ(leak.defects.size(), 1u);
+    const CallResult twice = host.call(returns_block_then_more, std::vector<Value>{});
+    EXPECT_EQ(twice.value.text, "ab");
+    EXPECT_TRUE(twice.defects.empty());
+    EXPECT_EQ(host.memory().live_blocks(), 0u);
+}
+
 TEST_F(HostTest, ScreenSaveRestoreClipsToTheScreen) {
     host.resize(3, 4);
     host.screen().cell(0, 0)[0] = 'A';

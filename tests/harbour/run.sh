@@ -3,7 +3,9 @@
 # with it, then checks each routine through the binding against the shell (the differential
 # test), the host's own cases, memory exhaustion, threads, the customer display on a
 # pseudo-terminal, and the point-of-sale program under GTTRM in tmux.
-# Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI).
+# Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI). It
+# prints "harbour: N passed, N failed" and each failure; every case's outcome is in
+# build/harbour/tests/make-test.log.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 src="$root/tests/harbour"
@@ -11,16 +13,23 @@ out="$root/build/harbour/tests"
 xbn="$root/build/xbn"
 
 status=0
+summary() { sh "$root/scripts/summary.sh" record harbour "$@"; }
 reason=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
 if [ "$status" -eq 3 ]; then
-  echo "make test: skipped the Harbour tests: $reason"
-  [ "${XBN_REQUIRE_HARBOUR:-}" = 1 ] && { echo "make test: the Harbour tests are required here" >&2; exit 1; }
+  if [ "${XBN_REQUIRE_HARBOUR:-}" = 1 ]; then
+    echo "harbour: FAILED: $reason, and XBN_REQUIRE_HARBOUR=1 requires the Harbour tests" >&2
+    summary failed "$reason"
+    exit 1
+  fi
+  echo "harbour: skipped ($reason)"
+  summary skipped "$reason"
   exit 0
 fi
 mkdir -p "$out"
-if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" >"$out/binding.log" 2>&1; then
-  echo "harbour: building the binding failed:" >&2
+if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" "make test-harbour" >"$out/binding.log" 2>&1; then
+  echo "harbour: FAILED to build the binding; the last lines of $out/binding.log:" >&2
   tail -n 30 "$out/binding.log" >&2
+  summary failed "the binding did not build"
   exit 1
 fi
 hbmk2=$(cat "$root/build/harbour/hbmk2.path")
@@ -28,8 +37,17 @@ hbc="$root/build/harbour/xbnative.hbc"
 cd "$out" || exit 1
 failed=0
 passed=0
-pass() { passed=$((passed + 1)); echo "harbour: $1 ok"; }
-fail() { failed=$((failed + 1)); echo "harbour: $1 FAILED"; shift; for line in "$@"; do echo "  $line"; done; }
+log="$out/make-test.log"
+: >"$log"
+pass() { passed=$((passed + 1)); echo "harbour: $1 ok" >>"$log"; }
+fail() {
+  failed=$((failed + 1))
+  {
+    echo "harbour: $1 FAILED"
+    shift
+    for line in "$@"; do echo "  $line"; done
+  } | tee -a "$log"
+}
 
 # A program built with the binding: build NAME GT [hbmk2 options] SOURCES...
 build() {
@@ -106,6 +124,35 @@ row 2 20222022
 row 3 20332033 
 row 4 20442044 "
   [ "$got" = "$expected" ] && pass "routines on four threads" || fail "routines on four threads" "$got"
+fi
+# The GT's mouse from two and three workers while the main thread collects garbage: a lock of
+# the library's held across a call into the runtime hangs it. Then the same with the library
+# and the binding built with ThreadSanitizer (fewer calls: it runs some ten times slower).
+mouse_threads() { # mouse_threads LABEL PROGRAM CALLS
+  for workers in 2 3; do
+    got=$(timeout 120 "$2" $workers "$3" 2>&1)
+    rc=$?
+    if [ $rc -eq 0 ] && [ "$got" = "workers $workers done " ]; then
+      pass "the GT's mouse on $workers threads with collections$1"
+    else
+      fail "the GT's mouse on $workers threads with collections$1" "exit $rc (124: still running after 120 s)" "$got"
+    fi
+  done
+}
+if build mouse_threads -gtnul -mt "$src/mouse_threads.prg"; then
+  mouse_threads "" ./mouse_threads 10000
+fi
+tsan="$out/tsan"
+if cmake --preset tsan -S "$root" >"$out/tsan.log" 2>&1 &&
+  cmake --build "$root/build-tsan" --target xbnative -j "${JOBS:-2}" >>"$out/tsan.log" 2>&1 &&
+  "$hbmk2" -hblib -q0 -inc -workdir="$tsan/obj" -o"$tsan/xbnharbour" -i"$root/include" \
+    -cflag=-fsanitize=thread -cflag=-g "$root"/bindings/harbour/*.c >>"$out/tsan.log" 2>&1 &&
+  "$hbmk2" -q0 -mt -gtnul -o"$tsan/mouse_threads" "$src/mouse_threads.prg" -L"$tsan" \
+    -L"$root/build-tsan/src" -lxbnharbour -lxbnative -lstdc++ -lm -ldflag=-pthread \
+    -cflag=-fsanitize=thread -ldflag=-fsanitize=thread >>"$out/tsan.log" 2>&1; then
+  TSAN_OPTIONS="halt_on_error=1 exitcode=66" mouse_threads " (ThreadSanitizer)" "$tsan/mouse_threads" 1000
+else
+  fail "building the binding with ThreadSanitizer" "$(tail -n 20 "$out/tsan.log")"
 fi
 
 # ---- KIJELZO on a pseudo-terminal: the other side gets exactly the frame bytes ----
@@ -230,5 +277,9 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   fi
 fi
 
-echo "harbour tests: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "harbour: $passed passed, $failed failed" | tee -a "$log"
+if [ "$failed" -ne 0 ]; then
+  summary failed "$failed tests failed"
+  exit 1
+fi
+summary passed

@@ -29,7 +29,7 @@ struct Rect {
 };
 
 std::string screen_name(const Screen& screen) {
-    return std::to_string(screen.rows()) + "x" + std::to_string(screen.cols()) + " screen";
+    return std::to_string(screen.cols()) + " x " + std::to_string(screen.rows()) + " screen";
 }
 
 // Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
@@ -144,6 +144,7 @@ void add(Tables& t) {
     t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 0, 4, "SAVESCREEN");
         const Rect r = screen_rect(s, a, "SAVESCREEN");
+        s.check_text_size(r.bytes());
         std::string cells(r.bytes(), '\0');
         s.host.screen().save(r.top, r.left, r.bottom, r.right,
                              reinterpret_cast<uint8_t*>(cells.data()));

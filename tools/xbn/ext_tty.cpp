@@ -210,9 +210,9 @@ std::string start(Session& s) {
     if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
     const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
     if (want_rows > rows || want_cols > cols)
-        return "--tty: the screen is " + std::to_string(want_rows) + " x " +
-               std::to_string(want_cols) + " but the terminal has only " + std::to_string(rows) +
-               " x " + std::to_string(cols) +
+        return "--tty: the screen is " + std::to_string(want_cols) + " x " +
+               std::to_string(want_rows) + " (columns x rows) but the terminal has only " +
+               std::to_string(cols) + " x " + std::to_string(rows) +
                "; enlarge the terminal (--rows and --cols are for scripts drawn for a smaller "
                "screen)";
     std::string error;

@@ -538,7 +538,11 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
         return call_routine(*r, args);
     auto fn = functions_.find(name);
     if (fn != functions_.end()) return call_function(*fn->second, args);
-    if (const BuiltinFn* b = find_builtin(name)) return (*b)(s_, args);
+    if (const BuiltinFn* b = find_builtin(name)) {
+        Value v = (*b)(s_, args);
+        s_.check_value(v);
+        return v;
+    }
     unknown_function(name);
 }
 

@@ -38,6 +38,7 @@ struct TtyMode;
 // The command line's own settings, applied once the options are all read.
 struct RunSettings {
     int rows = 25, cols = 80;
+    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
 };
 
 // INKEY without a terminal: the waits in a row that found no key.
@@ -136,7 +137,10 @@ class Session {
     // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
     size_t memory_limit() const { return host.memory().limit; }
     void check_text_size(size_t a, size_t b = 0) const;
+    void check_array_size(size_t elements) const;
     void check_queue_size(size_t more) const;
+    // Every value a built-in gives passes here too, whatever the built-in checked itself.
+    void check_value(const Value& v) const;
     // Ends the call with the error that what would pass --memory.
     [[noreturn]] void too_large(const std::string& what) const;
     std::function<int(int timeout_ms)> key_source;

@@ -159,7 +159,7 @@ void TtyUart::write(unsigned reg, uint8_t byte, uint64_t now) {
     for (int attempt = 0; !gone_ && attempt < 3; ++attempt) {
         const ssize_t n = ::write(fd_, &byte, 1);
         if (n == 1) {
-            sent_.push_back(char(byte));
+            record(byte);
             last_write_ = now;
             written_ = true;
             return;
