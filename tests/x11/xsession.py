@@ -190,6 +190,22 @@ class Image:
         v = int.from_bytes(b, "little" if self.little else "big")
         return (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF
 
+    def save_png(self, path, box=None):
+        """The image, or the box (x, y, width, height) of it, as a PNG file: to look at what
+        a failing test saw."""
+        import zlib
+        x0, y0, w, h = box or (0, 0, self.width, self.height)
+        rows = b"".join(b"\0" + bytes(c for x in range(x0, x0 + w) for c in self.pixel(x, y))
+                        for y in range(y0, y0 + h))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
 
 class Xterm:
     """An xterm of cols x rows running argv, with no border, black on white as it comes."""

@@ -173,6 +173,52 @@ void add(Tables& t) {
         s.host.cursor_col = col;
         return Value::nil();
     });
+    // SCROLL([top], [left], [bottom], [right], [rows], [cols]): the rectangle's cells move up
+    // by rows (down when negative) and left by cols (right when negative); cells with nothing
+    // to come from are blanks in the current colour. Without rows and cols it is cleared.
+    // A rectangle off the screen or upside down does nothing.
+    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 6, "SCROLL");
+        Screen& screen = s.host.screen();
+        int top = coordinate(a, 0, "SCROLL", 0), left = coordinate(a, 1, "SCROLL", 0);
+        int bottom = coordinate(a, 2, "SCROLL", screen.rows() - 1);
+        int right = coordinate(a, 3, "SCROLL", screen.cols() - 1);
+        const int rows = coordinate(a, 4, "SCROLL", 0), cols = coordinate(a, 5, "SCROLL", 0);
+        if (bottom < top || right < left || !screen.clip(top, left, bottom, right))
+            return Value::nil();
+        std::vector<uint8_t> before(Rect{top, left, bottom, right}.bytes());
+        screen.save(top, left, bottom, right, before.data());
+        const int width = right - left + 1;
+        for (int r = top; r <= bottom; ++r) {
+            for (int c = left; c <= right; ++c) {
+                const int from_r = r + rows, from_c = c + cols;
+                uint8_t* cell = screen.cell(r, c);
+                if ((rows == 0 && cols == 0) || from_r < top || from_r > bottom || from_c < left ||
+                    from_c > right) {
+                    cell[0] = ' ';
+                    cell[1] = s.host.colour_attribute;
+                } else {
+                    const uint8_t* from =
+                        &before[(size_t(from_r - top) * size_t(width) + size_t(from_c - left)) * 2];
+                    cell[0] = from[0];
+                    cell[1] = from[1];
+                }
+            }
+        }
+        return Value::nil();
+    });
+    // SETCURSOR([shape]): the cursor's shape, 0 none (hidden) to 4; gives the one before. As
+    // the runtime does, a number outside 0 to 4 is the normal shape, and anything but a number
+    // changes nothing.
+    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCURSOR");
+        const int before = s.cursor.shape;
+        if (has_arg(a, 0) && a[0].get().kind == Value::Kind::Numeric) {
+            const double shape = std::trunc(number_arg(a, 0, "SETCURSOR"));
+            s.cursor.shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
+        }
+        return Value::numeric(before);
+    });
     t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));

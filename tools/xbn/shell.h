@@ -80,6 +80,12 @@ struct ScreenOptions {
     enum class Colour { Auto, Always, Never } colour = Colour::Auto;
 };
 
+// SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
+// ones; a terminal shows any but 0 as its own cursor.
+struct CursorSetting {
+    int shape = 1;
+};
+
 // Terminal mode: asked for with --tty, then in place while the script runs.
 struct TtyState {
     TtyState();
@@ -147,6 +153,7 @@ class Session {
     DisplayState display;
     MouseState mouse;
     ScreenOptions screen_options;
+    CursorSetting cursor;
     TtyState tty;
 
     Interpreter& interpreter() { return *interp_; }
