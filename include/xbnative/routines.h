@@ -66,9 +66,10 @@ extern "C" {
      call, and the cursor stays as it is.
    KIJELZO(amount N, port N) -> NIL: shows the amount on the customer display: a 4-byte frame
      (six digits two to a byte, the leading zeros of the first four blanked as the nibble F,
-     then the check byte 0xAA XOR the other three) to COM1 for port 1, COM2 for 0 or 2. A missing or
-   non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999 (or NaN) blanks the
-   display (FF FF FF 55); any other port, NaN and the infinities included, sends nothing. */
+     then the check byte 0xAA XOR the other three) to COM1 for port 1, COM2 for 0 or 2. A
+     missing or non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999
+     (or NaN) blanks the display (FF FF FF 55); any other port, NaN and the infinities
+     included, sends nothing. */
 #define XBN_ROUTINES(X) \
     X(COUNTSTR)         \
     X(PARSESTR)         \
