@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"
@@ -223,6 +224,59 @@ void add(Tables& t) {
         arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
+    });
+
+    // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
+    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "DEVPOS");
+        const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
+        s.host.cursor_row = row;
+        s.host.cursor_col = col;
+        return Value::nil();
+    });
+    // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
+    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "DEVOUT");
+        const Value& v = a[0].get();
+        const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
+        const uint8_t before = s.host.colour_attribute;
+        if (has_arg(a, 1)) {
+            const int attribute = setting_attribute(string_arg(a, 1, "DEVOUT"));
+            if (attribute >= 0) s.host.colour_attribute = uint8_t(attribute);
+        }
+        screen_write(s, text);
+        s.host.colour_attribute = before;
+        return Value::nil();
+    });
+    // SCROLL([top, left, bottom, right]): clears the rectangle in the current colour.
+    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 6, "SCROLL");
+        if ((has_arg(a, 4) && number_arg(a, 4, "SCROLL") != 0) ||
+            (has_arg(a, 5) && number_arg(a, 5, "SCROLL") != 0))
+            fail("SCROLL", "scrolling by rows or columns is not supported; it clears only");
+        Screen& screen = s.host.screen();
+        Rect r{coordinate(a, 0, "SCROLL", 0), coordinate(a, 1, "SCROLL", 0),
+               coordinate(a, 2, "SCROLL", screen.rows() - 1),
+               coordinate(a, 3, "SCROLL", screen.cols() - 1)};
+        if (r.bottom < r.top || r.right < r.left || !screen.clip(r.top, r.left, r.bottom, r.right))
+            return Value::nil();
+        for (int row = r.top; row <= r.bottom; ++row)
+            for (int col = r.left; col <= r.right; ++col) {
+                uint8_t* cell = screen.cell(row, col);
+                cell[0] = ' ';
+                cell[1] = s.host.colour_attribute;
+            }
+        return Value::nil();
+    });
+    // SETCURSOR([shape]): the shape before; 0 hides the cursor, 1 is the normal one.
+    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCURSOR");
+        const Value before = Value::numeric(s.screen_options.cursor);
+        if (has_arg(a, 0)) {
+            const double shape = number_arg(a, 0, "SETCURSOR");
+            if (shape >= 0 && shape <= 4) s.screen_options.cursor = int(shape);
+        }
+        return before;
     });
 
     t.option({"show", "", "print the screen when the script ends, one line per row", false,

@@ -78,6 +78,7 @@ struct NumberSettings {
 struct ScreenOptions {
     bool show = false;
     enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+    int cursor = 1;  // SETCURSOR: 0 hidden, 1 normal, 2 to 4 the other shapes
 };
 
 // SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
@@ -182,6 +183,9 @@ struct OptionSpec {
 struct Tables {
     // Names of built-ins are upper case. A routine of the table wins over a built-in.
     void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
+    // A built-in that takes from lo to hi arguments: a call with more or fewer is an error
+    // that names it, before fn runs.
+    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn);
     void option(OptionSpec spec) { options.push_back(std::move(spec)); }
     std::map<std::string, BuiltinFn, std::less<>> builtins;
     std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
@@ -202,7 +206,7 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
-    kMouseModule, kScreenModule, kTtyModule, kNumberModule;
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();
