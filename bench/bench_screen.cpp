@@ -35,7 +35,7 @@ Batch memcpy_out_and_back(size_t rows, size_t cols) {
 
 }  // namespace
 
-XBN_ROW("6a", "SET_ATTRI whole 25x80 screen, \"W+/B\" / memcpy of the rectangle out and back", 1.5,
+XBN_ROW("6a", "SET_ATTRI whole 80 x 25 screen, \"W+/B\" / memcpy of the rectangle out and back", 1.5,
         [] {
             return Halves{set_attri(0, 0, 24, 79, Value::character("W+/B")),
                           memcpy_out_and_back(25, 80)};
@@ -48,6 +48,6 @@ XBN_ROW("6c", "  split: SET_ATTRI of one cell, \"W+/B\" / of one cell, attribute
     return Halves{set_attri(3, 3, 3, 3, Value::character("W+/B")),
                   set_attri(3, 3, 3, 3, Value::numeric(31))};
 });
-XBN_ROW("6d", "  split: SET_ATTRI of one cell, attribute 31 / memcpy 25x80 out and back", 0, [] {
+XBN_ROW("6d", "  split: SET_ATTRI of one cell, attribute 31 / memcpy 80 x 25 out and back", 0, [] {
     return Halves{set_attri(3, 3, 3, 3, Value::numeric(31)), memcpy_out_and_back(25, 80)};
 });

@@ -3,8 +3,8 @@
 # embedding example, examples/embed/host.c, against it as a host of one's own would:
 #   pkg-config  cc -std=c99 -pedantic -Werror host.c $(pkg-config --cflags --libs --static xbnative)
 #   cmake       a project in C alone with find_package(xbnative) (tests/embed_cmake)
-# The host must print "2 b", and the installed package files must name no directory of the
-# build machine. Everything else is read from the build directory's cache.
+# The host must print "2 b", the installed package files must name no directory of the build
+# machine, and the archive must hold none of the shell's own objects (consoles, signals, stacks). Everything else is read from the build directory's cache.
 # Usage: sh tests/embed_install.sh BUILD_DIR pkg-config|cmake
 set -eu
 
@@ -39,6 +39,11 @@ no_build_paths() {
         done
     done
 }
+
+# The archive holds what an embedding runtime links, and none of the shell's own code.
+ar=$(cache CMAKE_AR)
+shell_objects=$("$ar" t "$prefix/$libdir/libxbnative.a" | grep -E 'console|signal|thread_stack' || true)
+[ -z "$shell_objects" ] || fail "the installed archive holds the shell's objects:" $shell_objects
 
 case $check in
 pkg-config)

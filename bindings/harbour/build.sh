@@ -3,16 +3,25 @@
 # (build/) is installed into build/harbour/stage; hbmk2 compiles the binding into
 # build/harbour/lib/libxbnharbour.a; build/harbour/xbnative.hbc carries the paths and the link
 # libraries, so that `hbmk2 app.prg build/harbour/xbnative.hbc` builds an application.
-# Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path. Exits 3 when there is no
-# Harbour, 1 when a build fails, each with the reason.
+# Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path, which later runs fall back
+# on, and ends with the line that puts that hbmk2 on PATH. Exits 3 when there is no Harbour, 1
+# when a build fails, each with the reason, named after TARGET (the make target that runs it).
+#   build.sh [TARGET]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out="$root/build/harbour"
+target=${1:-make harbour}
 
 status=0
 hbmk2=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
 if [ "$status" -ne 0 ]; then
-  [ -n "$hbmk2" ] && echo "make harbour: $hbmk2" >&2
+  if [ "$status" -eq 3 ]; then
+    echo "$target: $hbmk2" >&2
+    echo "$target: Debian has no Harbour package; with HARBOUR_SRC naming a tarball of Harbour's" \
+      "source (https://github.com/harbour/core), make harbour builds one (README: \"Harbour applications\")" >&2
+  else
+    echo "$target: building Harbour failed" >&2
+  fi
   exit "$status"
 fi
 
@@ -32,4 +41,6 @@ libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
   grep -E '^(libs|ldflags)=' "$root/build/harbour-install/xbnative.hbc"
 } >"$out/xbnative.hbc"
 echo "$hbmk2" >"$out/hbmk2.path"
-echo "make harbour: built $out/xbnative.hbc with $hbmk2"
+echo "$target: built $out/xbnative.hbc with $hbmk2"
+echo "$target: to run this hbmk2 by name in your shell:"
+echo "export PATH=\"$(dirname "$hbmk2"):\$PATH\""

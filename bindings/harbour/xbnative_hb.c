@@ -320,10 +320,13 @@ const HostRuntime xbn_hb_host = {
 /* ---- The routines ---- */
 
 /* One call of a routine on the VM's current thread: the bindings are per thread, so threads
-   of a multi-threaded VM call routines side by side. Only the customer display opens ports, so
-   only its calls look for an error of theirs to raise (under the ports' lock). */
-static void call_routine(HostRoutine routine, const char* name) {
+   of a multi-threaded VM call routines side by side. A mouse routine (ADM_*) has the GT's
+   mouse read before it and written after it, outside the routine's lock. Only the customer
+   display opens ports, so only its calls look for an error of theirs to raise (under the
+   ports' lock). */
+static void call_routine(HostRoutine routine, const char* name, int mouse) {
     newest = adopted = NULL;
+    if (mouse) xbn_hb_mouse_before();
     const HostRuntime* host_before = host_bind(&xbn_hb_host);
     MouseDriver* mouse_before = mouse_driver_bind(xbn_hb_mouse());
     const PortBackend* ports_before = port_bind(xbn_hb_ports());
@@ -331,15 +334,19 @@ static void call_routine(HostRoutine routine, const char* name) {
     port_bind(ports_before);
     mouse_driver_bind(mouse_before);
     host_bind(host_before);
+    if (mouse) xbn_hb_mouse_after();
     if (routine == KIJELZO) xbn_hb_ports_report(name);
 }
 
-#define XBN_HB_FUNC(name)          \
-    HB_FUNC(name) {                \
-        call_routine(name, #name); \
+#define XBN_IS_MOUSE(name) \
+    (#name[0] == 'A' && #name[1] == 'D' && #name[2] == 'M' && #name[3] == '_')
+#define XBN_HB_FUNC(name)                              \
+    HB_FUNC(name) {                                    \
+        call_routine(name, #name, XBN_IS_MOUSE(name)); \
     }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
+#undef XBN_IS_MOUSE
 
 /* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds
    every one once the application calls any. */

@@ -56,8 +56,11 @@ UartBus* uart_bus_create(int timing, unsigned baud);
 void uart_bus_destroy(UartBus* bus);
 /* The back-end to bind with port_bind; its pause and wait_limit may be changed. */
 PortBackend* uart_bus_backend(UartBus* bus);
-/* The bytes the transmitter of COM com (1 or 2) has taken, in order: copies at most capacity
-   of them into buffer (which may be null when capacity is 0) and returns how many there are. */
+/* The last bytes the transmitter of COM com (1 or 2) has taken, in order: each port keeps the
+   last UART_SENT_KEPT of them (older ones are dropped, so a port that sends all day holds no
+   more). Copies at most capacity of them into buffer (which may be null when capacity is 0)
+   and returns how many are kept. */
+enum { UART_SENT_KEPT = 4096 };
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity);
 
 #ifdef __cplusplus

@@ -22,6 +22,13 @@ uint32_t byte_time_ms(unsigned baud) {
     return (byte_time(baud) + 999) / 1000;
 }
 
+std::string Uart::sent() const {
+    if (!full_) return std::string(kept_, next_);
+    std::string bytes(kept_ + next_, kSentKept - next_);
+    bytes.append(kept_, next_);
+    return bytes;
+}
+
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
     if (reg != kLineStatus) return registers_[reg % kUartRegisters];
     const bool empty = now >= busy_until_ && !busy_unseen_;
@@ -31,7 +38,7 @@ uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
 
 void SimulatedUart::write(unsigned reg, uint8_t byte, uint64_t now) {
     if (reg == kTransmitterHolding) {
-        sent_.push_back(char(byte));
+        record(byte);
         // A byte written while one is still on the line follows it.
         busy_until_ = (busy_until_ > now ? busy_until_ : now) + byte_time_;
         busy_unseen_ = true;
