@@ -320,22 +320,24 @@ const HostRuntime xbn_hb_host = {
 /* ---- The routines ---- */
 
 /* One call of a routine on the VM's current thread: the bindings are per thread, so threads
-   of a multi-threaded VM call routines side by side. A mouse routine (ADM_*) has the GT's
-   mouse read before it and written after it, outside the routine's lock. Only the customer
-   display opens ports, so only its calls look for an error of theirs to raise (under the
-   ports' lock). */
+   of a multi-threaded VM call routines side by side. Each call binds what its routine reaches:
+   the mouse routines (ADM_*) the mouse driver, with the GT's mouse read before and written
+   after, outside the routine's lock; the customer display the ports, whose error, if opening
+   one failed, is raised after it (under the ports' lock). The other routines' calls take no
+   lock. */
 static void call_routine(HostRoutine routine, const char* name, int mouse) {
+    const int ports = routine == KIJELZO;
     newest = adopted = NULL;
     if (mouse) xbn_hb_mouse_before();
     const HostRuntime* host_before = host_bind(&xbn_hb_host);
-    MouseDriver* mouse_before = mouse_driver_bind(xbn_hb_mouse());
-    const PortBackend* ports_before = port_bind(xbn_hb_ports());
+    MouseDriver* mouse_before = mouse ? mouse_driver_bind(xbn_hb_mouse()) : NULL;
+    const PortBackend* ports_before = ports ? port_bind(xbn_hb_ports()) : NULL;
     routine();
-    port_bind(ports_before);
-    mouse_driver_bind(mouse_before);
+    if (ports) port_bind(ports_before);
+    if (mouse) mouse_driver_bind(mouse_before);
     host_bind(host_before);
     if (mouse) xbn_hb_mouse_after();
-    if (routine == KIJELZO) xbn_hb_ports_report(name);
+    if (ports) xbn_hb_ports_report(name);
 }
 
 #define XBN_IS_MOUSE(name) \
