@@ -50,15 +50,28 @@ static PHB_ITEM param_of(int n, long mask) {
     return n >= 1 ? hb_param(n, mask) : NULL;
 }
 
+/* The character parameter read last in this call, so that reading its bytes and its length
+   looks it up once (the routines read both). Reset by each call. */
+static _Thread_local int string_n;
+static _Thread_local PHB_ITEM string_item;
+
+static PHB_ITEM string_param(int n) {
+    if (n != string_n || !string_n) {
+        string_item = param_of(n, HB_IT_STRING);
+        string_n = n;
+    }
+    return string_item;
+}
+
 static const char* hb_host_param_string(void* self, int n) {
     (void)self;
-    const PHB_ITEM item = param_of(n, HB_IT_STRING);
+    const PHB_ITEM item = string_param(n);
     return item ? hb_itemGetCPtr(item) : NULL;
 }
 
 static size_t hb_host_param_string_size(void* self, int n) {
     (void)self;
-    const PHB_ITEM item = param_of(n, HB_IT_STRING);
+    const PHB_ITEM item = string_param(n);
     return item ? (size_t)hb_itemGetCLen(item) : 0;
 }
 
@@ -328,6 +341,7 @@ const HostRuntime xbn_hb_host = {
 static void call_routine(HostRoutine routine, const char* name, int mouse) {
     const int ports = routine == KIJELZO;
     newest = adopted = NULL;
+    string_n = 0;
     if (mouse) xbn_hb_mouse_before();
     const HostRuntime* host_before = host_bind(&xbn_hb_host);
     MouseDriver* mouse_before = mouse ? mouse_driver_bind(xbn_hb_mouse()) : NULL;
