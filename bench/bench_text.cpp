@@ -183,6 +183,7 @@ struct MinimalHost {
 void BM_Baseline_MinimalHost(benchmark::State& state) {
     MinimalHost host;
     HostRuntime runtime{};
+    runtime.size = sizeof runtime;
     runtime.self = &host;
     runtime.param_count = MinimalHost::count;
     runtime.param_type = MinimalHost::type;

@@ -201,6 +201,7 @@ struct MinimalRuntime {
     static MinimalRuntime& of(void* self) { return *static_cast<MinimalRuntime*>(self); }
     HostRuntime table() {
         HostRuntime r{};
+        r.size = sizeof r;
         r.self = this;
         r.param_count = [](void*) { return 1; };
         r.param_type = [](void*, int n) { return n == 1 ? int(HOST_NUMERIC) : 0; };

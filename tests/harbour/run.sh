@@ -48,6 +48,13 @@ if build t -gtnul t.prg; then
   [ "$got" = "2 b" ] && pass "COUNTSTR and PARSESTR by name" || fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b'"
 fi
 
+# ---- The binding built against an installed prefix alone ----
+if got=$(sh "$root/tests/embed_install.sh" "$root/build" harbour "$hbmk2" 2>&1); then
+  pass "the binding and a program against an installed prefix alone"
+else
+  fail "the binding and a program against an installed prefix alone" "$got"
+fi
+
 # ---- The differential test: the same cases through the binding and through the shell ----
 differ() {
   label=$1 xbn_opts=$2
