@@ -29,6 +29,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <xbnative/attribute.h>
 #include <xbnative/version.h>
 
 #ifdef __cplusplus

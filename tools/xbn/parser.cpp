@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ast.h"
+#include "text/ascii.h"
 
 namespace xbn::shell {
 
@@ -31,7 +32,7 @@ Value literal_number(const Token& t) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 

@@ -9,7 +9,7 @@ namespace xbn::shell {
 
 namespace {
 
-constexpr uint8_t kBackground = kAttrBackRed | kAttrBackGreen | kAttrBackBlue;
+constexpr uint8_t kBackground = TEXT_ATTR_BACK_RED | TEXT_ATTR_BACK_GREEN | TEXT_ATTR_BACK_BLUE;
 
 bool trimmed_blank(const uint8_t* cell, bool colour) {
     if (cell[0] != ' ' && cell[0] != '\0') return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reference_host.h"
+#include "text/ascii.h"
 
 namespace xbn {
 class MouseSim;
@@ -209,9 +210,9 @@ bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
 // A whole-number argument, truncated and held within -limit..limit; missing when absent.
 double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
                  double limit = 1e9);
-// a-z as A-Z, every other byte as it is.
+// a-z as A-Z, every other byte as it is, whatever the locale.
 inline char upper_ascii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.
