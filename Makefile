@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps windows test-windows dist-windows
+.PHONY: windows-deps windows test-windows dist-windows harbour-windows
 
 all: build
 
@@ -89,6 +89,11 @@ $(WINDOWS_GTEST): | windows-deps
 windows: windows-deps $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
+
+# The Harbour binding for Windows: a Windows Harbour cross-built from HARBOUR_SRC (cached beside
+# the native one), build-windows/harbour/xbnative.hbc and build-windows/harbour/hbmk2.
+harbour-windows: windows
+	@sh bindings/harbour/build.sh windows
 
 test-windows: windows
 	@sh scripts/test-windows.sh build-windows $(JOBS)

@@ -5,19 +5,41 @@
 # libraries, so that `hbmk2 app.prg build/harbour/xbnative.hbc` builds an application.
 # Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path. Exits 3 when there is no
 # Harbour, 1 when a build fails, each with the reason.
+# `build.sh windows` (make harbour-windows) does the same for 64-bit Windows in build-windows/,
+# with the Windows Harbour of `harbour.sh windows`, and writes build-windows/harbour/hbmk2,
+# which runs hbmk2 for that target.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
-out="$root/build/harbour"
+target=${1:-native}
+case "$target" in
+  native) build="$root/build" ;;
+  windows) build="$root/build-windows" ;;
+  *) echo "build.sh: no such target '$target' (native or windows)" >&2; exit 2 ;;
+esac
+out="$build/harbour"
+name="make harbour"
+[ "$target" = windows ] && name="make harbour-windows"
 
 status=0
-hbmk2=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
+found=$(sh "$root/bindings/harbour/harbour.sh" "$target") || status=$?
 if [ "$status" -ne 0 ]; then
-  [ -n "$hbmk2" ] && echo "make harbour: $hbmk2" >&2
+  [ -n "$found" ] && echo "$name: $found" >&2
   exit "$status"
 fi
 
 mkdir -p "$out"
-cmake --install "$root/build" --prefix "$out/stage" >/dev/null
+if [ "$target" = windows ]; then
+  # The native hbmk2 that built the Windows Harbour's libraries drives the compiler.
+  native=$(sh "$root/bindings/harbour/harbour.sh")
+  hbmk2="$out/hbmk2"
+  sed -e "s|@HBMK2@|$native|" -e "s|@HARBOUR@|$found|" "$root/bindings/harbour/hbmk2-windows.in" \
+    >"$hbmk2.new"
+  chmod +x "$hbmk2.new"
+  mv "$hbmk2.new" "$hbmk2"
+else
+  hbmk2=$found
+fi
+cmake --install "$build" --prefix "$out/stage" >/dev/null
 libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
 "$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
   -i"$out/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
@@ -29,7 +51,11 @@ libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
   echo "# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc"
   echo "incpaths=stage/include"
   echo "libpaths=lib stage/$libdir"
-  grep -E '^(libs|ldflags)=' "$root/build/harbour-install/xbnative.hbc"
+  grep -E '^(libs|ldflags)=' "$build/harbour-install/xbnative.hbc"
 } >"$out/xbnative.hbc"
-echo "$hbmk2" >"$out/hbmk2.path"
-echo "make harbour: built $out/xbnative.hbc with $hbmk2"
+if [ "$target" = windows ]; then
+  echo "$name: built $out/xbnative.hbc; build with $hbmk2 app.prg $out/xbnative.hbc"
+else
+  echo "$hbmk2" >"$out/hbmk2.path"
+  echo "$name: built $out/xbnative.hbc with $hbmk2"
+fi
