@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the Windows build's suite under Wine: in the build's own prefix, with one Wine server
 # kept for the whole run (a program then starts in milliseconds, not seconds), stopped at the
-# end. Usage: test-windows.sh BUILD_DIR JOBS
+# end; then the Harbour tests for Windows (skipped in one line without a Harbour).
+# Usage: test-windows.sh BUILD_DIR JOBS
 set -e
 build=$(cd "${1:-build-windows}" && pwd)
 jobs=${2:-2}
@@ -12,3 +13,4 @@ wineserver -p >/dev/null 2>&1 || true  # one may be running already
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+sh "$(dirname "$0")/../tests/harbour/run-windows.sh" "$build"

@@ -22,6 +22,17 @@ name="make harbour"
 
 status=0
 found=$(sh "$root/bindings/harbour/harbour.sh" "$target") || status=$?
+native=""
+if [ "$status" -eq 3 ] && [ "$target" = windows ] && [ -f "$out/hbmk2" ]; then
+  # Without HARBOUR_SRC, the Harbours an earlier make harbour-windows used, while they last.
+  prefix=$(sed -n "s/^export HB_INSTALL_PREFIX='\(.*\)'$/\1/p" "$out/hbmk2")
+  native=$(sed -n "s/^hbmk2='\(.*\)'$/\1/p" "$out/hbmk2")
+  if [ -n "$prefix" ] && [ -f "$prefix/lib/win/mingw64/libhbvm.a" ] && [ -x "$native" ]; then
+    found=$prefix status=0
+  else
+    native=""
+  fi
+fi
 if [ "$status" -ne 0 ]; then
   [ -n "$found" ] && echo "$name: $found" >&2
   exit "$status"
@@ -30,7 +41,7 @@ fi
 mkdir -p "$out"
 if [ "$target" = windows ]; then
   # The native hbmk2 that built the Windows Harbour's libraries drives the compiler.
-  native=$(sh "$root/bindings/harbour/harbour.sh")
+  [ -n "$native" ] || native=$(sh "$root/bindings/harbour/harbour.sh")
   hbmk2="$out/hbmk2"
   sed -e "s|@HBMK2@|$native|" -e "s|@HARBOUR@|$found|" "$root/bindings/harbour/hbmk2-windows.in" \
     >"$hbmk2.new"
