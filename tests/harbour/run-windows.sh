@@ -130,8 +130,8 @@ RETURN
 EOF
 ok=1
 build display -gtnul display.prg || ok=0
-build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" || ok=0
-build mouse -gtwin "$src/mouse.prg" || ok=0
+build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
+build mouse -gtwin "$src/mouse.prg" "$src/screen_watch.prg" || ok=0
 if [ $ok = 1 ]; then
   python3 "$src/windows.py" "$xbn" "$out" >windows.log 2>&1
   cat windows.log

@@ -8,6 +8,7 @@ built in PROGRAM_DIR). Prints one line a case, "harbour-windows: NAME ok" or "..
 with the reasons indented under it."""
 import os
 import pty
+import shutil
 import select
 import subprocess
 import sys
@@ -136,11 +137,241 @@ def display_tests(com1, com2):
         report(f"a port that cannot be opened ({name})", faults)
 
 
+def eventually(cond, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if cond():
+            return True
+        time.sleep(0.05)
+    return cond()
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Xvfb:
+    """An X server of its own, on the first free display number, for the console windows."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
+                                         "-screen", "0", "1024x768x24"], pass_fds=[write],
+                                        **quiet)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class ConsoleWindow:
+    """A Windows program in a Wine console window of 25 x 80 cells, driven by xdotool like a
+    person at it. Its screen is read from the file screen_watch.prg writes."""
+
+    def __init__(self, x, program, *args, env=None):
+        self.env = dict(env or os.environ, DISPLAY=x.display)
+        self.screen_file = os.path.join(programs, program + ".screen")
+        for f in (self.screen_file, self.screen_file + ".new"):
+            if os.path.exists(f):
+                os.remove(f)
+        self.env["XBN_SCREEN"] = windows_path(self.screen_file)
+        self.title = program + ".exe"
+        self.process = subprocess.Popen(["wine", "wineconsole", self.title, *args],
+                                        env=self.env, cwd=programs, **quiet)
+        self.window = None
+        if eventually(self.find_window):
+            geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
+            size = dict(line.split("=") for line in geometry.split())
+            self.cell = (int(size["WIDTH"]) // 80, int(size["HEIGHT"]) // 25)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
+                              env=self.env).stdout
+
+    def find_window(self):
+        found = self.xdotool("search", "--name", self.title).split()
+        self.window = found[0] if found else None
+        return self.window is not None
+
+    def screen(self):
+        try:
+            with open(self.screen_file, encoding="latin-1") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def rows(self, first, last):
+        """The characters and the attributes of rows first to last (from 0)."""
+        lines = self.screen().split("\n")
+        return lines[1 + first:2 + last] + lines[26 + first:27 + last]
+
+    def wait_for(self, text, seconds=20):
+        return eventually(lambda: text in self.screen(), seconds)
+
+    def wait_gone(self, text, seconds=20):
+        return eventually(lambda: text not in self.screen(), seconds)
+
+    def keys(self, *names):
+        self.xdotool("windowfocus", "--sync", self.window)
+        for name in names:
+            self.xdotool("key", name)
+
+    def point(self, row, col):
+        w, h = self.cell
+        self.xdotool("mousemove", "--window", self.window, col * w + w // 2, row * h + h // 2)
+
+    def press(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def ended(self, seconds=20):
+        try:
+            self.process.wait(seconds)
+            return True
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            return False
+
+
+def console_settings():
+    """Wine's console windows at 25 x 80 (its default buffer has 150 rows, which GTWIN takes
+    as its screen), and a right click for the program, not for the console's menu."""
+    for value, data in (("ScreenBufferSize", "0x00190050"), ("WindowSize", "0x00190050"),
+                        ("MenuMask", "8")):
+        subprocess.run(["wine", "reg", "add", r"HKCU\Console", "/v", value, "/t", "REG_DWORD",
+                        "/d", data, "/f"], check=True, **quiet)
+
+
+def pos_test(x, com2):
+    """The till with GTWIN: the bread by Enter, two boxes of eggs, a click on the coffee, the
+    help and a click that closes it, one box of eggs taken back, Esc and Y."""
+    faults = []
+    frames = expected_sent(2, ["0, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
+                               "0, 2"])
+    w = ConsoleWindow(x, "pos", env=dict(os.environ, XBN_COM2="COM2"))
+
+    def step(ok, what):
+        if not ok:
+            faults.append(what)
+            faults.append("the screen:\n" + w.screen())
+        return ok
+
+    if not step(w.window and w.wait_for("Esc close"), "the till did not come up"):
+        w.ended(0)
+        return report("point of sale in a console window", faults)
+    step(w.screen().startswith("running 25x80"), "the screen is not 25 x 80")
+    w.keys("Return")
+    step(w.wait_for("Added Bread (white)"), "Enter added nothing")
+    w.keys("Down", "Down", "Down", "Return", "Return")
+    step(w.wait_for("2 x Eggs x10"), "the eggs were not added")
+    w.point(9, 12)
+    w.press()
+    step(w.wait_for("Added Coffee 250g by a click"), "the click did not reach ADM_STATUS")
+    w.release()
+    behind = w.rows(7, 17)
+    w.keys("F1")
+    if step(w.wait_for("closes this help"), "the help pop-up did not show"):
+        # The help closes at the release; the press is held until the program has seen it.
+        w.point(12, 30)
+        w.press()
+        step(eventually(lambda: " held" in w.screen().split("\n")[0]), "the press was not seen")
+        w.release()
+        if step(w.wait_gone("closes this help"), "a click did not close the help"):
+            step(w.rows(7, 17) == behind, "the screen behind the help did not come back")
+    w.keys("Up", "Up", "Delete")
+    step(w.wait_for("Took back Eggs x10"), "Del took nothing back")
+    w.keys("Escape")
+    step(w.wait_for("Y/N"), "Esc did not ask")
+    w.keys("y")
+    step(w.wait_for("exit 0 "), "the till did not end well")
+    for text in ("1 x Bread (white)", "1 x Eggs x10", "1 x Coffee 250g", "3 430 Ft",
+                 "Closed. Thank you"):
+        if text not in w.screen():
+            faults.append(f"the last screen lacks {text!r}")
+    step(w.ended(), "the console window did not close")
+    com2.read(0.3)
+    got = com2.take()
+    if got != frames:
+        faults.append(f"COM2 received {got}, not {frames}")
+    report("point of sale in a console window (keys, clicks, the help, COM2)", faults)
+
+
+def mouse_test(x):
+    """The mouse routines on GTWIN's mouse: presses and releases of the left and right
+    buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20)."""
+    lines_file = os.path.join(programs, "mouse.txt")
+    if os.path.exists(lines_file):
+        os.remove(lines_file)
+
+    def lines():
+        try:
+            with open(lines_file) as f:
+                return f.read().replace("\r\n", "\n").splitlines()
+        except FileNotFoundError:
+            return []
+
+    w = ConsoleWindow(x, "mouse", windows_path(lines_file))
+    faults = []
+    if not (w.window and eventually(lambda: len(lines()) == 1)):
+        faults.append("the program did not come up")
+    else:
+        def report_line():
+            n = len(lines())
+            w.keys("n")
+            if not eventually(lambda: len(lines()) > n):
+                faults.append(f"no line after {lines()}")
+
+        report_line()
+        w.point(7, 4)
+        w.press()
+        report_line()
+        w.release()
+        report_line()
+        w.point(20, 67)
+        w.press(3)
+        report_line()
+        w.release(3)
+        w.point(0, 0)
+        w.press()
+        report_line()
+        w.release()
+        w.keys("q")
+    expected = ["enable .T.",
+                "status 0 0 5 6 row 5 column 6 button 0",
+                "status 1 1 7 4 row 7 column 4 button 1",
+                "status 0 0 7 4 row 7 column 4 button 0",
+                "status 2 2 10 20 row 10 column 20 button 2",
+                "status 1 1 2 3 row 2 column 3 button 1"]
+    if lines() != expected:
+        faults.append(f"got {lines()}")
+    if not w.ended():
+        faults.append("the program did not end")
+    report("the mouse routines on GTWIN's mouse in a console window", faults)
+
+
+# The X server first: Wine's desktop, started with the server, takes its display then.
+x = Xvfb() if shutil.which("Xvfb") and shutil.which("xdotool") else None
+if x:
+    os.environ["DISPLAY"] = x.display
 com1, com2 = Port(), Port()
 try:
     map_ports([com1, com2])
     display_tests(com1, com2)
+    if not x:
+        report("the console window", ["Xvfb and xdotool are not installed"])
+    else:
+        console_settings()
+        pos_test(x, com2)
+        mouse_test(x)
 finally:
+    if x:
+        x.stop()
     for n in (1, 2):
         subprocess.run(["wine", "reg", "delete", r"HKLM\Software\Wine\Ports", "/v", f"COM{n}",
                         "/f"], **quiet)
