@@ -132,6 +132,8 @@ ok=1
 build display -gtnul display.prg || ok=0
 build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
 build mouse -gtwin "$src/mouse.prg" "$src/screen_watch.prg" || ok=0
+build posterm -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
+  "$root/bindings/harbour/wine_console.prg" "$src/screen_watch.prg" || ok=0
 if [ $ok = 1 ]; then
   python3 "$src/windows.py" "$xbn" "$out" >windows.log 2>&1
   cat windows.log

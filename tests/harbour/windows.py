@@ -302,6 +302,44 @@ def pos_test(x, com2):
     report("point of sale in a console window (keys, clicks, the help, COM2)", faults)
 
 
+def terminal_test():
+    """The till under Wine on a terminal (tmux), built with wine_console.prg, which wakes the
+    keyboard of Wine's console there: Enter adds the bread, Esc and Y close it."""
+    socket = f"xbn-wine-harbour-{os.getpid()}"
+    screen_file = os.path.join(programs, "posterm.screen")
+    if os.path.exists(screen_file):
+        os.remove(screen_file)
+
+    def screen():
+        try:
+            with open(screen_file, encoding="latin-1") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def tmux(*args):
+        subprocess.run(["tmux", "-L", socket, *args], **quiet)
+
+    env = dict(os.environ, XBN_SCREEN=windows_path(screen_file))
+    env.pop("DISPLAY", None)  # Wine's console on the terminal, not in a window
+    faults = []
+    subprocess.run(["tmux", "-L", socket, "new-session", "-d", "-x", "80", "-y", "25",
+                    "wine posterm.exe; sleep 60"], env=env, cwd=programs, **quiet)
+    try:
+        for keys, text, what in ((None, "Esc close", "the till did not come up"),
+                                 ("Enter", "Added Bread (white)", "Enter did not reach it"),
+                                 ("Escape", "Y/N", "Esc did not ask"),
+                                 ("y", "exit 0 ", "Y did not close it")):
+            if keys:
+                tmux("send-keys", keys)
+            if not eventually(lambda: text in screen()):
+                faults += [what, "the screen:\n" + screen()]
+                break
+    finally:
+        tmux("kill-server")
+    report("point of sale under Wine on a terminal, with wine_console.prg", faults)
+
+
 def mouse_test(x):
     """The mouse routines on GTWIN's mouse: presses and releases of the left and right
     buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20)."""
@@ -363,6 +401,7 @@ com1, com2 = Port(), Port()
 try:
     map_ports([com1, com2])
     display_tests(com1, com2)
+    terminal_test()
     if not x:
         report("the console window", ["Xvfb and xdotool are not installed"])
     else:
