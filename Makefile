@@ -95,19 +95,15 @@ windows: windows-deps $(WINDOWS_GTEST)
 harbour-windows: windows
 	@sh bindings/harbour/build.sh windows
 
-test-windows: windows
+# The suite under Wine, the zip as its user unpacks it, then the Harbour tests for Windows.
+test-windows: dist-windows
 	@sh scripts/test-windows.sh build-windows $(JOBS)
 
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
-# pkg-config files, the README.
-WINDOWS_DIST = xbnative-$(shell sed -n 's/^project(xbnative VERSION \([0-9.]*\).*)/\1/p' CMakeLists.txt)-windows-x86_64
-
+# pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README
+# for Windows (scripts/dist-windows.sh).
 dist-windows: windows
-	@rm -rf build-windows/dist && mkdir -p build-windows/dist
-	@cmake --install build-windows --prefix build-windows/dist/$(WINDOWS_DIST) >/dev/null
-	@cp README.md build-windows/dist/$(WINDOWS_DIST)/
-	@cd build-windows/dist && zip -qr ../$(WINDOWS_DIST).zip $(WINDOWS_DIST)
-	@echo "build-windows/$(WINDOWS_DIST).zip"
+	@sh scripts/dist-windows.sh build-windows
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows
