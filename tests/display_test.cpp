@@ -73,6 +73,10 @@ class Recorder {
             r->sleeps.push_back(us);
             r->bus_.sleep(us);
         };
+        backend.pause = [](void* self) { return static_cast<Recorder*>(self)->bus_.pause(); };
+        backend.wait_limit = [](void* self) {
+            return static_cast<Recorder*>(self)->bus_.wait_limit();
+        };
     }
     std::vector<Access> log;
     std::vector<uint32_t> sleeps;
@@ -208,15 +212,15 @@ TEST_F(Display, WaitsForTheHoldingRegisterAndPausesAfterEachByte) {
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(rec.sleeps, std::vector<uint32_t>(4, PORT_PAUSE_DEFAULT));
 
-    rec.backend.pause = 0;  // no pause at all: nothing slept, and the wait still holds
+    bus.set_pause(0);  // no pause at all: nothing slept, and the wait still holds
     rec.sleeps.clear();
     EXPECT_EQ(kijelzo({N(1), N(2)}), "COM2: FF FF 01 AB");
     EXPECT_TRUE(rec.sleeps.empty());
 }
 
 TEST_F(Display, TimeLimitDropsTheRestOfTheFrame) {
-    rec.backend.pause = 0;
-    rec.backend.wait_limit = 10000;
+    bus.set_pause(0);
+    bus.set_wait_limit(10000);
     for (size_t takes : {0, 2}) {
         bus.attach(2, std::make_unique<StallingUart>(takes));
         const uint64_t start = bus.clock();
@@ -257,7 +261,7 @@ TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
 TEST(SimulatedUart, KeepsTheLastBytesSent) {
     UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
     ASSERT_NE(bus, nullptr);
-    PortBackend* ports = uart_bus_backend(bus);
+    const PortBackend* ports = uart_bus_backend(bus);
     std::string all;
     for (size_t n : {size_t(1), size_t(UART_SENT_KEPT) - 1, size_t(1), size_t(1),
                      size_t(UART_SENT_KEPT) * 3 + 5}) {
@@ -319,7 +323,7 @@ class Pty : public ::testing::Test {
         auto u = std::make_unique<TtyUart>(fd, 9600, true);
         uart = u.get();
         bus.attach(2, std::move(u));
-        bus.backend().pause = 0;
+        bus.set_pause(0);
         binding = std::make_unique<ScopedPortBinding>(bus.backend());
     }
     void TearDown() override {
@@ -386,7 +390,7 @@ TEST_F(Pty, TimeLimitWhenNobodyReads) {
         if (::poll(&p, 1, 200) == 0) break;
     }
     ::close(slave);
-    bus.backend().wait_limit = 20000;
+    bus.set_wait_limit(20000);
     kijelzo(1234);  // returns, having sent nothing
     EXPECT_EQ(uart->sent(), "");
     EXPECT_FALSE(uart->gone());
@@ -394,7 +398,7 @@ TEST_F(Pty, TimeLimitWhenNobodyReads) {
     // Once the other side reads, the port works again and the dropped frame stays dropped.
     std::string got = receive(filled);
     EXPECT_EQ(got, std::string(filled, 'x'));
-    bus.backend().wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+    bus.set_wait_limit(PORT_WAIT_LIMIT_DEFAULT);
     kijelzo(1234);
     EXPECT_EQ(hex(receive(4)), "FF 12 34 73");
 }

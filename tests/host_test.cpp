@@ -281,6 +281,7 @@ struct MinimalRuntime {
     static MinimalRuntime& of(void* self) { return *static_cast<MinimalRuntime*>(self); }
     HostRuntime table() {
         HostRuntime r{};
+        r.size = sizeof r;
         r.self = this;
         r.param_count = [](void*) { return 1; };
         r.param_type = [](void*, int n) { return n == 1 ? int(HOST_NUMERIC) : 0; };
@@ -326,6 +327,7 @@ TEST(HostPartialRuntime, ScreenSizesOutsideTheRangeAreClamped) {
         static thread_local bool returned;
         now = &c;
         HostRuntime table{};
+        table.size = sizeof table;
         table.param_count = [](void*) { return 5; };
         table.param_type = [](void*, int n) { return n <= 5 ? int(HOST_NUMERIC) : 0; };
         table.param_number = [](void*, int n) { return n == 5 ? 7.0 : 0.0; };

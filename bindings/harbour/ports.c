@@ -139,13 +139,9 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     pthread_mutex_unlock(&lock);
 }
 
-static const PortBackend ports = {NULL,
-                                  ports_in,
-                                  ports_out,
-                                  ports_clock,
-                                  ports_sleep,
-                                  PORT_PAUSE_DEFAULT,
-                                  PORT_WAIT_LIMIT_DEFAULT};
+/* The two times are the defaults: pause and wait_limit are left null. */
+static const PortBackend ports = {sizeof(PortBackend), NULL,        ports_in, ports_out,
+                                  ports_clock,         ports_sleep, NULL,     NULL};
 
 const PortBackend* xbn_hb_ports(void) {
     return &ports;

@@ -52,6 +52,7 @@ PortBus::PortBus(Timing timing, unsigned baud)
     : timing_(timing),
       com1_(std::make_unique<SimulatedUart>(baud)),
       com2_(std::make_unique<SimulatedUart>(baud)) {
+    backend_.size = sizeof backend_;
     backend_.self = this;
     backend_.in = [](void* self, uint16_t a) { return static_cast<PortBus*>(self)->in(a); };
     backend_.out = [](void* self, uint16_t a, uint8_t b) {
@@ -59,8 +60,8 @@ PortBus::PortBus(Timing timing, unsigned baud)
     };
     backend_.clock = [](void* self) { return static_cast<PortBus*>(self)->clock(); };
     backend_.sleep = [](void* self, uint32_t us) { static_cast<PortBus*>(self)->sleep(us); };
-    backend_.pause = PORT_PAUSE_DEFAULT;
-    backend_.wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+    backend_.pause = [](void* self) { return static_cast<PortBus*>(self)->pause(); };
+    backend_.wait_limit = [](void* self) { return static_cast<PortBus*>(self)->wait_limit(); };
 }
 
 void PortBus::attach(int com, std::unique_ptr<Uart> uart) {

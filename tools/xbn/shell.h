@@ -78,7 +78,6 @@ struct NumberSettings {
 struct ScreenOptions {
     bool show = false;
     enum class Colour { Auto, Always, Never } colour = Colour::Auto;
-    int cursor = 1;  // SETCURSOR: 0 hidden, 1 normal, 2 to 4 the other shapes
 };
 
 // SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
