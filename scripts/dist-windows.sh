@@ -13,9 +13,9 @@ name="xbnative-$version-windows-x86_64"
 dist="$build/dist/$name"
 
 status=0
-sh "$root/bindings/harbour/build.sh" windows >"$build/dist-binding.log" 2>&1 || status=$?
+sh "$root/bindings/harbour/build.sh" windows "make dist-windows" >"$build/dist-binding.log" 2>&1 || status=$?
 if [ "$status" -eq 3 ]; then
-  echo "make dist-windows: the zip leaves the Harbour binding out: $(tail -n 1 "$build/dist-binding.log" | sed 's/^make harbour-windows: //')"
+  echo "make dist-windows: the zip leaves the Harbour binding out: $(head -n 1 "$build/dist-binding.log" | sed 's/^make dist-windows: //')"
   rm -f "$build/harbour/lib/libxbnharbour.a"
 elif [ "$status" -ne 0 ]; then
   echo "make dist-windows: building the Harbour binding failed:" >&2

@@ -357,15 +357,15 @@ TEST(ScreenBuiltins, WrongArgumentsNameTheProblem) {
         std::vector<Value> args;
         const char* message;
     } cases[] = {
-        {"SETPOS", {N(25), N(0)}, "SETPOS: row 25, column 0 is off the 25x80 screen"},
-        {"SETPOS", {N(0), N(-1)}, "SETPOS: row 0, column -1 is off the 25x80 screen"},
+        {"SETPOS", {N(25), N(0)}, "SETPOS: row 25, column 0 is off the 80 x 25 screen"},
+        {"SETPOS", {N(0), N(-1)}, "SETPOS: row 0, column -1 is off the 80 x 25 screen"},
         {"SAVESCREEN", {N(5), N(0), N(4), N(0)}, "SAVESCREEN: bottom row 4 is above top row 5"},
         {"SAVESCREEN",
          {N(0), N(9), N(0), N(8)},
          "SAVESCREEN: right column 8 is left of left column 9"},
         {"SAVESCREEN",
          {N(30), N(0), N(40), N(0)},
-         "SAVESCREEN: the rectangle lies wholly off the 25x80 screen"},
+         "SAVESCREEN: the rectangle lies wholly off the 80 x 25 screen"},
         {"SAVESCREEN", {S("0")}, "SAVESCREEN: argument 1 must be numeric"},
         {"RESTSCREEN",
          {N(0), N(0), N(0), N(0), N(1)},

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Finds the Harbour to build the binding with and prints the path of its hbmk2: the hbmk2 on
-# PATH; else, when HARBOUR_SRC names a Harbour source tarball, the one built from it into a
-# cache outside the clone (built once, then reused). With neither it prints why on standard
-# output and exits 3; a failed build exits 1.
+# Finds the Harbour to build the binding with and prints the path of its hbmk2, trying in turn:
+# the hbmk2 on PATH; when HARBOUR_SRC names a Harbour source tarball, the one built from it into
+# a cache outside the clone (built once, then reused); the one an earlier make harbour used,
+# kept in build/harbour/hbmk2.path. With none it prints why on standard output and exits 3; a
+# failed build exits 1.
 # `harbour.sh windows` prints the folder of a 64-bit Windows Harbour instead (for mingw-w64),
 # cross-built from HARBOUR_SRC into the same cache with the native Harbour's tools.
+#   HARBOUR_SRC    a Harbour source tarball (.tar.xz or .tar.gz, one top folder)
 #   HARBOUR_CACHE  where built Harbours are kept (default: $XDG_CACHE_HOME/xbnative, or
 #                  ~/.cache/xbnative)
 #   JOBS           parallel jobs of the build (at most 6; default 2)
@@ -22,9 +24,19 @@ fi
 if [ -z "${HARBOUR_SRC:-}" ]; then
   if [ "$target" = windows ]; then
     echo "HARBOUR_SRC is not set (the Windows Harbour is built from a Harbour source tarball)"
-  else
-    echo "no hbmk2 on PATH and HARBOUR_SRC is not set"
+    exit 3
   fi
+  kept="$(cd "$(dirname "$0")/../.." && pwd)/build/harbour/hbmk2.path"
+  if [ -f "$kept" ]; then
+    hbmk2=$(cat "$kept")
+    if [ -x "$hbmk2" ]; then
+      echo "$hbmk2"
+      exit 0
+    fi
+    echo "no hbmk2 on PATH, HARBOUR_SRC is not set, and the hbmk2 make harbour used ($hbmk2) is gone"
+    exit 3
+  fi
+  echo "no hbmk2 on PATH and HARBOUR_SRC is not set"
   exit 3
 fi
 if [ ! -f "$HARBOUR_SRC" ]; then
@@ -87,10 +99,22 @@ if [ ! -f "$dir/built" ]; then
   [ "$target" = windows ] && what="the Windows Harbour"
   echo "building $what from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
   start=$(date +%s)
+  # The tarball's one top folder becomes harbour-core, whatever it is called (a tarball of
+  # the repository from its host is named after the commit).
+  if ! (cd "$dir" && mkdir src && tar -xf "$HARBOUR_SRC" -C src) >"$log" 2>&1; then
+    echo "HARBOUR_SRC names $HARBOUR_SRC, which tar cannot unpack:" >&2
+    tail -n 5 "$log" >&2
+    exit 1
+  fi
+  top=$(ls "$dir/src")
+  if [ "$(echo "$top" | wc -l)" -ne 1 ] || [ ! -f "$dir/src/$top/Makefile" ]; then
+    echo "HARBOUR_SRC names $HARBOUR_SRC, which holds no Harbour source (one folder with its Makefile)" >&2
+    exit 1
+  fi
+  mv "$dir/src/$top" "$dir/harbour-core" && rmdir "$dir/src"
   [ -z "$host_bin" ] || flags="$flags HB_HOST_BIN=$host_bin"
-  if ! (cd "$dir" && tar -xJf "$HARBOUR_SRC" &&
-    # shellcheck disable=SC2086
-    cd harbour-core && nice make -j"$jobs" $flags) >"$log" 2>&1; then
+  # shellcheck disable=SC2086
+  if ! (cd "$dir/harbour-core" && nice make -j"$jobs" $flags) >>"$log" 2>&1; then
     echo "the build of $what failed; the end of its log ($log):" >&2
     tail -n 20 "$log" >&2
     exit 1

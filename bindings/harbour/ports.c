@@ -14,6 +14,7 @@
 #include "hbapi.h"
 #include "hbapierr.h"
 #include "hbapiitm.h"
+#include "hbinit.h"
 #include "xbnative_hb.h"
 
 enum { ERROR_SIZE = 512 };
@@ -40,13 +41,25 @@ static void set_path(int com, const char* device) {
     path[com - 1] = device && *device ? strdup(device) : NULL;
 }
 
-/* A speed from text: 0 when it is not a positive whole number. */
+enum { MOST_BAUD = 4000000 };
+
+static int is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/* A speed from text: digits, with blanks on either side or neither; 0 when it is not a whole
+   number from 1 to MOST_BAUD. */
 static unsigned parse_baud(const char* text) {
-    char* end = NULL;
-    errno = 0;
-    const unsigned long n = strtoul(text, &end, 10);
-    if (!*text || *end || errno || text[0] == '-' || n == 0 || n > 4000000) return 0;
-    return (unsigned)n;
+    while (is_blank(*text)) ++text;
+    unsigned long n = 0;
+    const char* digit = text;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        n = n * 10 + (unsigned long)(*digit - '0');
+        if (n > MOST_BAUD) return 0;
+    }
+    if (digit == text) return 0;
+    while (is_blank(*digit)) ++digit;
+    return *digit || n == 0 ? 0 : (unsigned)n;
 }
 
 static void read_environment(void) {
@@ -156,13 +169,9 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     pthread_mutex_unlock(&lock);
 }
 
-static const PortBackend ports = {NULL,
-                                  ports_in,
-                                  ports_out,
-                                  ports_clock,
-                                  ports_sleep,
-                                  PORT_PAUSE_DEFAULT,
-                                  PORT_WAIT_LIMIT_DEFAULT};
+/* The two times are the defaults: pause and wait_limit are left null. */
+static const PortBackend ports = {sizeof(PortBackend), NULL,        ports_in, ports_out,
+                                  ports_clock,         ports_sleep, NULL,     NULL};
 
 const PortBackend* xbn_hb_ports(void) {
     return &ports;
@@ -170,9 +179,10 @@ const PortBackend* xbn_hb_ports(void) {
 
 /* ---- Errors: the runtime's own, so the application's error handler sees them ---- */
 
+/* The sub-code is the code itself, which the runtime's default handler shows: "XBN/21". */
 static void raise_error(HB_ERRCODE code, const char* description, const char* operation) {
     PHB_ITEM error =
-        hb_errRT_New(ES_ERROR, "XBN", code, 0, description, operation, 0, EF_CANDEFAULT);
+        hb_errRT_New(ES_ERROR, "XBN", code, code, description, operation, 0, EF_CANDEFAULT);
     hb_errLaunch(error);
     hb_itemRelease(error);
 }
@@ -197,21 +207,32 @@ static int com_param(const char* operation) {
 
 /* XBN_PORT( nCom, cDevice [, nBaud] ): COM nCom is the device from now on (raw, 8N1 at nBaud,
    9600 or XBN_BAUD by default); an empty or missing device makes it simulated again. .T. when
-   the port is as asked; .F. after the error when the device cannot be opened. */
+   the port is as asked; .F. after the error when the device cannot be opened. A speed that is
+   no whole number from 1 to MOST_BAUD (NaN among them), or a device name with a NUL byte in
+   it, is an argument error. */
 HB_FUNC(XBN_PORT) {
     const int com = com_param("XBN_PORT");
     if (!com) return;
+    const double speed = HB_ISNUM(3) ? hb_parnd(3) : 0;
     if (!(HB_ISCHAR(2) || HB_ISNIL(2)) || !(HB_ISNUM(3) || HB_ISNIL(3)) ||
-        (HB_ISNUM(3) && (hb_parnd(3) < 1 || hb_parnd(3) > 4000000))) {
-        hb_errRT_BASE(EG_ARG, 3012, "takes a port number, a device and an optional speed",
+        (HB_ISNUM(3) && !(speed >= 1 && speed <= MOST_BAUD && speed == (double)(long)speed))) {
+        hb_errRT_BASE(EG_ARG, 3012,
+                      "takes a port number, a device and an optional speed (a whole number "
+                      "from 1 to 4000000)",
                       "XBN_PORT", HB_ERR_ARGS_BASEPARAMS);
+        return;
+    }
+    if (HB_ISCHAR(2) && strlen(hb_parc(2)) != (size_t)hb_parclen(2)) {
+        char why[ERROR_SIZE];
+        snprintf(why, sizeof why, "the device name holds a NUL byte after '%.200s'", hb_parc(2));
+        hb_errRT_BASE(EG_ARG, 3012, why, "XBN_PORT", HB_ERR_ARGS_BASEPARAMS);
         return;
     }
     char error[ERROR_SIZE] = "";
     pthread_mutex_lock(&lock);
     read_environment();
     set_path(com, hb_parc(2));
-    baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : default_baud;
+    baud[com - 1] = HB_ISNUM(3) ? (unsigned)speed : default_baud;
     rebuild(com, error);
     pthread_mutex_unlock(&lock);
     /* One error a call: the environment's, if any, comes with the next one. */
@@ -233,3 +254,20 @@ HB_FUNC(SIM_SENT) {
     pthread_mutex_unlock(&lock);
     hb_retclen_buffer(bytes, size);
 }
+
+/* XBN_PORT and SIM_SENT in the VM's symbol table, as the routines are, so that a macro call or
+   hb_ExecFromArray finds them in a program that never names them: this file is linked into
+   every program that calls a routine. */
+#define XBN_HB_SYMBOL(name) {#name, {HB_FS_PUBLIC | HB_FS_LOCAL}, {HB_FUNCNAME(name)}, NULL},
+HB_INIT_SYMBOLS_BEGIN(xbn_hb_port_symbols)
+XBN_HB_SYMBOL(XBN_PORT)
+XBN_HB_SYMBOL(SIM_SENT)
+HB_INIT_SYMBOLS_END(xbn_hb_port_symbols)
+#undef XBN_HB_SYMBOL
+
+#if defined(HB_PRAGMA_STARTUP)
+#pragma startup xbn_hb_port_symbols
+#elif defined(HB_DATASEG_STARTUP)
+#define HB_DATASEG_BODY HB_DATASEG_FUNC(xbn_hb_port_symbols)
+#include "hbiniseg.h"
+#endif

@@ -39,43 +39,37 @@ static int hb_host_param_type(void* self, int n) {
     return bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
 }
 
-static int is_param(int n, int bits) {
-    return (hb_host_param_type(NULL, n) & bits) != 0;
-}
-
+/* The library asks each read below only of a parameter of its type, and store_int only of an
+   element within the array, so each does the one plain thing. */
 static const char* hb_host_param_string(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_CHARACTER) ? hb_parc(n) : NULL;
+    return hb_parc(n);
 }
 
 static size_t hb_host_param_string_size(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_CHARACTER) ? (size_t)hb_parclen(n) : 0;
+    return (size_t)hb_parclen(n);
 }
 
 /* As a double, whatever the VM holds (integers too): the library converts it itself, so a
    number gives the same integer here as on every other host. */
 static double hb_host_param_number(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_NUMERIC) ? hb_parnd(n) : 0.0;
+    return hb_parnd(n);
 }
 
 static int hb_host_param_logical(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_LOGICAL) ? hb_parl(n) : 0;
+    return hb_parl(n);
 }
 
 static int hb_host_param_array_length(void* self, int n) {
     (void)self;
-    const int bits = hb_host_param_type(NULL, n);
-    if (bits & HOST_ARRAY) return (int)hb_parinfa(n, 0);
-    return bits & ~HOST_BYREF;
+    return (int)hb_parinfa(n, 0);
 }
 
-/* hb_storvni also writes into a scalar passed by reference: only an array takes the value. */
 static void hb_host_store_int(void* self, int value, int n, int i) {
     (void)self;
-    if (!is_param(n, HOST_ARRAY) || i < 1 || (HB_SIZE)i > hb_parinfa(n, 0)) return;
     hb_storvni(value, n, (HB_SIZE)i);
 }
 
@@ -239,6 +233,7 @@ static void hb_host_standard_colour(void* self, unsigned char pair[8]) {
 }
 
 const HostRuntime xbn_hb_host = {
+    sizeof(HostRuntime),
     NULL,
     hb_host_param_count,
     hb_host_param_type,
@@ -263,24 +258,28 @@ const HostRuntime xbn_hb_host = {
 /* ---- The routines ---- */
 
 /* One call of a routine on the VM's current thread: the bindings are per thread, so threads
-   of a multi-threaded VM call routines side by side. */
-static void call_routine(HostRoutine routine, const char* name) {
-    const HostRuntime* host_before = host_bind(&xbn_hb_host);
-    MouseDriver* mouse_before = mouse_driver_bind(xbn_hb_mouse());
-    const PortBackend* ports_before = port_bind(xbn_hb_ports());
+   of a multi-threaded VM call routines side by side. A mouse routine (ADM_*) has the GT's
+   mouse read before it and written after it, outside the routine's lock. */
+static void call_routine(HostRoutine routine, const char* name, int mouse) {
+    if (mouse) xbn_hb_mouse_before();
+    const RoutineContext context = {sizeof context, &xbn_hb_host, xbn_hb_mouse(), xbn_hb_ports()};
+    RoutineContext before = {sizeof before, NULL, NULL, NULL};
+    routine_bind(&context, &before);
     routine();
-    port_bind(ports_before);
-    mouse_driver_bind(mouse_before);
-    host_bind(host_before);
+    routine_bind(&before, NULL);
+    if (mouse) xbn_hb_mouse_after();
     xbn_hb_ports_report(name);
 }
 
-#define XBN_HB_FUNC(name)          \
-    HB_FUNC(name) {                \
-        call_routine(name, #name); \
+#define XBN_IS_MOUSE(name) \
+    (#name[0] == 'A' && #name[1] == 'D' && #name[2] == 'M' && #name[3] == '_')
+#define XBN_HB_FUNC(name)                              \
+    HB_FUNC(name) {                                    \
+        call_routine(name, #name, XBN_IS_MOUSE(name)); \
     }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
+#undef XBN_IS_MOUSE
 
 /* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds
    every one once the application calls any. */

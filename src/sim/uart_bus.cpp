@@ -22,6 +22,13 @@ uint32_t byte_time_ms(unsigned baud) {
     return (byte_time(baud) + 999) / 1000;
 }
 
+std::string Uart::sent() const {
+    if (!full_) return std::string(kept_, next_);
+    std::string bytes(kept_ + next_, kSentKept - next_);
+    bytes.append(kept_, next_);
+    return bytes;
+}
+
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
     if (reg != kLineStatus) return registers_[reg % kUartRegisters];
     const bool empty = now >= busy_until_ && !busy_unseen_;
@@ -31,7 +38,7 @@ uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
 
 void SimulatedUart::write(unsigned reg, uint8_t byte, uint64_t now) {
     if (reg == kTransmitterHolding) {
-        sent_.push_back(char(byte));
+        record(byte);
         // A byte written while one is still on the line follows it.
         busy_until_ = (busy_until_ > now ? busy_until_ : now) + byte_time_;
         busy_unseen_ = true;
@@ -45,6 +52,7 @@ PortBus::PortBus(Timing timing, unsigned baud)
     : timing_(timing),
       com1_(std::make_unique<SimulatedUart>(baud)),
       com2_(std::make_unique<SimulatedUart>(baud)) {
+    backend_.size = sizeof backend_;
     backend_.self = this;
     backend_.in = [](void* self, uint16_t a) { return static_cast<PortBus*>(self)->in(a); };
     backend_.out = [](void* self, uint16_t a, uint8_t b) {
@@ -52,8 +60,8 @@ PortBus::PortBus(Timing timing, unsigned baud)
     };
     backend_.clock = [](void* self) { return static_cast<PortBus*>(self)->clock(); };
     backend_.sleep = [](void* self, uint32_t us) { static_cast<PortBus*>(self)->sleep(us); };
-    backend_.pause = PORT_PAUSE_DEFAULT;
-    backend_.wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+    backend_.pause = [](void* self) { return static_cast<PortBus*>(self)->pause(); };
+    backend_.wait_limit = [](void* self) { return static_cast<PortBus*>(self)->wait_limit(); };
 }
 
 void PortBus::attach(int com, std::unique_ptr<Uart> uart) {

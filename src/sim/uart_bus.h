@@ -3,8 +3,10 @@
 #pragma once
 
 #include <xbnative/port_io.h>
+#include <xbnative/sim.h>
 #include <xbnative/uart.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,11 +36,22 @@ class Uart {
     virtual ~Uart() = default;
     virtual uint8_t read(unsigned reg, uint64_t now) = 0;
     virtual void write(unsigned reg, uint8_t byte, uint64_t now) = 0;
-    // Every byte the transmitter has taken, in order.
-    const std::string& sent() const { return sent_; }
+    // The last kSentKept bytes the transmitter has taken, in order.
+    std::string sent() const;
+    size_t sent_size() const { return full_ ? kSentKept : next_; }
 
   protected:
-    std::string sent_;
+    // A byte the transmitter took: the record keeps the last kSentKept.
+    void record(uint8_t byte) {
+        kept_[next_] = char(byte);
+        if (++next_ == kSentKept) next_ = 0, full_ = true;
+    }
+
+  private:
+    static constexpr size_t kSentKept = UART_SENT_KEPT;
+    char kept_[kSentKept];
+    size_t next_ = 0;    // where the next byte goes
+    bool full_ = false;  // the record has wrapped: the oldest byte is at next_
 };
 
 // A simulated 8250. The holding register records what is sent; the line status shows the
@@ -73,8 +86,14 @@ class PortBus {
     Uart& uart(int com) { return com == 1 ? *com1_ : *com2_; }
     const Uart& uart(int com) const { return com == 1 ? *com1_ : *com2_; }
 
-    // For port_bind; its pause and wait_limit may be changed.
-    PortBackend& backend() { return backend_; }
+    // For port_bind.
+    const PortBackend& backend() const { return backend_; }
+    // The back-end's two times, in microseconds: the pause after each byte sent to the
+    // display, and how long the wait for a transmitter may last. Safe while a routine runs.
+    void set_pause(uint32_t microseconds) { pause_ = microseconds; }
+    void set_wait_limit(uint32_t microseconds) { wait_limit_ = microseconds; }
+    uint32_t pause() const { return pause_; }
+    uint32_t wait_limit() const { return wait_limit_; }
 
     // Sees every byte written to an I/O address (the device trace).
     std::function<void(uint16_t address, uint8_t byte)> on_out;
@@ -90,6 +109,7 @@ class PortBus {
     uint64_t now_ = 0;  // the simulated clock
     std::unique_ptr<Uart> com1_, com2_;
     PortBackend backend_{};
+    std::atomic<uint32_t> pause_{PORT_PAUSE_DEFAULT}, wait_limit_{PORT_WAIT_LIMIT_DEFAULT};
 };
 
 // Binds a back-end for a scope and restores the one before.

@@ -22,7 +22,7 @@ if [ "$status" -eq 3 ] && [ ! -x "$build/harbour/hbmk2" ]; then
   exit 0
 fi
 mkdir -p "$out"
-if ! sh "$root/bindings/harbour/build.sh" windows >"$out/binding.log" 2>&1; then
+if ! sh "$root/bindings/harbour/build.sh" windows "make test-windows" >"$out/binding.log" 2>&1; then
   echo "harbour-windows: building the binding failed:" >&2
   tail -n 30 "$out/binding.log" >&2
   exit 1

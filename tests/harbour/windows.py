@@ -8,13 +8,15 @@ built in PROGRAM_DIR). Prints one line a case, "harbour-windows: NAME ok" or "..
 with the reasons indented under it."""
 import os
 import pty
-import shutil
 import select
 import subprocess
 import sys
 import termios
 import time
 import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "x11"))
+import xsession  # noqa: E402
 
 xbn, programs = sys.argv[1:3]
 quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
@@ -150,51 +152,27 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-class Xvfb:
-    """An X server of its own, on the first free display number, for the console windows."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-nolisten", "tcp",
-                                         "-screen", "0", "1024x768x24"], pass_fds=[write],
-                                        **quiet)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.display = ":" + f.readline().strip()
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait()
-
-
 class ConsoleWindow:
     """A Windows program in a Wine console window of 25 x 80 cells, driven by xdotool like a
     person at it. Its screen is read from the file screen_watch.prg writes."""
 
     def __init__(self, x, program, *args, env=None):
-        self.env = dict(env or os.environ, DISPLAY=x.display)
+        self.x = x
+        env = dict(env or x.env, DISPLAY=x.display)
         self.screen_file = os.path.join(programs, program + ".screen")
         for f in (self.screen_file, self.screen_file + ".new"):
             if os.path.exists(f):
                 os.remove(f)
-        self.env["XBN_SCREEN"] = windows_path(self.screen_file)
-        self.title = program + ".exe"
-        self.process = subprocess.Popen(["wine", "wineconsole", self.title, *args],
-                                        env=self.env, cwd=programs, **quiet)
-        self.window = None
-        if eventually(self.find_window):
-            geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
-            size = dict(line.split("=") for line in geometry.split())
-            self.cell = (int(size["WIDTH"]) // 80, int(size["HEIGHT"]) // 25)
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], capture_output=True, text=True,
-                              env=self.env).stdout
-
-    def find_window(self):
-        found = self.xdotool("search", "--name", self.title).split()
-        self.window = found[0] if found else None
-        return self.window is not None
+        env["XBN_SCREEN"] = windows_path(self.screen_file)
+        self.process = x.start(["wine", "wineconsole", program + ".exe", *args], env=env,
+                               cwd=programs)
+        try:
+            self.window = x.find_window(program + r"\.exe$")
+        except xsession.TimedOut:
+            self.window = None
+            return
+        _, _, width, height = x.window_geometry(self.window)
+        self.cell = (width // 80, height // 25)
 
     def screen(self):
         try:
@@ -215,19 +193,19 @@ class ConsoleWindow:
         return eventually(lambda: text not in self.screen(), seconds)
 
     def keys(self, *names):
-        self.xdotool("windowfocus", "--sync", self.window)
-        for name in names:
-            self.xdotool("key", name)
+        # The focus without moving the pointer (a held button stays where it was pressed).
+        self.x.xdotool("windowfocus", "--sync", self.window)
+        self.x.xdotool("key", "--delay", 30, *names)
 
     def point(self, row, col):
         w, h = self.cell
-        self.xdotool("mousemove", "--window", self.window, col * w + w // 2, row * h + h // 2)
+        self.x.move_to(self.window, col * w + w // 2, row * h + h // 2)
 
     def press(self, button=1):
-        self.xdotool("mousedown", button)
+        self.x.xdotool("mousedown", button)
 
     def release(self, button=1):
-        self.xdotool("mouseup", button)
+        self.x.xdotool("mouseup", button)
 
     def ended(self, seconds=20):
         try:
@@ -394,7 +372,8 @@ def mouse_test(x):
 
 
 # The X server first: Wine's desktop, started with the server, takes its display then.
-x = Xvfb() if shutil.which("Xvfb") and shutil.which("xdotool") else None
+absent = xsession.missing(("Xvfb", "xdotool"))
+x = None if absent else xsession.XSession(width=1024, height=768)
 if x:
     os.environ["DISPLAY"] = x.display
 com1, com2 = Port(), Port()
@@ -403,14 +382,14 @@ try:
     display_tests(com1, com2)
     terminal_test()
     if not x:
-        report("the console window", ["Xvfb and xdotool are not installed"])
+        report("the console window", [f"not installed: {' '.join(absent)}"])
     else:
         console_settings()
         pos_test(x, com2)
         mouse_test(x)
 finally:
     if x:
-        x.stop()
+        x.close()
     for n in (1, 2):
         subprocess.run(["wine", "reg", "delete", r"HKLM\Software\Wine\Ports", "/v", f"COM{n}",
                         "/f"], **quiet)
