@@ -2,7 +2,9 @@
 // limit, and the tty serial port against a pseudo-terminal pair.
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
+#include <xbnative/sim.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -109,10 +112,10 @@ class StallingUart : public Uart {
   public:
     explicit StallingUart(size_t takes) : takes_(takes) {}
     uint8_t read(unsigned reg, uint64_t) override {
-        return reg == UART_LSR && sent_.size() < takes_ ? UART_LSR_THRE : 0;
+        return reg == UART_LSR && sent_size() < takes_ ? UART_LSR_THRE : 0;
     }
     void write(unsigned reg, uint8_t byte, uint64_t) override {
-        if (reg == UART_THR) sent_.push_back(char(byte));
+        if (reg == UART_THR) record(byte);
     }
 
   private:
@@ -253,7 +256,52 @@ TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
     EXPECT_TRUE(bus.uart(2).sent().empty());
 }
 
+// A port that sends all day keeps only the last UART_SENT_KEPT bytes, oldest first, through
+// the C interface as well; its memory stays what it was.
+TEST(SimulatedUart, KeepsTheLastBytesSent) {
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+    ASSERT_NE(bus, nullptr);
+    const PortBackend* ports = uart_bus_backend(bus);
+    std::string all;
+    for (size_t n : {size_t(1), size_t(UART_SENT_KEPT) - 1, size_t(1), size_t(1),
+                     size_t(UART_SENT_KEPT) * 3 + 5}) {
+        for (size_t i = 0; i < n; ++i) {
+            const char byte = char((all.size() * 7 + all.size() / 251) & 0xFF);
+            ports->out(ports->self, UART_COM2_BASE + UART_THR, uint8_t(byte));
+            all += byte;
+        }
+        const std::string want =
+            all.substr(all.size() - std::min(all.size(), size_t(UART_SENT_KEPT)));
+        std::string got(UART_SENT_KEPT + 1, '\0');
+        const size_t kept =
+            uart_bus_sent(bus, 2, reinterpret_cast<unsigned char*>(got.data()), got.size());
+        got.resize(std::min(kept, got.size()));
+        EXPECT_EQ(kept, want.size()) << all.size() << " bytes sent";
+        EXPECT_TRUE(got == want) << all.size() << " bytes sent";
+        EXPECT_EQ(uart_bus_sent(bus, 1, nullptr, 0), 0u);
+    }
+    uart_bus_destroy(bus);
+}
+
 #ifndef _WIN32
+// A folder of its own with a plain file and a file no one may open.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char name[] = "/tmp/xbn-serial-XXXXXX";
+        path = mkdtemp(name) ? name : "/tmp";
+        for (const char* file : {"/plain", "/locked"}) {
+            const int fd = ::open((path + file).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod((path + "/locked").c_str(), 0);
+    }
+    ~ScratchDir() {
+        for (const char* file : {"/plain", "/locked"}) ::unlink((path + file).c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
 // The tty serial port against a pseudo-terminal: the test reads the master, the UART drives
 // the slave, opened by its path as a serial port is.
 class Pty : public ::testing::Test {
@@ -366,6 +414,28 @@ TEST_F(Pty, HangUp) {
     EXPECT_EQ(uart->lost(), 8u);
     EXPECT_EQ(hex(uart->sent()), "FF FF 05 AF");
     EXPECT_EQ(uart->read(UART_LSR, 0), 0xFF);  // reads as nothing behind the address
+}
+
+// A device that cannot be the serial port says why, in words that match the cause.
+TEST(SerialPort, TheReasonMatchesTheCause) {
+    const ScratchDir dir;
+    struct Case {
+        std::string path, why;
+    } cases[] = {
+        {"/nonexistent/ttyS9", "cannot open /nonexistent/ttyS9: no such file"},
+        {dir.path + "/none", "cannot open " + dir.path + "/none: no such file"},
+        {dir.path, "cannot open " + dir.path + ": it is a directory"},
+        {dir.path + "/plain", dir.path + "/plain: not a terminal, so no serial port"},
+        {"/dev/null", "/dev/null: not a terminal, so no serial port"},
+        {dir.path + "/locked", "cannot open " + dir.path + "/locked: no permission to open it"},
+    };
+    for (const Case& c : cases) {
+        // Nothing is locked to the superuser: that row needs an ordinary user.
+        if (c.path.ends_with("/locked") && geteuid() == 0) continue;
+        std::string error;
+        EXPECT_EQ(open_serial_port(c.path, 9600, error), -1) << c.path;
+        EXPECT_EQ(error, c.why);
+    }
 }
 
 TEST_F(Pty, ShellMapsComToTheDevice) {

@@ -105,7 +105,8 @@ static void* alloc_or_end(size_t size) {
     void* block = hb_xalloc((HB_SIZE)size);
     if (!block) {
         char bytes[32];
-        snprintf(bytes, sizeof bytes, "%zu", size);
+        /* HB_PFS: the runtime's own size format, as its mingw build has no %zu */
+        snprintf(bytes, sizeof bytes, "%" HB_PFS "u", (HB_SIZE)size);
         hb_errInternal(HOST_ERROR_MEMORY, "Memory exhausted: a routine asked for %s bytes", bytes,
                        NULL);
     }

@@ -112,6 +112,10 @@ void host_free(void* block);
    screen are neither read nor written, and an inverted rectangle touches nothing. */
 void host_screen_save(int top, int left, int bottom, int right, void* buffer);
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer);
+/* The screen's rows and columns, each from 0 (no screen) to HOST_SCREEN_MOST, so that a
+   routine's 16-bit coordinates reach every cell and no sum of them overflows. A runtime's
+   screen_size should give sizes in that range; one outside it is taken as the nearer end. */
+enum { HOST_SCREEN_MOST = 32767 };
 void host_screen_size(int* rows, int* cols);
 
 /* The current colour as a ColourPair of 8 bytes: the foreground ColourRecord (red, green,

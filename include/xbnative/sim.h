@@ -60,8 +60,11 @@ const PortBackend* uart_bus_backend(const UartBus* bus);
    first): the pause after each byte sent to the display and how long the wait for a
    transmitter may last. May be called while routines use the bus on other threads. */
 void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit);
-/* The bytes the transmitter of COM com (1 or 2) has taken, in order: copies at most capacity
-   of them into buffer (which may be null when capacity is 0) and returns how many there are. */
+/* The last bytes the transmitter of COM com (1 or 2) has taken, in order: each port keeps the
+   last UART_SENT_KEPT of them (older ones are dropped, so a port that sends all day holds no
+   more). Copies at most capacity of them into buffer (which may be null when capacity is 0)
+   and returns how many are kept. */
+enum { UART_SENT_KEPT = 4096 };
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity);
 
 #ifdef __cplusplus

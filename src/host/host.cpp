@@ -164,8 +164,11 @@ void host_screen_restore(int top, int left, int bottom, int right, const void* b
 void host_screen_size(int* rows, int* cols) {
     int r = 0, c = 0;
     if (XBN_OP(screen_size)) bound->screen_size(bound->self, &r, &c);
-    if (rows) *rows = r;
-    if (cols) *cols = c;
+    const auto within = [](int n) {
+        return n < 0 ? 0 : n > HOST_SCREEN_MOST ? HOST_SCREEN_MOST : n;
+    };
+    if (rows) *rows = within(r);
+    if (cols) *cols = within(c);
 }
 
 void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {

@@ -21,6 +21,13 @@ uint32_t byte_time_ms(unsigned baud) {
     return (byte_time(baud) + 999) / 1000;
 }
 
+std::string Uart::sent() const {
+    if (!full_) return std::string(kept_, next_);
+    std::string bytes(kept_ + next_, kSentKept - next_);
+    bytes.append(kept_, next_);
+    return bytes;
+}
+
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
     if (reg != UART_LSR) return registers_[reg % UART_REGISTERS];
     const bool empty = now >= busy_until_ && !busy_unseen_;
@@ -30,7 +37,7 @@ uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
 
 void SimulatedUart::write(unsigned reg, uint8_t byte, uint64_t now) {
     if (reg == UART_THR) {
-        sent_.push_back(char(byte));
+        record(byte);
         // A byte written while one is still on the line follows it.
         busy_until_ = (busy_until_ > now ? busy_until_ : now) + byte_time_;
         busy_unseen_ = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <xbnative/port_io.h>
+#include <xbnative/sim.h>
 #include <xbnative/uart.h>
 
 #include <atomic>
@@ -24,11 +25,22 @@ class Uart {
     virtual ~Uart() = default;
     virtual uint8_t read(unsigned reg, uint64_t now) = 0;
     virtual void write(unsigned reg, uint8_t byte, uint64_t now) = 0;
-    // Every byte the transmitter has taken, in order.
-    const std::string& sent() const { return sent_; }
+    // The last kSentKept bytes the transmitter has taken, in order.
+    std::string sent() const;
+    size_t sent_size() const { return full_ ? kSentKept : next_; }
 
   protected:
-    std::string sent_;
+    // A byte the transmitter took: the record keeps the last kSentKept.
+    void record(uint8_t byte) {
+        kept_[next_] = char(byte);
+        if (++next_ == kSentKept) next_ = 0, full_ = true;
+    }
+
+  private:
+    static constexpr size_t kSentKept = UART_SENT_KEPT;
+    char kept_[kSentKept];
+    size_t next_ = 0;    // where the next byte goes
+    bool full_ = false;  // the record has wrapped: the oldest byte is at next_
 };
 
 // A simulated 8250. The holding register records what is sent; the line status shows the

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "interp.h"
 #include "shell.h"
 
 namespace xbn::shell {
@@ -63,6 +64,8 @@ bool scan_match(const Value& element, const Value& wanted) {
             return element.date == wanted.date;
         case Value::Kind::Array:
             return element.array == wanted.array;
+        case Value::Kind::Block:
+            return element.block == wanted.block;
     }
     return false;
 }
@@ -81,7 +84,7 @@ void add(Tables& t) {
     // STRTRAN(text, search [, replace [, first [, count]]]): the occurrences from the first-th
     // on, count of them (all when missing or negative), replaced; a first or a count of 0
     // gives "", a negative first changes nothing, as the runtime does.
-    t.builtin("STRTRAN", [](Session&, std::vector<Arg>& a) {
+    t.builtin("STRTRAN", [](Session& session, std::vector<Arg>& a) {
         arity(a, 2, 5, "STRTRAN");
         const std::string& text = string_arg(a, 0, "STRTRAN");
         const std::string& search = string_arg(a, 1, "STRTRAN");
@@ -105,39 +108,51 @@ void add(Tables& t) {
                 out += search;
             }
             if (out.size() > kLongestText) fail("STRTRAN", "the result would be too long");
+            session.check_text_size(out.size());
             at = hit + search.size();
         }
+        session.check_text_size(out.size(), text.size() - at);
         out.append(text, at, std::string::npos);
         return Value::character(std::move(out));
     });
 
-    t.builtin("AADD", [](Session&, std::vector<Arg>& a) {
+    t.builtin("AADD", [](Session& session, std::vector<Arg>& a) {
         arity(a, 2, 2, "AADD");
         ArrayRef array = array_arg(a, 0, "AADD");
         if (array->size() >= kMostElements) fail("AADD", "the array would be too large");
+        session.check_array_size(array->size() + 1);
         array->push_back(a[1].get());
         return a[1].get();
     });
     // ASIZE(array, n): shortened, or grown with NILs; the same array back.
-    t.builtin("ASIZE", [](Session&, std::vector<Arg>& a) {
+    t.builtin("ASIZE", [](Session& session, std::vector<Arg>& a) {
         arity(a, 2, 2, "ASIZE");
         ArrayRef array = array_arg(a, 0, "ASIZE");
         const double n = whole_arg(a, 1, "ASIZE", 0);
         if (n > double(kMostElements)) fail("ASIZE", "the array would be too large");
+        if (n > 0) session.check_array_size(size_t(n));
         array->resize(n < 0 ? 0 : size_t(n));
         return a[0].get();
     });
     // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.
-    t.builtin("ASCAN", [](Session&, std::vector<Arg>& a) {
+    // With a block for the value, the first element for which the block gives .T.
+    t.builtin("ASCAN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 2, 4, "ASCAN");
         ArrayRef array = array_arg(a, 0, "ASCAN");
         const Value wanted = a[1].get();
+        const bool by_block = wanted.kind == Value::Kind::Block;
         double start = whole_arg(a, 2, "ASCAN", 1);
         if (start == 0) start = 1;
         const double count = whole_arg(a, 3, "ASCAN", double(array->size()));
         if (start < 0) return Value::numeric(0);
         for (double i = start, n = 0; i <= double(array->size()) && n < count; ++i, ++n)
-            if (scan_match((*array)[size_t(i) - 1], wanted)) return Value::numeric(i);
+            if (size_t(i) > array->size())
+                break;  // a block may shorten the array
+            else if (by_block ? truthy(s.interpreter().eval_block(
+                                           wanted, {(*array)[size_t(i) - 1], Value::numeric(i)}),
+                                       "the ASCAN block")
+                              : scan_match((*array)[size_t(i) - 1], wanted))
+                return Value::numeric(i);
         return Value::numeric(0);
     });
 
@@ -158,6 +173,8 @@ void add(Tables& t) {
                 return Value::boolean(v.date == 0);
             case Value::Kind::Array:
                 return Value::boolean(v.array->empty());
+            case Value::Kind::Block:
+                break;
         }
         return Value::boolean(false);
     });

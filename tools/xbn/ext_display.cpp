@@ -60,12 +60,17 @@ void add(Tables& t) {
               [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
     t.option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
               [](Session& s, const std::string& v) -> std::string {
-                  long long n = 0;
-                  if (!parse_count(v, 1, UINT_MAX, n, false) ||
-                      !serial_speed_supported(unsigned(n)))
-                      return "--baud: " + v + " is not a speed the serial port offers (" +
+                  // Digits, with blanks on either side or neither, as XBN_BAUD for Harbour.
+                  const size_t first = v.find_first_not_of(" \t");
+                  const size_t last = v.find_last_not_of(" \t");
+                  const std::string digits =
+                      first == std::string::npos ? "" : v.substr(first, last - first + 1);
+                  if (digits.empty() || digits.size() > 9 ||
+                      digits.find_first_not_of("0123456789") != std::string::npos ||
+                      !serial_speed_supported(unsigned(std::stoul(digits))))
+                      return "--baud: '" + v + "' is not a speed the serial port offers (" +
                              serial_speeds() + ")";
-                  s.display.baud = unsigned(n);
+                  s.display.baud = unsigned(std::stoul(digits));
                   return "";
               }});
     t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"
@@ -29,7 +30,7 @@ struct Rect {
 };
 
 std::string screen_name(const Screen& screen) {
-    return std::to_string(screen.rows()) + "x" + std::to_string(screen.cols()) + " screen";
+    return std::to_string(screen.cols()) + " x " + std::to_string(screen.rows()) + " screen";
 }
 
 // Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
@@ -145,6 +146,7 @@ void add(Tables& t) {
     t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 0, 4, "SAVESCREEN");
         const Rect r = screen_rect(s, a, "SAVESCREEN");
+        s.check_text_size(r.bytes());
         std::string cells(r.bytes(), '\0');
         s.host.screen().save(r.top, r.left, r.bottom, r.right,
                              reinterpret_cast<uint8_t*>(cells.data()));
@@ -173,9 +175,78 @@ void add(Tables& t) {
         s.host.cursor_col = col;
         return Value::nil();
     });
+    // SCROLL([top], [left], [bottom], [right], [rows], [cols]): the rectangle's cells move up
+    // by rows (down when negative) and left by cols (right when negative); cells with nothing
+    // to come from are blanks in the current colour. Without rows and cols it is cleared.
+    // A rectangle off the screen or upside down does nothing.
+    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 6, "SCROLL");
+        Screen& screen = s.host.screen();
+        int top = coordinate(a, 0, "SCROLL", 0), left = coordinate(a, 1, "SCROLL", 0);
+        int bottom = coordinate(a, 2, "SCROLL", screen.rows() - 1);
+        int right = coordinate(a, 3, "SCROLL", screen.cols() - 1);
+        const int rows = coordinate(a, 4, "SCROLL", 0), cols = coordinate(a, 5, "SCROLL", 0);
+        if (bottom < top || right < left || !screen.clip(top, left, bottom, right))
+            return Value::nil();
+        std::vector<uint8_t> before(Rect{top, left, bottom, right}.bytes());
+        screen.save(top, left, bottom, right, before.data());
+        const int width = right - left + 1;
+        for (int r = top; r <= bottom; ++r) {
+            for (int c = left; c <= right; ++c) {
+                const int from_r = r + rows, from_c = c + cols;
+                uint8_t* cell = screen.cell(r, c);
+                if ((rows == 0 && cols == 0) || from_r < top || from_r > bottom || from_c < left ||
+                    from_c > right) {
+                    cell[0] = ' ';
+                    cell[1] = s.host.colour_attribute;
+                } else {
+                    const uint8_t* from =
+                        &before[(size_t(from_r - top) * size_t(width) + size_t(from_c - left)) * 2];
+                    cell[0] = from[0];
+                    cell[1] = from[1];
+                }
+            }
+        }
+        return Value::nil();
+    });
+    // SETCURSOR([shape]): the cursor's shape, 0 none (hidden) to 4; gives the one before. As
+    // the runtime does, a number outside 0 to 4 is the normal shape, and anything but a number
+    // changes nothing.
+    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCURSOR");
+        const int before = s.cursor.shape;
+        if (has_arg(a, 0) && a[0].get().kind == Value::Kind::Numeric) {
+            const double shape = std::trunc(number_arg(a, 0, "SETCURSOR"));
+            s.cursor.shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
+        }
+        return Value::numeric(before);
+    });
     t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));
+        return Value::nil();
+    });
+
+    // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
+    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "DEVPOS");
+        const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
+        s.host.cursor_row = row;
+        s.host.cursor_col = col;
+        return Value::nil();
+    });
+    // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
+    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "DEVOUT");
+        const Value& v = a[0].get();
+        const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
+        const uint8_t before = s.host.colour_attribute;
+        if (has_arg(a, 1)) {
+            const int attribute = setting_attribute(string_arg(a, 1, "DEVOUT"));
+            if (attribute >= 0) s.host.colour_attribute = uint8_t(attribute);
+        }
+        screen_write(s, text);
+        s.host.colour_attribute = before;
         return Value::nil();
     });
 

@@ -39,6 +39,7 @@ struct TtyMode;
 // The command line's own settings, applied once the options are all read.
 struct RunSettings {
     int rows = 25, cols = 80;
+    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
 };
 
 // INKEY without a terminal: the waits in a row that found no key.
@@ -78,6 +79,12 @@ struct NumberSettings {
 struct ScreenOptions {
     bool show = false;
     enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+};
+
+// SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
+// ones; a terminal shows any but 0 as its own cursor.
+struct CursorSetting {
+    int shape = 1;
 };
 
 // Terminal mode: asked for with --tty, then in place while the script runs.
@@ -131,7 +138,10 @@ class Session {
     // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
     size_t memory_limit() const { return host.memory().limit; }
     void check_text_size(size_t a, size_t b = 0) const;
+    void check_array_size(size_t elements) const;
     void check_queue_size(size_t more) const;
+    // Every value a built-in gives passes here too, whatever the built-in checked itself.
+    void check_value(const Value& v) const;
     // Ends the call with the error that what would pass --memory.
     [[noreturn]] void too_large(const std::string& what) const;
     std::function<int(int timeout_ms)> key_source;
@@ -144,6 +154,7 @@ class Session {
     DisplayState display;
     MouseState mouse;
     ScreenOptions screen_options;
+    CursorSetting cursor;
     TtyState tty;
 
     Interpreter& interpreter() { return *interp_; }
@@ -172,6 +183,9 @@ struct OptionSpec {
 struct Tables {
     // Names of built-ins are upper case. A routine of the table wins over a built-in.
     void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
+    // A built-in that takes from lo to hi arguments: a call with more or fewer is an error
+    // that names it, before fn runs.
+    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn);
     void option(OptionSpec spec) { options.push_back(std::move(spec)); }
     std::map<std::string, BuiltinFn, std::less<>> builtins;
     std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
@@ -192,7 +206,7 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
-    kMouseModule, kScreenModule, kTtyModule, kNumberModule;
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();

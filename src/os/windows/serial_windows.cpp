@@ -158,7 +158,7 @@ void ComUart::write(unsigned reg, uint8_t byte, uint64_t) {
             break;
         }
         if (n == 1) {
-            sent_.push_back(char(byte));
+            record(byte);
             return;
         }
         // Nothing taken within the write timeout: the port is full.

@@ -24,18 +24,33 @@ struct Saved {
     int out = -1;
     termios settings{};
     volatile sig_atomic_t active = 0;
+    volatile sig_atomic_t new_line = 1;  // the cursor is not at the start of a line
 };
 Saved saved;
 
-// Mouse off (button events, SGR), colours reset, normal screen, cursor shown.
-constexpr char kLeave[] = "\x1b[?1006l\x1b[?1002l\x1b[0m\x1b[?1049l\x1b[?25h";
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?1002h\x1b[?1006h\x1b[0m\x1b[2J";
+// The screen is drawn on the terminal's own screen, not the alternate one, so that it stays
+// there when the program ends, as the runtime leaves it. Entering: cursor hidden, mouse
+// reports while a button is held in SGR form (1006; urxvt's 1015 where that is all there is),
+// Alt as Esc before the key (1036, 1039; the terminal's own setting kept, XTSAVE), screen
+// cleared. Leaving: mouse off, the Alt setting back, colours reset, cursor shown; then the
+// shell's prompt goes to the start of the line below the cursor, or of the cursor's own line
+// when it stands at its start.
+constexpr char kLeave[] =
+    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1036r\x1b[?1039r\x1b[0m\x1b[?25h";
+
+void write_leave() {
+    ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
+    if (saved.new_line) ignored = ::write(saved.out, "\r\n", 2);
+    (void)ignored;
+}
+constexpr char kEnter[] =
+    "\x1b[?25l\x1b[?1002h\x1b[?1015h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[?1039s\x1b[?1039h"
+    "\x1b[0m\x1b[2J";
 
 void restore_now() {
     if (!saved.active) return;
     saved.active = 0;
-    ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
-    (void)ignored;
+    write_leave();
     tcsetattr(saved.fd, TCSAFLUSH, &saved.settings);
 }
 
@@ -110,8 +125,7 @@ void on_stop(int sig) {
     const int e = errno;
     if (saved.active) {
         job.given_back = 1;
-        ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
-        (void)ignored;
+        write_leave();
         tcsetattr(saved.fd, TCSADRAIN, &saved.settings);
     }
     struct sigaction dfl {
@@ -291,6 +305,10 @@ void PosixTerminal::leave() {
     unwatch_job_control();
     unhook(kSignals, previous);
     unhook(kCrashSignals, crash_previous);
+}
+
+void PosixTerminal::cursor_at_line_start(bool yes) {
+    saved.new_line = yes ? 0 : 1;
 }
 
 bool PosixTerminal::take_redraw() {
