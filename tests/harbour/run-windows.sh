@@ -126,8 +126,8 @@ PROCEDURE Main(cHow)
     KIJELZO(77, 1)
     OutStd("done" + Chr(10))
   RECOVER USING oError
-    OutStd("error " + oError:subSystem + "/" + hb_ntos(oError:genCode) + " " + ;
-           oError:operation + ": " + oError:description + Chr(10))
+    OutStd("error " + oError:subSystem + "/" + hb_ntos(oError:subCode) + " (" + ;
+           hb_ntos(oError:genCode) + ") " + oError:operation + ": " + oError:description + Chr(10))
   END SEQUENCE
 RETURN
 EOF
