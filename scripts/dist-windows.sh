@@ -23,7 +23,7 @@ elif [ "$status" -ne 0 ]; then
   exit 1
 fi
 
-rm -rf "$build/dist" "$build/$name.zip"
+rm -rf "$build/dist" "$build"/xbnative-*-windows-x86_64.zip
 mkdir -p "$dist/examples/embed"
 cmake --install "$build" --prefix "$dist" >/dev/null
 cp "$root"/examples/*.prg "$dist/examples/"

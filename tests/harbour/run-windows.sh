@@ -84,10 +84,13 @@ fi
 # ---- What only the Harbour host has ----
 if build host -gtnul "$src/host.prg"; then
   XBN_COM1=/nonexistent/xbn-com1 run ./host.exe >host.actual
-  if cmp -s host.actual "$src/host.out"; then
+  # The one reason Windows words its own way: a file that is no serial port.
+  sed 's|/dev/null: not a terminal, so no serial port|/dev/null: cannot set it up: not a serial port|' \
+    "$src/host.out" >host.expected
+  if cmp -s host.actual host.expected; then
     pass "host cases"
   else
-    fail "host cases" "$(diff "$src/host.out" host.actual | head -n 20)"
+    fail "host cases" "$(diff host.expected host.actual | head -n 20)"
   fi
 fi
 
@@ -123,8 +126,8 @@ PROCEDURE Main(cHow)
     KIJELZO(77, 1)
     OutStd("done" + Chr(10))
   RECOVER USING oError
-    OutStd("error " + oError:subSystem + "/" + hb_ntos(oError:genCode) + " " + ;
-           oError:operation + ": " + oError:description + Chr(10))
+    OutStd("error " + oError:subSystem + "/" + hb_ntos(oError:subCode) + " (" + ;
+           hb_ntos(oError:genCode) + ") " + oError:operation + ": " + oError:description + Chr(10))
   END SEQUENCE
 RETURN
 EOF

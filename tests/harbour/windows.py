@@ -124,16 +124,17 @@ def display_tests(com1, com2):
             faults.append(f"the port's speed is {speed[0].speed()}, not {speed[1]}")
         report(f"KIJELZO on {name} (frames, speed)", faults)
 
-    # A port with no device behind it: the open error, and nothing sent anywhere.
+    # A port with no device behind it: the open error (XBN/21, the open error's general code
+    # 21 too), and nothing sent anywhere.
     for name, how, env, want in (
             ('XBN_PORT(2, "COM7")', "missing", None,
-             "error XBN/21 XBN_PORT: COM2: cannot open COM7"),
+             "error XBN/21 (21) XBN_PORT: COM2: cannot open COM7: no such device\n"),
             ("XBN_COM2=COM7", "env", dict(os.environ, XBN_COM2="COM7"),
-             "error XBN/21 KIJELZO: XBN_COM2: cannot open COM7")):
+             "error XBN/21 (21) KIJELZO: XBN_COM2: cannot open COM7: no such device\n")):
         faults = []
         code, out = run_with_ports([com1, com2], ["display.exe", how], env)
-        if not out.startswith(want):
-            faults.append(f"printed {out!r}, not {want!r}...")
+        if out != want:
+            faults.append(f"printed {out!r}, not {want!r}")
         if com1.take() or com2.take():
             faults.append("a port received bytes")
         report(f"a port that cannot be opened ({name})", faults)
