@@ -28,6 +28,12 @@ static unsigned baud[2];
 /* XBN_BAUD: the speed of the simulated ports, and of the mapped ones unless XBN_PORT says */
 static unsigned default_baud = UART_DEFAULT_BAUD;
 static UartBus* bus;
+static int simulated_time; /* the bus keeps time of its own: each pause moves it on */
+/* On a bus of simulated time, the part of the bus's time that the thread's own accesses and
+   pauses took: what its waits for the transmitter are measured on. The bus's time also moves
+   with every other thread's pauses, so a thread only held up by the scheduler would otherwise
+   find its wait of a second long over and drop its frame. */
+static _Thread_local uint64_t own_time;
 static char pending[ERROR_SIZE]; /* the environment's mapping that failed, until raised */
 
 static void set_path(int com, const char* device) {
@@ -80,6 +86,7 @@ static void read_environment(void) {
 static void rebuild(int asked, char* error) {
     if (bus) uart_bus_destroy(bus);
     const int timing = path[0] || path[1] ? UART_BUS_SYSTEM_TIME : UART_BUS_SIMULATED_TIME;
+    simulated_time = timing == UART_BUS_SIMULATED_TIME;
     bus = uart_bus_create(timing, default_baud);
     for (int com = 1; com <= 2; ++com) {
         if (!path[com - 1]) continue;
@@ -105,11 +112,26 @@ static const PortBackend* bus_backend(void) {
 
 /* ---- The back-end the routines are bound to: each access on the current bus ---- */
 
+/* The bus's time that the calling thread's own access took (the lock held), added up in its
+   own_time. */
+static uint64_t time_before(const PortBackend* b) {
+    return simulated_time ? b->clock(b->self) : 0;
+}
+
+static void time_after(const PortBackend* b, uint64_t before) {
+    if (simulated_time) own_time += b->clock(b->self) - before;
+}
+
 static uint8_t ports_in(void* self, uint16_t address) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    const uint8_t byte = b ? b->in(b->self, address) : 0xFF;
+    uint8_t byte = 0xFF;
+    if (b) {
+        const uint64_t before = time_before(b);
+        byte = b->in(b->self, address);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
     return byte;
 }
@@ -118,7 +140,11 @@ static void ports_out(void* self, uint16_t address, uint8_t byte) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    if (b) b->out(b->self, address, byte);
+    if (b) {
+        const uint64_t before = time_before(b);
+        b->out(b->self, address, byte);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
 }
 
@@ -126,7 +152,7 @@ static uint64_t ports_clock(void* self) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    const uint64_t now = b ? b->clock(b->self) : 0;
+    const uint64_t now = !b ? 0 : simulated_time ? own_time : b->clock(b->self);
     pthread_mutex_unlock(&lock);
     return now;
 }
@@ -135,17 +161,17 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    if (b) b->sleep(b->self, microseconds);
+    if (b) {
+        const uint64_t before = time_before(b);
+        b->sleep(b->self, microseconds);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
 }
 
-static const PortBackend ports = {NULL,
-                                  ports_in,
-                                  ports_out,
-                                  ports_clock,
-                                  ports_sleep,
-                                  PORT_PAUSE_DEFAULT,
-                                  PORT_WAIT_LIMIT_DEFAULT};
+/* The two times are the defaults: pause and wait_limit are left null. */
+static const PortBackend ports = {sizeof(PortBackend), NULL,        ports_in, ports_out,
+                                  ports_clock,         ports_sleep, NULL,     NULL};
 
 const PortBackend* xbn_hb_ports(void) {
     return &ports;

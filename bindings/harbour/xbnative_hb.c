@@ -40,24 +40,16 @@ static int hb_host_param_type(void* self, int n) {
     return bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
 }
 
-static int is_param(int n, int bits) {
-    return (hb_host_param_type(NULL, n) & bits) != 0;
-}
-
-/* The parameter's item when it has one of the types of mask, by reference too: one look-up,
-   its type read once. */
-static PHB_ITEM param_of(int n, long mask) {
-    return n >= 1 ? hb_param(n, mask) : NULL;
-}
-
-/* The character parameter read last in this call, so that reading its bytes and its length
-   looks it up once (the routines read both). Reset by each call. */
+/* The library asks each read below only of a parameter of its type, and store_int only of an
+   element within the array, so each does the one plain thing. The character parameter read
+   last in this call is kept, so that reading its bytes and then its length looks it up once
+   (the routines read both); reset by each call. */
 static _Thread_local int string_n;
 static _Thread_local PHB_ITEM string_item;
 
 static PHB_ITEM string_param(int n) {
     if (n != string_n || !string_n) {
-        string_item = param_of(n, HB_IT_STRING);
+        string_item = hb_param(n, HB_IT_STRING);
         string_n = n;
     }
     return string_item;
@@ -79,27 +71,21 @@ static size_t hb_host_param_string_size(void* self, int n) {
    number gives the same integer here as on every other host. */
 static double hb_host_param_number(void* self, int n) {
     (void)self;
-    const PHB_ITEM item = param_of(n, HB_IT_NUMERIC);
-    return item ? hb_itemGetND(item) : 0.0;
+    return hb_parnd(n);
 }
 
 static int hb_host_param_logical(void* self, int n) {
     (void)self;
-    const PHB_ITEM item = param_of(n, HB_IT_LOGICAL);
-    return item ? hb_itemGetL(item) : 0;
+    return hb_parl(n);
 }
 
 static int hb_host_param_array_length(void* self, int n) {
     (void)self;
-    const int bits = hb_host_param_type(NULL, n);
-    if (bits & HOST_ARRAY) return (int)hb_parinfa(n, 0);
-    return bits & ~HOST_BYREF;
+    return (int)hb_parinfa(n, 0);
 }
 
-/* hb_storvni also writes into a scalar passed by reference: only an array takes the value. */
 static void hb_host_store_int(void* self, int value, int n, int i) {
     (void)self;
-    if (!is_param(n, HOST_ARRAY) || i < 1 || (HB_SIZE)i > hb_parinfa(n, 0)) return;
     hb_storvni(value, n, (HB_SIZE)i);
 }
 
@@ -151,7 +137,8 @@ static void* alloc_or_end(size_t size) {
     void* block = hb_xalloc((HB_SIZE)size);
     if (!block) {
         char bytes[32];
-        snprintf(bytes, sizeof bytes, "%zu", size);
+        /* HB_PFS: the runtime's own size format, as its mingw build has no %zu */
+        snprintf(bytes, sizeof bytes, "%" HB_PFS "u", (HB_SIZE)size);
         hb_errInternal(HOST_ERROR_MEMORY, "Memory exhausted: a routine asked for %s bytes", bytes,
                        NULL);
     }
@@ -309,6 +296,7 @@ static void hb_host_standard_colour(void* self, unsigned char pair[8]) {
 }
 
 const HostRuntime xbn_hb_host = {
+    sizeof(HostRuntime),
     NULL,
     hb_host_param_count,
     hb_host_param_type,
@@ -343,13 +331,12 @@ static void call_routine(HostRoutine routine, const char* name, int mouse) {
     newest = adopted = NULL;
     string_n = 0;
     if (mouse) xbn_hb_mouse_before();
-    const HostRuntime* host_before = host_bind(&xbn_hb_host);
-    MouseDriver* mouse_before = mouse ? mouse_driver_bind(xbn_hb_mouse()) : NULL;
-    const PortBackend* ports_before = ports ? port_bind(xbn_hb_ports()) : NULL;
+    const RoutineContext context = {sizeof context, &xbn_hb_host, mouse ? xbn_hb_mouse() : NULL,
+                                    ports ? xbn_hb_ports() : NULL};
+    RoutineContext before = {sizeof before, NULL, NULL, NULL};
+    routine_bind(&context, &before);
     routine();
-    if (ports) port_bind(ports_before);
-    if (mouse) mouse_driver_bind(mouse_before);
-    host_bind(host_before);
+    routine_bind(&before, NULL);
     if (mouse) xbn_hb_mouse_after();
     if (ports) xbn_hb_ports_report(name);
 }

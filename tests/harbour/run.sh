@@ -96,6 +96,13 @@ if build t -gtnul t.prg; then
   [ "$got" = "2 b" ] && pass "COUNTSTR and PARSESTR by name" || fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b'"
 fi
 
+# ---- The binding built against an installed prefix alone ----
+if got=$(sh "$root/tests/embed_install.sh" "$root/build" harbour "$hbmk2" 2>&1); then
+  pass "the binding and a program against an installed prefix alone"
+else
+  fail "the binding and a program against an installed prefix alone" "$got"
+fi
+
 # ---- The differential test: the same cases through the binding and through the shell ----
 differ() {
   label=$1 xbn_opts=$2
@@ -289,6 +296,12 @@ mouse_session() {
   send "$e !!"
   report
   send "$e#!!"
+  report
+  # A click whose press and release both come before the next call: ADM_STATUS sees the press
+  # once, so ADM_BUTTON after it and the next call see none.
+  send "$e $(printf '\047')*$e#$(printf '\047')*"
+  report
+  report
   send q
   tmux -L "$sock" kill-server
 }
@@ -297,13 +310,17 @@ if [ -n "$sanitized" ]; then
 elif command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
   mouse_session
   # A left press at row 7, column 4; its release; a right press far outside the limits; a
-  # left press at 0, 0: each position held within rows 2 to 10, columns 3 to 20.
+  # left press at 0, 0 and its release; a quick click at row 9, column 6, seen once: each
+  # position held within rows 2 to 10, columns 3 to 20.
   expected="enable .T.
 status 0 0 5 6 row 5 column 6 button 0
 status 1 1 7 4 row 7 column 4 button 1
 status 0 0 7 4 row 7 column 4 button 0
 status 2 2 10 20 row 10 column 20 button 2
-status 1 1 2 3 row 2 column 3 button 1"
+status 1 1 2 3 row 2 column 3 button 1
+status 0 0 2 3 row 2 column 3 button 0
+status 1 1 9 6 row 9 column 6 button 0
+status 0 0 9 6 row 9 column 6 button 0"
   got=$(cat mouse.txt 2>/dev/null)
   [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
     fail "the mouse routines on GTTRM's mouse" "got:" "$got"

@@ -108,7 +108,8 @@ int setting_attribute(std::string_view setting) {
     }
     if (!read) return -1;
     if (!background) fore = colour, colour = 0;
-    return fore | colour << 4 | (bright ? 0x08 : 0) | (blink ? 0x80 : 0);
+    return fore | colour << TEXT_ATTR_BACK_SHIFT | (bright ? TEXT_ATTR_INTENSITY : 0) |
+           (blink ? TEXT_ATTR_BLINK : 0);
 }
 
 void print_screen(Session& s) {
@@ -247,36 +248,6 @@ void add(Tables& t) {
         screen_write(s, text);
         s.host.colour_attribute = before;
         return Value::nil();
-    });
-    // SCROLL([top, left, bottom, right]): clears the rectangle in the current colour.
-    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 6, "SCROLL");
-        if ((has_arg(a, 4) && number_arg(a, 4, "SCROLL") != 0) ||
-            (has_arg(a, 5) && number_arg(a, 5, "SCROLL") != 0))
-            fail("SCROLL", "scrolling by rows or columns is not supported; it clears only");
-        Screen& screen = s.host.screen();
-        Rect r{coordinate(a, 0, "SCROLL", 0), coordinate(a, 1, "SCROLL", 0),
-               coordinate(a, 2, "SCROLL", screen.rows() - 1),
-               coordinate(a, 3, "SCROLL", screen.cols() - 1)};
-        if (r.bottom < r.top || r.right < r.left || !screen.clip(r.top, r.left, r.bottom, r.right))
-            return Value::nil();
-        for (int row = r.top; row <= r.bottom; ++row)
-            for (int col = r.left; col <= r.right; ++col) {
-                uint8_t* cell = screen.cell(row, col);
-                cell[0] = ' ';
-                cell[1] = s.host.colour_attribute;
-            }
-        return Value::nil();
-    });
-    // SETCURSOR([shape]): the shape before; 0 hides the cursor, 1 is the normal one.
-    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 1, "SETCURSOR");
-        const Value before = Value::numeric(s.screen_options.cursor);
-        if (has_arg(a, 0)) {
-            const double shape = number_arg(a, 0, "SETCURSOR");
-            if (shape >= 0 && shape <= 4) s.screen_options.cursor = int(shape);
-        }
-        return before;
     });
 
     t.option({"show", "", "print the screen when the script ends, one line per row", false,

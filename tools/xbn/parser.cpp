@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ast.h"
+#include "text/ascii.h"
 
 namespace xbn::shell {
 
@@ -35,7 +36,7 @@ Value literal_number(const Token& t) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 
@@ -447,11 +448,19 @@ class Parser {
         const std::string file = rest.substr(1, rest.size() - 2);
         if (depth >= kMaxIncludeDepth)
             fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
-        // A name is taken from the folder of the file that includes it.
+            // A name is taken from the folder of the file that includes it.
+#ifdef _WIN32
+        const char* const separators = "/\\";  // C:\dir\file.prg and C:/dir/file.prg alike
+        const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
+                                                (file.size() > 1 && file[1] == ':'));
+#else
+        const char* const separators = "/";
+        const bool absolute = !file.empty() && file[0] == '/';
+#endif
         std::string path = file;
         const std::string& from = *place_.source;
-        const size_t slash = from.find_last_of('/');
-        if (!file.empty() && file[0] != '/' && slash != std::string::npos)
+        const size_t slash = from.find_last_of(separators);
+        if (!file.empty() && !absolute && slash != std::string::npos)
             path = from.substr(0, slash + 1) + file;
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) fail("#include: cannot open " + file);

@@ -4,6 +4,7 @@
 
 #include <xbnative/host.h>
 
+#include "text/ascii.h"
 #include "text/scan_token.h"
 
 namespace xbn {
@@ -51,7 +52,7 @@ struct LetterTable {
 constexpr LetterTable make_letter_table() {
     LetterTable t{};
     for (unsigned b = 0; b < 256; ++b) {
-        const char c = char(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+        const char c = ascii_upper(char(b));
         for (const ColourLetter& l : kColourLetters) {
             if (l.letter != c) continue;
             t.of[b].colours |= uint8_t((l.red ? 1 : 0) | (l.green ? 2 : 0) | (l.blue ? 4 : 0));
@@ -107,14 +108,14 @@ uint8_t pair_attribute(const ColourPair& pair) {
     const ColourRecord& b = pair.background;
     const uint8_t flags = f.flags | b.flags;
     uint8_t a = 0;
-    if (f.blue) a |= kAttrForeBlue;
-    if (f.green) a |= kAttrForeGreen;
-    if (f.red) a |= kAttrForeRed;
-    if (flags & kColourIntensity) a |= kAttrIntensity;
-    if (b.blue) a |= kAttrBackBlue;
-    if (b.green) a |= kAttrBackGreen;
-    if (b.red) a |= kAttrBackRed;
-    if (flags & kColourBlink) a |= kAttrBlink;
+    if (f.blue) a |= TEXT_ATTR_FORE_BLUE;
+    if (f.green) a |= TEXT_ATTR_FORE_GREEN;
+    if (f.red) a |= TEXT_ATTR_FORE_RED;
+    if (flags & kColourIntensity) a |= TEXT_ATTR_INTENSITY;
+    if (b.blue) a |= TEXT_ATTR_BACK_BLUE;
+    if (b.green) a |= TEXT_ATTR_BACK_GREEN;
+    if (b.red) a |= TEXT_ATTR_BACK_RED;
+    if (flags & kColourBlink) a |= TEXT_ATTR_BLINK;
     return a;
 }
 
