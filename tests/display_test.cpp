@@ -112,10 +112,10 @@ class StallingUart : public Uart {
   public:
     explicit StallingUart(size_t takes) : takes_(takes) {}
     uint8_t read(unsigned reg, uint64_t) override {
-        return reg == kLineStatus && sent_size() < takes_ ? kTransmitterEmpty : 0;
+        return reg == UART_LSR && sent_size() < takes_ ? UART_LSR_THRE : 0;
     }
     void write(unsigned reg, uint8_t byte, uint64_t) override {
-        if (reg == kTransmitterHolding) record(byte);
+        if (reg == UART_THR) record(byte);
     }
 
   private:
@@ -198,14 +198,14 @@ TEST_F(Display, WaitsForTheHoldingRegisterAndPausesAfterEachByte) {
     bool seen_busy = true, last_empty = false;
     for (const Access& a : rec.log) {
         if (a.write) {
-            EXPECT_EQ(a.address, kCom1Base + kTransmitterHolding);
+            EXPECT_EQ(a.address, UART_COM1_BASE + UART_THR);
             EXPECT_TRUE(last_empty) << "written without the holding register empty";
             EXPECT_TRUE(seen_busy) << "the wait after write " << writes << " never saw it busy";
             ++writes;
             seen_busy = false;
         } else {
-            EXPECT_EQ(a.address, kCom1Base + kLineStatus);
-            last_empty = a.byte & kTransmitterEmpty;
+            EXPECT_EQ(a.address, UART_COM1_BASE + UART_LSR);
+            last_empty = a.byte & UART_LSR_THRE;
             if (!last_empty) seen_busy = true;
         }
     }
@@ -236,13 +236,13 @@ TEST_F(Display, TimeLimitDropsTheRestOfTheFrame) {
 
 TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
     SimulatedUart uart(9600);  // 1042 microseconds a byte
-    auto empty = [&](uint64_t t) { return bool(uart.read(kLineStatus, t) & kTransmitterEmpty); };
+    auto empty = [&](uint64_t t) { return bool(uart.read(UART_LSR, t) & UART_LSR_THRE); };
     EXPECT_TRUE(empty(0));
-    uart.write(kTransmitterHolding, 0x41, 100);
+    uart.write(UART_THR, 0x41, 100);
     EXPECT_FALSE(empty(100));
     EXPECT_FALSE(empty(1141));
     EXPECT_TRUE(empty(1142));
-    uart.write(kTransmitterHolding, 0x0A, 5000);
+    uart.write(UART_THR, 0x0A, 5000);
     EXPECT_FALSE(empty(90000));  // long gone, but the first read after a write shows it busy
     EXPECT_TRUE(empty(90001));
     EXPECT_EQ(uart.sent(), "A\n");
@@ -267,7 +267,7 @@ TEST(SimulatedUart, KeepsTheLastBytesSent) {
                      size_t(UART_SENT_KEPT) * 3 + 5}) {
         for (size_t i = 0; i < n; ++i) {
             const char byte = char((all.size() * 7 + all.size() / 251) & 0xFF);
-            ports->out(ports->self, kCom2Base + kTransmitterHolding, uint8_t(byte));
+            ports->out(ports->self, UART_COM2_BASE + UART_THR, uint8_t(byte));
             all += byte;
         }
         const std::string want =
@@ -413,7 +413,7 @@ TEST_F(Pty, HangUp) {
     EXPECT_TRUE(uart->gone());
     EXPECT_EQ(uart->lost(), 8u);
     EXPECT_EQ(hex(uart->sent()), "FF FF 05 AF");
-    EXPECT_EQ(uart->read(kLineStatus, 0), 0xFF);  // reads as nothing behind the address
+    EXPECT_EQ(uart->read(UART_LSR, 0), 0xFF);  // reads as nothing behind the address
 }
 
 // A device that cannot be the serial port says why, in words that match the cause.

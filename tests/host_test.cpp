@@ -71,6 +71,35 @@ TEST_F(HostTest, ParametersTypesAndStores) {
     EXPECT_EQ(arr.array->size(), 3u);
 }
 
+// The array-length read of every kind of parameter, by value and by reference: an array's
+// element count, any other parameter's type bits without the by-reference bit.
+static void array_length_routine() {
+    host_return_long(host_param_array_length(1));
+}
+
+TEST_F(HostTest, ArrayLengthOfEveryKind) {
+    const struct {
+        Value value;
+        int length;
+    } cases[] = {
+        {NIL(), 0},
+        {S("abc"), HOST_CHARACTER},
+        {N(5), HOST_NUMERIC},
+        {L(true), HOST_LOGICAL},
+        {Value::day(738000), HOST_DATE},
+        {A({}), 0},
+        {A({N(1), N(2)}), 2},
+    };
+    for (const auto& c : cases) {
+        Value variable = c.value;
+        for (bool by_reference : {false, true}) {
+            std::vector<Arg> args = {by_reference ? Arg{Value::nil(), &variable} : Arg{c.value}};
+            CallResult r = host.call(array_length_routine, args);
+            EXPECT_EQ(r.value.number, c.length) << c.value.type_bits() << " " << by_reference;
+        }
+    }
+}
+
 static void leaky_routine() {
     host_alloc(10);
 }

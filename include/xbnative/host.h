@@ -29,6 +29,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <xbnative/attribute.h>
 #include <xbnative/version.h>
 
 #ifdef __cplusplus
@@ -78,7 +79,10 @@ void host_store_int(int value, int n, int i);
 
 /* The library's conversion of numbers to the integers the routines read: the fraction is cut
    toward zero, then the value wraps as two's complement to the width (65536 gives 0, 32768
-   gives -32768, 2^63 + 2048 gives 2048 as a 16-bit value). NaN and the infinities give 0. */
+   gives -32768, 2^63 + 2048 gives 2048 as a 16-bit value). NaN and the infinities give 0.
+   KIJELZO is the exception: it reads its amount and port whole from host_param_number, so a
+   NaN or infinite amount blanks the display (where 0 would show 0) and a NaN or infinite port
+   sends nothing (where 0 would send to COM2). */
 int16_t host_to_int16(double d);
 int32_t host_to_int32(double d);
 

@@ -175,10 +175,12 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
     const auto on = [attribute](unsigned bit) -> unsigned char {
         return attribute & bit ? 255 : 0;
     };
-    pair[0] = on(0x04), pair[1] = on(0x02), pair[2] = on(0x01);  // foreground red, green, blue
-    pair[3] = (attribute & 0x08) ? HOST_COLOUR_INTENSITY : 0;
-    pair[4] = on(0x40), pair[5] = on(0x20), pair[6] = on(0x10);  // background red, green, blue
-    pair[7] = (attribute & 0x80) ? HOST_COLOUR_BLINK : 0;
+    pair[0] = on(TEXT_ATTR_FORE_RED), pair[1] = on(TEXT_ATTR_FORE_GREEN);
+    pair[2] = on(TEXT_ATTR_FORE_BLUE);
+    pair[3] = (attribute & TEXT_ATTR_INTENSITY) ? HOST_COLOUR_INTENSITY : 0;
+    pair[4] = on(TEXT_ATTR_BACK_RED), pair[5] = on(TEXT_ATTR_BACK_GREEN);
+    pair[6] = on(TEXT_ATTR_BACK_BLUE);
+    pair[7] = (attribute & TEXT_ATTR_BLINK) ? HOST_COLOUR_BLINK : 0;
 }
 
 void host_standard_colour(unsigned char pair[8]) {

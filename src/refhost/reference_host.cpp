@@ -2,6 +2,7 @@
 #include "reference_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -197,10 +198,12 @@ void Allocator::give_back(Block&& block) {
 }
 
 bool Allocator::guard_intact(Block& block) const {
-    const uint8_t* guard = block.bytes() + block.size;
-    bool intact = true;
-    for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && guard[i] == kGuardFill;
-    return intact;
+    static const auto kGuard = [] {
+        std::array<uint8_t, kGuardBytes> g;
+        g.fill(kGuardFill);
+        return g;
+    }();
+    return std::memcmp(block.bytes() + block.size, kGuard.data(), kGuardBytes) == 0;
 }
 
 void* Allocator::alloc(size_t size) {

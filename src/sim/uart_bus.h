@@ -14,17 +14,6 @@
 
 namespace xbn {
 
-// The register constants of xbnative/uart.h under the names the device model uses.
-constexpr uint16_t kCom1Base = UART_COM1_BASE;
-constexpr uint16_t kCom2Base = UART_COM2_BASE;
-constexpr unsigned kUartRegisters = UART_REGISTERS;
-constexpr unsigned kTransmitterHolding = UART_THR;
-constexpr unsigned kLineStatus = UART_LSR;
-constexpr uint8_t kTransmitterEmpty = UART_LSR_THRE;
-constexpr uint8_t kTransmitterIdle = UART_LSR_TEMT;
-constexpr unsigned kDefaultBaud = UART_DEFAULT_BAUD;
-constexpr uint8_t kNoDevice = PORT_NO_DEVICE;  // what an address with nothing behind it reads
-
 // Microseconds one character takes on the line at 8N1: a start bit, 8 data bits, a stop bit.
 uint32_t byte_time(unsigned baud);
 // The same in whole milliseconds, rounded up.
@@ -60,7 +49,7 @@ class Uart {
 // keep what is written to them and do nothing.
 class SimulatedUart : public Uart {
   public:
-    explicit SimulatedUart(unsigned baud = kDefaultBaud) : byte_time_(byte_time(baud)) {}
+    explicit SimulatedUart(unsigned baud = UART_DEFAULT_BAUD) : byte_time_(byte_time(baud)) {}
     uint8_t read(unsigned reg, uint64_t now) override;
     void write(unsigned reg, uint8_t byte, uint64_t now) override;
 
@@ -68,7 +57,7 @@ class SimulatedUart : public Uart {
     uint32_t byte_time_;
     uint64_t busy_until_ = 0;   // when the last byte has left the line
     bool busy_unseen_ = false;  // written to, and the busy state not read yet
-    uint8_t registers_[kUartRegisters] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
+    uint8_t registers_[UART_REGISTERS] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
 };
 
 // The I/O addresses of COM1 and COM2, with a clock and a sleep. With simulated timing the
@@ -77,7 +66,7 @@ class SimulatedUart : public Uart {
 class PortBus {
   public:
     enum class Timing { simulated, system };
-    explicit PortBus(Timing timing = Timing::simulated, unsigned baud = kDefaultBaud);
+    explicit PortBus(Timing timing = Timing::simulated, unsigned baud = UART_DEFAULT_BAUD);
     PortBus(const PortBus&) = delete;
     PortBus& operator=(const PortBus&) = delete;
 

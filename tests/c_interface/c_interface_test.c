@@ -1091,6 +1091,81 @@ static void test_older_tables(void) {
     }
 }
 
+/* ---- Rules of the contract that only another host shows ---- */
+
+static unsigned char current_pair[8];
+static void op_current_pair(void* self, unsigned char pair[8]) {
+    (void)self;
+    memcpy(pair, current_pair, 8);
+}
+
+static void test_contract_rules(void) {
+    /* A runtime may keep blink in the foreground record of its current colour (the reference
+       host keeps it in the background record): a specification's foreground part replaces that
+       record, blink included. White with blink on blue below, or 0x97 as the attribute
+       gives it. */
+    static const unsigned char blink_in_fore[8] = {255, 255, 255, HOST_COLOUR_BLINK, 0, 0, 255, 0};
+    static const struct {
+        int blink_in_fore;
+        const char* spec;
+        unsigned attribute;
+    } colours[] = {
+        {1, "W", 0x17}, {1, "", 0x97}, {1, "W/R", 0x47}, {1, "I", 0xF1},
+        {0, "W", 0x97}, {0, "", 0x97}, {0, "W/R", 0x47}, {0, "I", 0xF1},
+    };
+    /* KIJELZO reads its numbers whole, not through the library's conversion to 0: a NaN or
+       infinite amount blanks the display, a NaN or infinite port sends nowhere. */
+    static const unsigned char blank[4] = {0xFF, 0xFF, 0xFF, 0x55};
+    const struct {
+        double amount, port;
+        int com; /* where the frame goes; 0: nowhere */
+    } displays[] = {
+        {NAN, 2, 2}, {INFINITY, 2, 2}, {-INFINITY, 1, 1},
+        {5, NAN, 0}, {5, INFINITY, 0}, {5, -INFINITY, 0},
+    };
+    Runtime rt;
+    size_t c;
+    runtime_init(&rt, 1);
+    rt.ops.standard_colour = op_current_pair;
+    for (c = 0; c < sizeof colours / sizeof *colours; ++c) {
+        Value args[5];
+        unsigned char cell[2] = {0, 0};
+        args[0] = num(1), args[1] = num(2), args[2] = num(1), args[3] = num(2);
+        args[4] = str(colours[c].spec);
+        if (colours[c].blink_in_fore)
+            memcpy(current_pair, blink_in_fore, 8);
+        else
+            host_colour_from_attribute(0x97, current_pair);
+        CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", args), logic(1));
+        host_bind(&rt.ops);
+        host_screen_save(1, 2, 1, 2, cell);
+        host_bind(NULL);
+        if (!CHECK(cell[1] == colours[c].attribute))
+            fprintf(stderr, "    '%s' painted %02X, not %02X\n", colours[c].spec, cell[1],
+                    colours[c].attribute);
+    }
+    for (c = 0; c < sizeof displays / sizeof *displays; ++c) {
+        UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+        Value args[2];
+        unsigned char sent[8];
+        int com;
+        if (!CHECK(bus != NULL)) break;
+        args[0] = num(displays[c].amount), args[1] = num(displays[c].port);
+        port_bind(uart_bus_backend(bus));
+        CHECK_VALUE(CALL_WITH(&rt, "KIJELZO", args), nil());
+        port_bind(NULL);
+        for (com = 1; com <= 2; ++com) {
+            const size_t n = uart_bus_sent(bus, com, sent, sizeof sent);
+            if (com == displays[c].com)
+                CHECK_BYTES(sent, n, blank, 4);
+            else
+                CHECK_EQ(n, 0);
+        }
+        uart_bus_destroy(bus);
+    }
+    runtime_done(&rt);
+}
+
 int main(void) {
     test_routine_table();
     test_text_routines();
@@ -1107,6 +1182,7 @@ int main(void) {
     test_bindings_per_thread();
     test_type_gate();
     test_older_tables();
+    test_contract_rules();
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }

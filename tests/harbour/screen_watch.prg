@@ -42,7 +42,7 @@ STATIC PROCEDURE WriteScreen(cState)
   ELSEIF hb_MilliSeconds() - s_nDownSince >= 100
     cState += " held"
   ENDIF
-  cText := cState + " " + hb_ntos(MaxRow() + 1) + "x" + hb_ntos(MaxCol() + 1) + Chr(10) + ;
+  cText := cState + " " + hb_ntos(MaxCol() + 1) + "x" + hb_ntos(MaxRow() + 1) + Chr(10) + ;
            cText + cColours
   IF !(cText == s_cLast)
     s_cLast := cText

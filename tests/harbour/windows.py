@@ -155,7 +155,7 @@ def windows_path(path):
 
 
 class ConsoleWindow:
-    """A Windows program in a Wine console window of 25 x 80 cells (GTWIN), or in a window of
+    """A Windows program in a Wine console window of 80 x 25 cells (GTWIN), or in a window of
     its own (GTWVT: console=False), driven by xdotool like a person at it. Its screen is read
     from the file screen_watch.prg writes."""
 
@@ -222,7 +222,7 @@ class ConsoleWindow:
 
 
 def console_settings():
-    """Wine's console windows at 25 x 80 (its default buffer has 150 rows, which GTWIN takes
+    """Wine's console windows at 80 x 25 (its default buffer has 150 rows, which GTWIN takes
     as its screen), and a right click for the program, not for the console's menu."""
     for value, data in (("ScreenBufferSize", "0x00190050"), ("WindowSize", "0x00190050"),
                         ("MenuMask", "8")):
@@ -249,7 +249,7 @@ def pos_test(x, com2, program, where):
     if not step(w.window and w.wait_for("Esc close"), "the till did not come up"):
         w.ended(0)
         return report(name, faults)
-    step(w.screen().startswith("running 25x80"), "the screen is not 25 x 80")
+    step(w.screen().startswith("running 80x25"), "the screen is not 80 x 25")
     w.keys("Return")
     step(w.wait_for("Added Bread (white)"), "Enter added nothing")
     w.keys("Down", "Down", "Down", "Return", "Return")

@@ -30,9 +30,8 @@ std::string start(Session& s) {
     for (int com = 1; com <= 2; ++com) {
         if (d.path[com - 1].empty()) continue;
         std::string error;
-        std::unique_ptr<Uart> uart = open_serial_uart(d.path[com - 1], d.baud, error);
-        if (!uart) return "--com" + std::to_string(com) + ": " + error;
-        d.bus->attach(com, std::move(uart));
+        if (!attach_serial_port(*d.bus, com, d.path[com - 1], d.baud, error))
+            return "--com" + std::to_string(com) + ": " + error;
     }
     if (s.trace) {
         d.bus->on_out = [&s](uint16_t address, uint8_t byte) {

@@ -108,7 +108,8 @@ int setting_attribute(std::string_view setting) {
     }
     if (!read) return -1;
     if (!background) fore = colour, colour = 0;
-    return fore | colour << 4 | (bright ? 0x08 : 0) | (blink ? 0x80 : 0);
+    return fore | colour << TEXT_ATTR_BACK_SHIFT | (bright ? TEXT_ATTR_INTENSITY : 0) |
+           (blink ? TEXT_ATTR_BLINK : 0);
 }
 
 void print_screen(Session& s) {

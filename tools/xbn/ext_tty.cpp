@@ -102,7 +102,10 @@ void TtyMode::refresh(Session& s) {
     // output left it (on the last cell when that was past the end), shown unless SETCURSOR
     // hid it.
     const bool show = s.cursor.shape != 0;
-    if (!out.empty() && cursor_shown == 1) out.insert(0, "\x1b[?25l");
+    if (!out.empty() && cursor_shown != 0) {
+        terminal.show_cursor(false);
+        cursor_shown = 0;
+    }
     const int row = std::clamp(s.host.cursor_row, 0, screen.rows() - 1);
     const int col = std::clamp(s.host.cursor_col, 0, screen.cols() - 1);
     if (!out.empty() || row != cursor_row || col != cursor_col) {
@@ -111,9 +114,6 @@ void TtyMode::refresh(Session& s) {
         cursor_col = col;
         terminal.cursor_at_line_start(col == 0);
     }
-    if (show && (!out.empty() || cursor_shown != 1)) out += "\x1b[?25h";
-    if (!show && cursor_shown != 0) out += "\x1b[?25l";
-    cursor_shown = show ? 1 : 0;
     // Reports of every move while the mouse cursor is visible, so that it follows the pointer;
     // otherwise only while a button is held.
     const int mode = mouse_shown ? 1003 : 1002;
@@ -122,6 +122,10 @@ void TtyMode::refresh(Session& s) {
         mouse_mode = mode;
     }
     if (!out.empty()) terminal.write_all(out);
+    if (int(show) != cursor_shown) {
+        terminal.show_cursor(show);
+        cursor_shown = show;
+    }
 }
 
 int TtyMode::read_key(Session& s, int timeout_ms) {

@@ -870,8 +870,11 @@ Value Interpreter::eval_call(const Expr& e) {
             return call_routine(*static_cast<const RoutineEntry*>(e.target), args);
         case kFunction:
             return call_function(*static_cast<const Function*>(e.target), args);
-        default:
-            return (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+        default: {
+            Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            s_.check_value(v);  // --memory holds every value a built-in gives
+            return v;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "ast.h"
+#include "text/ascii.h"
 
 namespace xbn::shell {
 
@@ -35,7 +36,7 @@ Value literal_number(const Token& t) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 

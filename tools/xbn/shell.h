@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reference_host.h"
+#include "text/ascii.h"
 
 namespace xbn {
 class MouseSim;
@@ -223,9 +224,13 @@ bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
 // A whole-number argument, truncated and held within -limit..limit; missing when absent.
 double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
                  double limit = 1e9);
-// a-z as A-Z, every other byte as it is.
+// An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
+// it when units is true; false, out untouched, for anything else.
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out,
+                 bool units = true);
+// a-z as A-Z, every other byte as it is, whatever the locale.
 inline char upper_ascii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.

@@ -152,17 +152,17 @@ bool TtyUart::writable(int timeout_ms) {
 }
 
 uint8_t TtyUart::read(unsigned reg, uint64_t now) {
-    if (gone_) return kNoDevice;
-    if (reg != kLineStatus) return 0;  // nothing is received or reported
-    if (!writable(wait_ms_)) return gone_ ? kNoDevice : 0;
+    if (gone_) return PORT_NO_DEVICE;
+    if (reg != UART_LSR) return 0;  // nothing is received or reported
+    if (!writable(wait_ms_)) return gone_ ? PORT_NO_DEVICE : 0;
     int queued = 0;
     const bool queue_known = ::ioctl(fd_, TIOCOUTQ, &queued) == 0;
     const bool empty = !written_ || (queue_known && queued == 0) || now - last_write_ >= byte_time_;
-    return empty ? uint8_t(kTransmitterEmpty | kTransmitterIdle) : 0;
+    return empty ? uint8_t(UART_LSR_THRE | UART_LSR_TEMT) : 0;
 }
 
 void TtyUart::write(unsigned reg, uint8_t byte, uint64_t now) {
-    if (reg != kTransmitterHolding) return;  // the port's set-up is the host program's
+    if (reg != UART_THR) return;  // the port's set-up is the host program's
     for (int attempt = 0; !gone_ && attempt < 3; ++attempt) {
         const ssize_t n = ::write(fd_, &byte, 1);
         if (n == 1) {

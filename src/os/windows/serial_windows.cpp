@@ -145,19 +145,19 @@ bool ComUart::queue_empty() {
 }
 
 uint8_t ComUart::read(unsigned reg, uint64_t) {
-    if (gone_) return kNoDevice;
-    if (reg != kLineStatus) return 0;  // nothing is received or reported
+    if (gone_) return PORT_NO_DEVICE;
+    if (reg != UART_LSR) return 0;  // nothing is received or reported
     for (int waited = 0;; ++waited) {
         const bool empty = queue_empty();
-        if (gone_) return kNoDevice;
-        if (empty) return kTransmitterEmpty | kTransmitterIdle;
+        if (gone_) return PORT_NO_DEVICE;
+        if (empty) return UART_LSR_THRE | UART_LSR_TEMT;
         if (waited >= wait_ms_) return 0;
         Sleep(1);
     }
 }
 
 void ComUart::write(unsigned reg, uint8_t byte, uint64_t) {
-    if (reg != kTransmitterHolding) return;  // the port's set-up is the host program's
+    if (reg != UART_THR) return;  // the port's set-up is the host program's
     for (int attempt = 0; !gone_ && attempt < 3; ++attempt) {
         DWORD n = 0;
         if (!WriteFile(handle_, &byte, 1, &n, nullptr)) {

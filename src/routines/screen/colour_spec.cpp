@@ -4,6 +4,7 @@
 
 #include <xbnative/host.h>
 
+#include "text/ascii.h"
 #include "text/scan_token.h"
 
 namespace xbn {
@@ -40,7 +41,7 @@ void fill_with_current(ColourPair* pair) {
 void read_colour_letters(const char* part, ColourRecord* record) {
     *record = ColourRecord{0, 0, 0, 0};
     for (; *part; ++part) {
-        const char c = (*part >= 'a' && *part <= 'z') ? char(*part - 'a' + 'A') : *part;
+        const char c = ascii_upper(*part);
         for (const ColourLetter& l : kColourLetters) {
             if (l.letter != c) continue;
             if (l.red) record->red = kOn;
@@ -82,14 +83,14 @@ uint8_t pair_attribute(const ColourPair& pair) {
     const ColourRecord& b = pair.background;
     const uint8_t flags = f.flags | b.flags;
     uint8_t a = 0;
-    if (f.blue) a |= kAttrForeBlue;
-    if (f.green) a |= kAttrForeGreen;
-    if (f.red) a |= kAttrForeRed;
-    if (flags & kColourIntensity) a |= kAttrIntensity;
-    if (b.blue) a |= kAttrBackBlue;
-    if (b.green) a |= kAttrBackGreen;
-    if (b.red) a |= kAttrBackRed;
-    if (flags & kColourBlink) a |= kAttrBlink;
+    if (f.blue) a |= TEXT_ATTR_FORE_BLUE;
+    if (f.green) a |= TEXT_ATTR_FORE_GREEN;
+    if (f.red) a |= TEXT_ATTR_FORE_RED;
+    if (flags & kColourIntensity) a |= TEXT_ATTR_INTENSITY;
+    if (b.blue) a |= TEXT_ATTR_BACK_BLUE;
+    if (b.green) a |= TEXT_ATTR_BACK_GREEN;
+    if (b.red) a |= TEXT_ATTR_BACK_RED;
+    if (flags & kColourBlink) a |= TEXT_ATTR_BLINK;
     return a;
 }
 

@@ -93,7 +93,7 @@ size_t count_walk(const Byte* y, size_t size, const Byte* x, size_t m, size_t ad
     while (at <= last_start) {
         if (at >= tested_to) {
             const size_t from = at;
-            while (last_start - at >= 127 && ops.quiet(y + at)) at += 128;
+            while (at <= last_start && last_start - at >= 127 && ops.quiet(y + at)) at += 128;
             thick = at == from ? std::min<size_t>(2 * thick, 4096) : 128;
             tested_to = at + thick;
             if (at > last_start) break;

@@ -26,6 +26,8 @@ class PosixTerminal {
     // Where the cursor stands, for the way back: the prompt that comes after goes on a new
     // line unless the cursor is at the start of one.
     void cursor_at_line_start(bool yes);
+    // The text cursor shown or hidden.
+    void show_cursor(bool show) { write_all(show ? "\x1b[?25h" : "\x1b[?25l"); }
     // Waits up to timeout_ms (negative: for ever) for input; returns the bytes read, "" on
     // timeout. eof is set when the input has gone away. A change of the terminal's size and a
     // continue after a stop end the wait early, with "".

@@ -139,7 +139,14 @@ std::string console_input_bytes(const INPUT_RECORD* records, size_t n, int& butt
             if (!k.bKeyDown) continue;
             std::string one;
             const wchar_t c = k.uChar.UnicodeChar;
-            if (c != 0) {
+            if (c == 0x1B || (c == 0 && k.wVirtualKeyCode == VK_ESCAPE)) {
+                one = "\x1b[27u";  // the Esc key by its character: never the start of another
+            } else if (c != 0) {
+                // Alt with a key, as a terminal sends it: Esc before the key. (Right Alt with
+                // Ctrl is AltGr, which types a character of its own.)
+                const DWORD alt = k.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
+                const DWORD ctrl = k.dwControlKeyState & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
+                if (alt && !ctrl) one = "\x1b";
                 append_utf8(one, char32_t(c));
             } else if (const char* seq = key_sequence(k.wVirtualKeyCode)) {
                 one = seq;
@@ -278,6 +285,11 @@ std::string WindowsConsole::read_input(int timeout_ms, bool& eof) {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     const int top = GetConsoleScreenBufferInfo(out_, &info) ? info.srWindow.Top : 0;
     return console_input_bytes(records, n, buttons_, top);
+}
+
+void WindowsConsole::show_cursor(bool show) {
+    const CONSOLE_CURSOR_INFO info{saved.cursor.dwSize ? saved.cursor.dwSize : 1, show};
+    SetConsoleCursorInfo(out_, &info);
 }
 
 bool WindowsConsole::take_redraw() {

@@ -37,6 +37,8 @@ class WindowsConsole {
     // The console's own screen buffer goes away at the end: where the cursor stands does not
     // matter to the way back.
     void cursor_at_line_start(bool) {}
+    // The text cursor shown or hidden, through the console's own call.
+    void show_cursor(bool show);
     // Waits up to timeout_ms (negative: for ever) for input; returns it as a terminal's bytes,
     // "" on timeout. eof is set when the input has gone away.
     std::string read_input(int timeout_ms, bool& eof);
