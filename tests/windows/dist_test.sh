@@ -32,10 +32,10 @@ fi
 i=0
 while IFS= read -r command; do
   i=$((i + 1))
-  # Each command as a line of a batch file, so cmd reads it exactly as typed.
-  printf '@echo off\r\n%s\r\n' "$command" >"$dir/quick-start-$i.bat"
-  (cd "$dir" && wine cmd /c "quick-start-$i.bat" </dev/null) >"$work/out.$i" 2>&1
-  rm -f "$dir/quick-start-$i.bat"
+  # Each command as a line of a batch file beside the folder, so that cmd reads it exactly as
+  # typed and the folder holds only what the zip does.
+  printf '@echo off\r\n%s\r\n' "$command" >"$work/quick-start-$i.bat"
+  (cd "$dir" && wine cmd /c "..\\quick-start-$i.bat" </dev/null) >"$work/out.$i" 2>&1
   rc=$?
   out=$(sed 's/\r$//' "$work/out.$i")
   want=""
