@@ -1,10 +1,11 @@
 # The commands people type. CMake presets do the real work.
 FUZZ_SECONDS ?= 20
+SOAK_SECONDS ?= 300
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench fuzz fuzz-build install clean
+.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps windows test-windows dist-windows
+.PHONY: windows-deps windows test-windows dist-windows harbour-windows
 
 all: build
 
@@ -26,11 +27,14 @@ build: deps
 demo: build
 	@sh examples/run-demo.sh build/xbn
 
-# One line per suite; a failing suite shows its log (each build directory's make-test.log).
+# One line per suite, "NAME: N passed, N failed"; a failing suite shows its log (each build
+# directory's make-test.log). The summary names the suites skipped and why.
+SUITES = release asan tsan fuzz harbour
 test: test-deps fuzz-deps
-	@echo "make test: five suites (release, asan, tsan, fuzz, harbour); about 12 minutes on two cores"
-	@$(MAKE) -s --no-print-directory test-release test-asan test-tsan test-fuzz test-harbour
-	@echo "make test: all suites passed"
+	@echo "make test: $(words $(SUITES)) suites ($(SUITES)); about 12 minutes on two cores"
+	@sh scripts/summary.sh reset
+	@$(MAKE) -s --no-print-directory $(addprefix test-,$(SUITES)) || { sh scripts/summary.sh print $(SUITES); exit 1; }
+	@sh scripts/summary.sh print $(SUITES)
 
 test-release: test-deps
 	@sh scripts/suite.sh release release build $(JOBS)
@@ -52,12 +56,21 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
-# Five repetitions of every case, interleaved; the table of ratios at the end.
+# Each case timed beside its baseline in every round; the table of ratios with their aims, then
+# the Harbour rows (or the reason they are missing). BENCH_CPU=N pins the run to processor N (a
+# quiet one, on a shared machine).
 bench: build
-	@nice build/bench/xbn-bench --benchmark_repetitions=5 --benchmark_min_time=0.2
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice build/bench/xbn-bench
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice sh bench/harbour/run.sh
+
+# The till on the reference host for SOAK_SECONDS of scripted sales (make test runs a short
+# loop): fails when anything grows from one round to the next, and reports the resident size.
+soak: build
+	@nice build/tests/xbn-soak --seconds $(SOAK_SECONDS)
 
 # The Harbour binding: with hbmk2 on PATH, or built once from the tarball HARBOUR_SRC names
-# into a cache outside the clone (bindings/harbour/harbour.sh).
+# into a cache outside the clone, or the one an earlier make harbour used
+# (bindings/harbour/harbour.sh).
 harbour: build
 	@sh bindings/harbour/build.sh
 
@@ -69,8 +82,15 @@ test-harbour: test-deps
 demo-harbour: build
 	@sh bindings/harbour/demo.sh
 
+# With the Harbour binding when a Harbour is found (as make harbour finds one); without one it
+# says so and installs the rest.
 install: build
-	@cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)
+	@sh bindings/harbour/build.sh "make install" >build/harbour-install.log 2>&1; rc=$$?; \
+	if [ $$rc -eq 3 ]; then \
+	  echo "make install: leaving out the Harbour binding: $$(head -n 1 build/harbour-install.log | sed 's/^make install: //')"; \
+	  export XBN_INSTALL_HARBOUR=no; \
+	elif [ $$rc -ne 0 ]; then cat build/harbour-install.log >&2; exit $$rc; fi; \
+	cmake --install build $(if $(PREFIX),--prefix $(PREFIX),)
 
 # 64-bit Windows, cross-built with mingw-w64 into build-windows/; its tests run under Wine.
 WINDOWS_GTEST = build-windows/googletest/install/lib/cmake/GTest/GTestConfig.cmake
@@ -90,19 +110,20 @@ windows: windows-deps $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-test-windows: windows
+# The Harbour binding for Windows: a Windows Harbour cross-built from HARBOUR_SRC (cached beside
+# the native one), build-windows/harbour/xbnative.hbc and build-windows/harbour/hbmk2.
+harbour-windows: windows
+	@sh bindings/harbour/build.sh windows
+
+# The suite under Wine, the zip as its user unpacks it, then the Harbour tests for Windows.
+test-windows: dist-windows
 	@sh scripts/test-windows.sh build-windows $(JOBS)
 
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
-# pkg-config files, the README.
-WINDOWS_DIST = xbnative-$(shell sed -n 's/^project(xbnative VERSION \([0-9.]*\).*)/\1/p' CMakeLists.txt)-windows-x86_64
-
+# pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README
+# for Windows (scripts/dist-windows.sh).
 dist-windows: windows
-	@rm -rf build-windows/dist && mkdir -p build-windows/dist
-	@cmake --install build-windows --prefix build-windows/dist/$(WINDOWS_DIST) >/dev/null
-	@cp README.md build-windows/dist/$(WINDOWS_DIST)/
-	@cd build-windows/dist && zip -qr ../$(WINDOWS_DIST).zip $(WINDOWS_DIST)
-	@echo "build-windows/$(WINDOWS_DIST).zip"
+	@sh scripts/dist-windows.sh build-windows
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows

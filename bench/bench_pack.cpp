@@ -1,5 +1,6 @@
 // SCRCOMP and SCRDECOMP, and their kernels, against memcpy of the same bytes.
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "bench_support.h"
@@ -10,9 +11,70 @@ using namespace xbn::bench;
 
 namespace {
 
+using Bytes = std::vector<unsigned char>;
+
+// An application's entry screen, 80 x 25: a menu bar, a double frame on blue with labelled
+// fields, a table of invoice lines between single rules, and a status bar of keys.
+std::string application_screen() {
+    constexpr int kRows = 25, kCols = 80;
+    std::string s(size_t(kRows * kCols * 2), '\0');
+    auto put = [&](int r, int c, char ch, char attr) {
+        s[size_t((r * kCols + c) * 2)] = ch;
+        s[size_t((r * kCols + c) * 2 + 1)] = attr;
+    };
+    auto text = [&](int r, int c, const std::string& t, char attr) {
+        for (size_t i = 0; i < t.size(); ++i) put(r, c + int(i), t[i], attr);
+    };
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) put(r, c, ' ', '\x17');
+    text(0, 0, std::string(kCols, ' '), '\x70');
+    text(0, 1, " Stock   Invoices   Sales   Lists   Settings", '\x70');
+    text(0, 13, "Invoices", '\x0F');
+    // The frame.
+    const int top = 2, left = 1, bottom = 21, right = 78;
+    for (int c = left + 1; c < right; ++c)
+        put(top, c, '\xCD', '\x1E'), put(bottom, c, '\xCD', '\x1E');
+    for (int r = top + 1; r < bottom; ++r)
+        put(r, left, '\xBA', '\x1E'), put(r, right, '\xBA', '\x1E');
+    put(top, left, '\xC9', '\x1E'), put(top, right, '\xBB', '\x1E');
+    put(bottom, left, '\xC8', '\x1E'), put(bottom, right, '\xBC', '\x1E');
+    text(top, 30, " New invoice ", '\x1F');
+    // Labelled fields, their values in black on cyan, padded to the field's width.
+    const char* labels[] = {"Customer:", "Address:", "Invoice no.:", "Date:"};
+    const char* values[] = {"Kovacs es Tarsa Kft.", "Budapest, Fo utca 12.", "2026/00417",
+                            "1996.03.14"};
+    for (int i = 0; i < 4; ++i) {
+        text(4 + i, 4, labels[i], '\x1F');
+        std::string v = values[i];
+        v.resize(32, ' ');
+        text(4 + i, 18, v, '\x30');
+    }
+    text(4, 54, "Paid:", '\x1F'), text(4, 61, " N ", '\x4F');
+    // The table of lines: a heading, rules, eight lines of which five are filled.
+    for (int c = left + 1; c < right; ++c) put(9, c, '\xC4', '\x17'), put(19, c, '\xC4', '\x17');
+    text(10, 3, "Code    Article                      Qty      Price        Amount", '\x1E');
+    const char* lines[] = {"A-1042  Screws 4x40, box of 100        12     450.00      5,400.00",
+                           "B-0007  Hinge, brass                    4   1,290.00      5,160.00",
+                           "C-3310  Wood glue 0.5 l                 2     890.00      1,780.00",
+                           "A-1043  Screws 5x50, box of 100         6     520.00      3,120.00",
+                           "D-0120  Sandpaper P120, sheet          25      45.00      1,125.00"};
+    for (int i = 0; i < 5; ++i) text(11 + i, 3, lines[i], i == 2 ? '\x70' : '\x17');
+    for (int r = 10; r < 19; ++r) put(r, 10, '\xB3', '\x17'), put(r, 50, '\xB3', '\x17');
+    text(20, 50, "Total:", '\x1F'), text(20, 59, "    16,585.00", '\x1E');
+    // The status bar.
+    text(24, 0, std::string(kCols, ' '), '\x30');
+    const char* keys[] = {"F1", "Help", "F2", "Save", "F5", "Line", "F8", "Delete", "Esc", "Quit"};
+    for (int i = 0, c = 1; i < 10; i += 2) {
+        text(24, c, keys[i], '\x3F');
+        text(24, c + int(std::strlen(keys[i])) + 1, keys[i + 1], '\x30');
+        c += 14;
+    }
+    return s;
+}
+
 // A screen as a saved screen holds it: blank rows in white on black, a title bar, a few lines of
-// text in a box, and a status line.
-std::string typical_screen(int rows, int cols) {
+// text in a box, and a status line; half of it blank.
+std::string blank_screen(int rows, int cols) {
     std::string s;
     auto cell = [&](char c, char a) { s += c, s += a; };
     const std::string words = random_text(size_t(rows * cols), 3, 26);
@@ -42,118 +104,168 @@ std::string random_cells(size_t bytes) {
     return s;
 }
 
-// 64 KiB of one cell: long runs only.
+std::string random_bytes(size_t bytes) {
+    std::mt19937 rng(5);
+    std::string s(bytes, '\0');
+    for (char& c : s) c = char(rng());
+    return s;
+}
+
 std::string long_runs(size_t bytes) {
     std::string s;
     while (s.size() < bytes) s += "\x20\x07";
     return s;
 }
 
-std::string image(int64_t which) {
+enum Image { kApp, kBlank80, kWide, kWideMarker, kRandomCells, kRandomBytes, kLongRuns };
+
+std::string image(Image which) {
     switch (which) {
-        case 0:
-            return typical_screen(25, 80);
-        case 1:
-            return typical_screen(60, 200);
-        case 2:
+        case kApp:
+            return application_screen();
+        case kBlank80:
+            return blank_screen(25, 80);
+        case kWide:
+            return blank_screen(60, 200);
+        case kWideMarker: {
+            std::string s = blank_screen(60, 200);
+            s[2 * (30 * 200 + 100)] = '\xFF';
+            return s;
+        }
+        case kRandomCells:
             return random_cells(64 * 1024);
-        default:
+        case kRandomBytes:
+            return random_bytes(64 * 1024);
+        case kLongRuns:
             return long_runs(64 * 1024);
     }
+    return {};
 }
 
-const char* image_name(int64_t which) {
-    const char* names[] = {"80x25", "200x60", "64K random 0xFF", "64K long runs"};
-    return names[which];
-}
-
-// range(1): the allocator's debugging fills on (1) or off (0).
-void BM_Scrcomp(benchmark::State& state) {
-    const std::string cells = image(state.range(0));
-    PreparedCall c({Value::character(cells)});
-    c.host.memory().fill = state.range(1) != 0;
-    for (auto _ : state) benchmark::DoNotOptimize(c.run(SCRCOMP));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
-    state.SetLabel(image_name(state.range(0)));
-}
-BENCHMARK(BM_Scrcomp)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1});
-
-void BM_Scrdecomp(benchmark::State& state) {
-    const std::string cells = image(state.range(0));
-    PreparedCall packer({Value::character(cells)});
-    PreparedCall c({packer.run(SCRCOMP)});
-    for (auto _ : state) benchmark::DoNotOptimize(c.run(SCRDECOMP));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
-    state.SetLabel(image_name(state.range(0)));
-}
-BENCHMARK(BM_Scrdecomp)->DenseRange(0, 3);
-
-// The kernels alone, into a block made once: what the routine costs without the host's copies.
-void BM_PackCells(benchmark::State& state) {
-    const std::string cells = image(state.range(0));
+std::string packed_image(Image which) {
+    const std::string cells = image(which);
     const auto* in = reinterpret_cast<const unsigned char*>(cells.data());
-    std::vector<unsigned char> out(packed_cells_bound(in, cells.size()));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(packed_cells_bound(in, cells.size()));
-        benchmark::DoNotOptimize(pack_cells(in, out.data(), cells.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
-    state.SetLabel(image_name(state.range(0)));
+    std::string out(packed_cells_bound(in, cells.size()), '\0');
+    out.resize(pack_cells(in, reinterpret_cast<unsigned char*>(out.data()), cells.size()));
+    return out;
 }
-BENCHMARK(BM_PackCells)->Arg(2);
 
-void BM_UnpackCells(benchmark::State& state) {
-    const std::string cells = image(state.range(0));
-    const auto* in = reinterpret_cast<const unsigned char*>(cells.data());
-    std::vector<unsigned char> packed(packed_cells_bound(in, cells.size()));
-    packed.resize(pack_cells(in, packed.data(), cells.size()));
-    std::vector<unsigned char> out(cells.size());
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(packed_cells_size(packed.data(), packed.size()));
-        benchmark::DoNotOptimize(
-            unpack_cells(packed.data(), out.data(), packed.size(), out.size()));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(cells.size()));
-    state.SetLabel(image_name(state.range(0)));
-}
-BENCHMARK(BM_UnpackCells)->Arg(2)->Arg(3);
-
-void BM_Baseline_Memcpy(benchmark::State& state) {
-    const size_t n = image(state.range(0)).size();
-    // Source and target half a page apart: a target just past a page multiple from its source
-    // slows the string-move copy of some processors several times over.
-    std::vector<unsigned char> block(2 * n + 8192, 0x20);
-    unsigned char* in = block.data();
+// memcpy of n bytes, source and target half a page apart: a target just past a page multiple
+// from its source slows the string-move copy of some processors several times over.
+Batch memcpy_of(size_t n) {
+    auto block = std::make_shared<Bytes>(2 * n + 8192, 0x20);
+    unsigned char* in = block->data();
     unsigned char* out = in + (n + 4095) / 4096 * 4096 + 2048;
-    for (auto _ : state) {
+    return repeat([block, in, out, n] {
         std::memcpy(out, in, n);
         benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
+    });
 }
-BENCHMARK(BM_Baseline_Memcpy)->Arg(0)->Arg(1)->Arg(2);  // the unpacked size is the image's
+
+Batch routine_on(HostRoutine routine, std::string value) {
+    auto call =
+        std::make_shared<PreparedCall>(std::vector<Value>{Value::character(std::move(value))});
+    return repeat([call, routine] { benchmark::DoNotOptimize(call->run(routine)); });
+}
+
+Halves scrcomp_row(Image which) {
+    std::string cells = image(which);
+    const size_t n = cells.size();
+    return {routine_on(SCRCOMP, std::move(cells)), memcpy_of(n)};
+}
+
+Halves scrdecomp_row(Image which) {
+    const size_t n = image(which).size();
+    return {routine_on(SCRDECOMP, packed_image(which)), memcpy_of(n)};
+}
+
+// The kernels alone, into a block made once.
+Halves pack_kernel_row(Image which) {
+    auto cells = std::make_shared<std::string>(image(which));
+    const auto* in = reinterpret_cast<const unsigned char*>(cells->data());
+    auto out = std::make_shared<Bytes>(packed_cells_bound(in, cells->size()));
+    return {repeat([cells, in, out] {
+                benchmark::DoNotOptimize(pack_cells(in, out->data(), cells->size()));
+                benchmark::ClobberMemory();
+            }),
+            memcpy_of(cells->size())};
+}
+
+Halves bound_kernel_row(Image which) {
+    auto cells = std::make_shared<std::string>(image(which));
+    const auto* in = reinterpret_cast<const unsigned char*>(cells->data());
+    return {
+        repeat([cells, in] { benchmark::DoNotOptimize(packed_cells_bound(in, cells->size())); }),
+        memcpy_of(cells->size())};
+}
+
+Halves size_kernel_row(Image which) {
+    auto packed = std::make_shared<std::string>(packed_image(which));
+    const auto* in = reinterpret_cast<const unsigned char*>(packed->data());
+    return {
+        repeat([packed, in] { benchmark::DoNotOptimize(packed_cells_size(in, packed->size())); }),
+        memcpy_of(image(which).size())};
+}
+
+Halves unpack_kernel_row(Image which) {
+    auto packed = std::make_shared<std::string>(packed_image(which));
+    const auto* in = reinterpret_cast<const unsigned char*>(packed->data());
+    auto out = std::make_shared<Bytes>(image(which).size());
+    return {
+        repeat([packed, in, out] {
+            benchmark::DoNotOptimize(unpack_cells(in, out->data(), packed->size(), out->size()));
+            benchmark::ClobberMemory();
+        }),
+        memcpy_of(out->size())};
+}
+
+// The host's fixed cost: SCRCOMP of one cell, against the image's memcpy.
+Halves fixed_cost_row(Image which) {
+    return {routine_on(SCRCOMP, "\x20\x07"), memcpy_of(image(which).size())};
+}
 
 }  // namespace
 
-XBN_RATIO("4a", "SCRCOMP 80x25 screen / memcpy of the image", "BM_Scrcomp/0/0",
-          "BM_Baseline_Memcpy/0", 4);
-XBN_RATIO("4b", "SCRCOMP 200x60 screen / memcpy of the image", "BM_Scrcomp/1/0",
-          "BM_Baseline_Memcpy/1", 4);
-XBN_RATIO("4c", "SCRCOMP 64 KiB random cells with 0xFF characters / memcpy of the image",
-          "BM_Scrcomp/2/0", "BM_Baseline_Memcpy/2", 4);
-XBN_RATIO("4d", "SCRCOMP 64 KiB random cells, allocator fills on / off", "BM_Scrcomp/2/1",
-          "BM_Scrcomp/2/0", 0);
-XBN_RATIO("4e", "pack_cells alone, 64 KiB random cells / memcpy", "BM_PackCells/2",
-          "BM_Baseline_Memcpy/2", 0);
-XBN_RATIO("5a", "SCRDECOMP 80x25 screen / memcpy of the unpacked size", "BM_Scrdecomp/0",
-          "BM_Baseline_Memcpy/0", 4);
-XBN_RATIO("5b", "SCRDECOMP 200x60 screen / memcpy of the unpacked size", "BM_Scrdecomp/1",
-          "BM_Baseline_Memcpy/1", 4);
-XBN_RATIO("5c", "SCRDECOMP 64 KiB random cells / memcpy of the unpacked size", "BM_Scrdecomp/2",
-          "BM_Baseline_Memcpy/2", 4);
-XBN_RATIO("5d", "SCRDECOMP 64 KiB of long runs / memcpy of the unpacked size", "BM_Scrdecomp/3",
-          "BM_Baseline_Memcpy/2", 1.5);
-XBN_RATIO("5e", "unpack_cells alone, 64 KiB of long runs / memcpy", "BM_UnpackCells/3",
-          "BM_Baseline_Memcpy/2", 0);
+XBN_ROW("4a", "SCRCOMP application's 80x25 screen / memcpy of the image", 4,
+        [] { return scrcomp_row(kApp); });
+XBN_ROW("4b", "SCRCOMP half-blank 80x25 screen / memcpy of the image", 4,
+        [] { return scrcomp_row(kBlank80); });
+XBN_ROW("4c", "SCRCOMP 200x60 screen / memcpy of the image", 4, [] { return scrcomp_row(kWide); });
+XBN_ROW("4d", "SCRCOMP 200x60 screen with one 0xFF character / memcpy of the image", 4,
+        [] { return scrcomp_row(kWideMarker); });
+XBN_ROW("4e", "SCRCOMP 64 KiB of random bytes / memcpy of the image", 4,
+        [] { return scrcomp_row(kRandomBytes); });
+XBN_ROW("4f", "SCRCOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the image", 4,
+        [] { return scrcomp_row(kRandomCells); });
+XBN_ROW("4g", "  split: pack_cells alone, application's 80x25 screen / memcpy", 0,
+        [] { return pack_kernel_row(kApp); });
+XBN_ROW("4h", "  split: packed_cells_bound alone, application's 80x25 screen / memcpy", 0,
+        [] { return bound_kernel_row(kApp); });
+XBN_ROW("4i", "  split: SCRCOMP of one cell (the call's fixed cost) / memcpy of 80x25", 0,
+        [] { return fixed_cost_row(kApp); });
+XBN_ROW("4j", "  split: pack_cells alone, 64 KiB of random bytes / memcpy", 0,
+        [] { return pack_kernel_row(kRandomBytes); });
+XBN_ROW("5a", "SCRDECOMP application's 80x25 screen / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kApp); });
+XBN_ROW("5b", "SCRDECOMP half-blank 80x25 screen / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kBlank80); });
+XBN_ROW("5c", "SCRDECOMP 200x60 screen / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kWide); });
+XBN_ROW("5d", "SCRDECOMP 200x60 screen with one 0xFF character / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kWideMarker); });
+XBN_ROW("5e", "SCRDECOMP 64 KiB of random bytes / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kRandomBytes); });
+XBN_ROW("5f", "SCRDECOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the unpacked size", 4,
+        [] { return scrdecomp_row(kRandomCells); });
+XBN_ROW("5g", "SCRDECOMP 64 KiB of long runs / memcpy of the unpacked size", 1.5,
+        [] { return scrdecomp_row(kLongRuns); });
+XBN_ROW("5h", "  split: packed_cells_size alone, application's 80x25 screen / memcpy", 0,
+        [] { return size_kernel_row(kApp); });
+XBN_ROW("5i", "  split: unpack_cells alone, application's 80x25 screen / memcpy", 0,
+        [] { return unpack_kernel_row(kApp); });
+XBN_ROW("5j", "  split: packed_cells_size alone, 64 KiB of random bytes / memcpy", 0,
+        [] { return size_kernel_row(kRandomBytes); });
+XBN_ROW("5k", "  split: unpack_cells alone, 64 KiB of random bytes / memcpy", 0,
+        [] { return unpack_kernel_row(kRandomBytes); });
+XBN_ROW("5l", "  split: unpack_cells alone, 64 KiB of long runs / memcpy", 0,
+        [] { return unpack_kernel_row(kLongRuns); });

@@ -2,11 +2,13 @@
 // functions, each against the same work at half the size (twice the work, at most 2.2 times
 // the time).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "bench_support.h"
 #include "shell.h"
+
+using namespace xbn::bench;
 
 namespace {
 
@@ -20,27 +22,28 @@ void run_script(const std::string& script) {
     if (xbn::shell::shell_main(3, argv, sink, sink) != 0) std::abort();
 }
 
-void BM_ShellAppend(benchmark::State& state) {
-    const std::string script =
-        "x := \"\"\nFOR i := 1 TO " + std::to_string(state.range(0)) +
-        "\nx := x + \"ab\"\nNEXT\nIF LEN(x) != " + std::to_string(2 * state.range(0)) +
-        "\nQUIT\nENDIF";
-    for (auto _ : state) run_script(script);
+// x := x + "ab", n times.
+std::string appends(long n) {
+    return "x := \"\"\nFOR i := 1 TO " + std::to_string(n) +
+           "\nx := x + \"ab\"\nNEXT\nIF LEN(x) != " + std::to_string(2 * n) + "\nQUIT\nENDIF";
 }
-BENCHMARK(BM_ShellAppend)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
-void BM_ShellDefineFunctions(benchmark::State& state) {
+// n functions defined, and one of them called.
+std::string definitions(long n) {
     std::string script;
-    for (int64_t i = 0; i < state.range(0); ++i)
-        script += "FUNCTION f" + std::to_string(i) + "(a)\nRETURN a + 1\n";
-    script += "? f0(1)";
-    for (auto _ : state) run_script(script);
+    for (long i = 0; i < n; ++i) script += "FUNCTION f" + std::to_string(i) + "(a)\nRETURN a + 1\n";
+    return script + "? f0(1)";
 }
-BENCHMARK(BM_ShellDefineFunctions)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+Batch runs(std::string script) {
+    return repeat([script = std::move(script)] { run_script(script); });
+}
 
 }  // namespace
 
-XBN_RATIO("shell-1", "shell: 400,000 string appends against 200,000", "BM_ShellAppend/400000",
-          "BM_ShellAppend/200000", 2.2);
-XBN_RATIO("shell-2", "shell: 50,000 functions defined against 25,000",
-          "BM_ShellDefineFunctions/50000", "BM_ShellDefineFunctions/25000", 2.2);
+XBN_ROW("shell-1", "shell: 400,000 string appends / 200,000", 2.2, [] {
+    return Halves{runs(appends(400000)), runs(appends(200000))};
+});
+XBN_ROW("shell-2", "shell: 50,000 functions defined / 25,000", 2.2, [] {
+    return Halves{runs(definitions(50000)), runs(definitions(25000))};
+});

@@ -1,39 +1,35 @@
-// xbn-bench: runs every benchmark, its repetitions interleaved with those of the others, then
-// prints the table of ratios: for each case the median over the repetitions of its time
-// against its baseline's in the same repetition, with the least and the most.
-#include <benchmark/benchmark.h>
+// xbn-bench: for each row, the case and its baseline timed one right after the other in every
+// round (their order swapped from round to round, so that a drift of the clock or of the load
+// falls on both), then the table: per call the median time of each half, and the median ratio
+// over the rounds with the least and the most.
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "kernels/kernel_level.h"
 
+namespace xbn::bench {
+
+std::vector<Row>& rows() {
+    static std::vector<Row> all;
+    return all;
+}
+
+}  // namespace xbn::bench
+
 namespace {
 
-// Collects the real time per iteration of every run; shows the medians (or the single run).
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        std::vector<Run> shown;
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) {
-                times[r.run_name.str()].push_back(r.GetAdjustedRealTime());
-                if (r.repetitions <= 1) shown.push_back(r);
-            } else if (r.aggregate_name == "median") {
-                shown.push_back(r);
-            }
-        }
-        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-    }
-    std::map<std::string, std::vector<double>> times;
-};
+using xbn::bench::Batch;
+using Clock = std::chrono::steady_clock;
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -41,74 +37,131 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-bool starts_with(const char* arg, const char* prefix) {
-    return std::strncmp(arg, prefix, std::strlen(prefix)) == 0;
+double seconds(const Batch& b, size_t n) {
+    const auto start = Clock::now();
+    b(n);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Calls enough that one batch takes about target seconds.
+size_t calibrate(const Batch& b, double target) {
+    size_t n = 1;
+    for (;;) {
+        const double t = seconds(b, n);
+        if (t >= target / 8 || n >= (size_t(1) << 40)) {
+            const double want = double(n) * target / std::max(t, 1e-9);
+            return std::max<size_t>(1, size_t(want));
+        }
+        n *= 8;
+    }
+}
+
+std::string load_average() {
+    std::ifstream f("/proc/loadavg");
+    std::string one, five, fifteen;
+    if (!(f >> one >> five >> fifteen)) return "unknown";
+    return one + " " + five + " " + fifteen;
+}
+
+std::string time_text(double s) {
+    char out[32];
+    if (s < 1e-6)
+        std::snprintf(out, sizeof out, "%.1f ns", s * 1e9);
+    else if (s < 1e-3)
+        std::snprintf(out, sizeof out, "%.2f us", s * 1e6);
+    else
+        std::snprintf(out, sizeof out, "%.2f ms", s * 1e3);
+    return out;
+}
+
+bool option(const char* arg, const char* name, const char*& value) {
+    const size_t n = std::strlen(name);
+    if (std::strncmp(arg, name, n) != 0) return false;
+    value = arg + n;
+    return true;
 }
 
 }  // namespace
 
-namespace xbn::bench {
-
-std::vector<RatioPair>& ratio_pairs() {
-    static std::vector<RatioPair> pairs;
-    return pairs;
-}
-
-}  // namespace xbn::bench
-
 int main(int argc, char** argv) {
-    // Our own option: --kernels=portable|sse2|avx2 forces a kernel level. Repetitions are
-    // interleaved unless told otherwise.
-    std::vector<char*> args;
-    bool interleave_given = false;
-    for (int i = 0; i < argc; ++i) {
-        if (starts_with(argv[i], "--kernels=")) {
-            const char* name = argv[i] + std::strlen("--kernels=");
+    int rounds = 15;
+    double half_ms = 2;
+    std::string prefix;
+    for (int i = 1; i < argc; ++i) {
+        const char* v = nullptr;
+        if (option(argv[i], "--kernels=", v)) {
+            bool known = false;
             for (auto level :
                  {xbn::KernelLevel::portable, xbn::KernelLevel::sse2, xbn::KernelLevel::avx2})
-                if (std::strcmp(name, xbn::kernel_level_name(level)) == 0)
-                    xbn::force_kernel_level(level);
-            continue;
+                if (std::strcmp(v, xbn::kernel_level_name(level)) == 0)
+                    xbn::force_kernel_level(level), known = true;
+            if (!known) {
+                std::fprintf(stderr, "xbn-bench: no kernel level %s\n", v);
+                return 2;
+            }
+        } else if (option(argv[i], "--rounds=", v)) {
+            rounds = std::max(1, std::atoi(v));
+        } else if (option(argv[i], "--half-ms=", v)) {
+            half_ms = std::max(0.01, std::atof(v));
+        } else if (option(argv[i], "--rows=", v)) {
+            prefix = v;
+        } else {
+            std::fprintf(stderr,
+                         "usage: xbn-bench [--kernels=portable|sse2|avx2] [--rounds=N] "
+                         "[--half-ms=MS] [--rows=KEY-PREFIX]\n");
+            return 2;
         }
-        interleave_given |= starts_with(argv[i], "--benchmark_enable_random_interleaving");
-        args.push_back(argv[i]);
     }
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (!interleave_given) args.push_back(interleave);
-    int count = int(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto pairs = xbn::bench::ratio_pairs();
-    std::stable_sort(pairs.begin(), pairs.end(),
+    auto rows = xbn::bench::rows();
+    std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.key < b.key; });
-    std::printf("\nkernels: %s (best on this processor: %s)\n",
+    cpu_set_t cpus;
+    const int cpu_count = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    std::printf("kernels: %s (best on this processor: %s); %d rounds of %.3g ms a half\n",
                 xbn::kernel_level_name(xbn::kernel_level()),
-                xbn::kernel_level_name(xbn::best_kernel_level()));
+                xbn::kernel_level_name(xbn::best_kernel_level()), rounds, half_ms);
+    std::printf("on %d of %ld processors; load average before: %s\n", cpu_count,
+                sysconf(_SC_NPROCESSORS_ONLN), load_average().c_str());
     std::printf(
-        "ratio = time of the case / time of its baseline in the same repetition; median "
-        "[least, most]\n\n");
-    std::printf("| %-78s | %-22s | %-6s |      |\n", "Case / baseline", "ratio", "aim");
-    std::printf("|%s|%s|%s|------|\n", std::string(80, '-').c_str(), std::string(24, '-').c_str(),
-                std::string(8, '-').c_str());
-    for (const auto& p : pairs) {
-        auto a = reporter.times.find(p.subject), b = reporter.times.find(p.baseline);
-        if (a == reporter.times.end() || b == reporter.times.end()) continue;
-        const size_t n = std::min(a->second.size(), b->second.size());
-        std::vector<double> ratios;
-        for (size_t i = 0; i < n; ++i)
-            if (b->second[i] > 0) ratios.push_back(a->second[i] / b->second[i]);
-        if (ratios.empty()) continue;
+        "ratio = time of the case / time of its baseline, both timed in the same round; median "
+        "[least, most] over the rounds\n\n");
+    std::printf("| %-4s | %-84s | %10s | %10s | %-22s | %-5s |      |\n", "row", "case / baseline",
+                "case", "baseline", "ratio", "aim");
+    std::printf("|------|%s|------------|------------|------------------------|-------|------|\n",
+                std::string(86, '-').c_str());
+    int missed = 0, with_aim = 0;
+    for (const auto& row : rows) {
+        if (row.key.compare(0, prefix.size(), prefix) != 0) continue;
+        const xbn::bench::Halves h = row.make();
+        const double target = half_ms / 1e3;
+        const size_t ns = calibrate(h.subject, target), nb = calibrate(h.baseline, target);
+        std::vector<double> ts, tb, ratios;
+        for (int r = 0; r < rounds; ++r) {
+            double s, b;
+            if (r % 2 == 0) {
+                s = seconds(h.subject, ns) / double(ns);
+                b = seconds(h.baseline, nb) / double(nb);
+            } else {
+                b = seconds(h.baseline, nb) / double(nb);
+                s = seconds(h.subject, ns) / double(ns);
+            }
+            ts.push_back(s), tb.push_back(b), ratios.push_back(s / b);
+        }
         const double mid = median(ratios);
         const auto [least, most] = std::minmax_element(ratios.begin(), ratios.end());
-        char spread[64], aim[16] = "";
-        std::snprintf(spread, sizeof spread, "%7.2f [%.2f, %.2f]", mid, *least, *most);
-        if (p.aim > 0) std::snprintf(aim, sizeof aim, "%.2f", p.aim);
-        const char* verdict = p.aim <= 0 ? "" : mid <= p.aim ? "met" : "MISS";
-        std::printf("| %-78s | %-22s | %6s | %-4s |\n", p.label.c_str(), spread, aim, verdict);
+        char ratio[48], aim[16] = "";
+        std::snprintf(ratio, sizeof ratio, "%6.2f [%.2f, %.2f]", mid, *least, *most);
+        if (row.aim > 0) std::snprintf(aim, sizeof aim, "%.2f", row.aim);
+        const char* verdict = row.aim <= 0 ? "" : mid <= row.aim ? "met" : "MISS";
+        with_aim += row.aim > 0;
+        missed += row.aim > 0 && mid > row.aim;
+        std::printf("| %-4s | %-84s | %10s | %10s | %-22s | %5s | %-4s |\n", row.key.c_str(),
+                    row.label.c_str(), time_text(median(ts)).c_str(), time_text(median(tb)).c_str(),
+                    ratio, aim, verdict);
+        std::fflush(stdout);
     }
-    benchmark::Shutdown();
+    std::printf("\naims met: %d of %d; load average after: %s\n", with_aim - missed, with_aim,
+                load_average().c_str());
     return 0;
 }

@@ -15,6 +15,7 @@ nSel := 1
 aMouse := { 0, 0, 0 }
 nLastButtons := 0
 
+SCROLL()               // a clean screen, whatever the terminal showed before
 DrawScreen(aItems)
 DrawBasket(aItems, cBasket)
 MoveBar(0, nSel, nItems)
@@ -31,8 +32,7 @@ DO WHILE lRun
     IF nRow >= 1 .AND. nRow <= nItems
       MoveBar(nSel, nRow, nItems)
       nSel := nRow
-      cBasket := cBasket + CHR(64 + nSel)
-      BasketChanged(aItems, cBasket, "Added " + ItemName(aItems[nSel]) + " by a click")
+      cBasket := AddOne(aItems, cBasket, nSel, " by a click")
     ENDIF
   ENDIF
   nLastButtons := nButtons
@@ -49,8 +49,7 @@ DO WHILE lRun
     MoveBar(nSel, nItems, nItems)
     nSel := nItems
   ELSEIF nKey == 13                           // Enter
-    cBasket := cBasket + CHR(64 + nSel)
-    BasketChanged(aItems, cBasket, "Added " + ItemName(aItems[nSel]))
+    cBasket := AddOne(aItems, cBasket, nSel, "")
   ELSEIF nKey == 7 .OR. nKey == ASC("-")      // Del
     IF COUNTSTR(CHR(64 + nSel), cBasket) > 0
       cBasket := DropOne(cBasket, CHR(64 + nSel))
@@ -138,14 +137,30 @@ PROCEDURE MoveBar(nOld, nNew, nItems)
   SET_ATTRI(ListTop() + nNew - 1, 2, ListTop() + nNew - 1, 37, "N/W")
 RETURN
 
-* One line a kind of item in the basket, with how many there are.
+* The customer display shows six digits: a sale stops short of 1 000 000 Ft.
+FUNCTION MostTotal()
+RETURN 999999
+
+* The basket with one more of item nSel, when the display can still show the total.
+FUNCTION AddOne(aItems, cBasket, nSel, cHow)
+  IF BasketTotal(aItems, cBasket) + ItemPrice(aItems[nSel]) > MostTotal()
+    Tell("The display shows at most " + Money(MostTotal()) + ": " + ItemName(aItems[nSel]) + ;
+         " not added")
+    RETURN cBasket
+  ENDIF
+  cBasket := cBasket + CHR(64 + nSel)
+  BasketChanged(aItems, cBasket, "Added " + ItemName(aItems[nSel]) + cHow)
+RETURN cBasket
+
+* One line a kind of item in the basket, with how many there are (up to 5 291 of the
+* cheapest, which is what the display can total).
 PROCEDURE DrawBasket(aItems, cBasket)
   LOCAL i, nCount, nLine
   nLine := 0
   FOR i := 1 TO LEN(aItems)
     nCount := COUNTSTR(CHR(64 + i), cBasket)
     IF nCount > 0
-      Say(ListTop() + nLine, 43, PADR(STR(nCount, 2) + " x " + ItemName(aItems[i]), 22) + ;
+      Say(ListTop() + nLine, 43, PADR(STR(nCount, 4) + " x " + ItemName(aItems[i]), 22) + ;
           PADL(Money(nCount * ItemPrice(aItems[i])), 12))
       nLine := nLine + 1
     ENDIF
@@ -232,21 +247,22 @@ FUNCTION DropOne(cBasket, cCode)
   NEXT
 RETURN cOut
 
-* The help pop-up: the screen behind it is saved packed and comes back unpacked.
+* The help pop-up: the screen behind it is saved packed and comes back unpacked. Any key, or
+* a click anywhere, closes it.
 PROCEDURE ShowHelp(nItems)
   LOCAL cSaved, cPacked, nKey, aMouse
-  cSaved := SAVESCREEN(7, 20, 17, 60)
+  cSaved := SAVESCREEN(7, 18, 17, 61)
   cPacked := SCRCOMP(cSaved)
   SETCOLOR("W+/R")
-  Box(7, 20, 17, 60, "Help")
-  Say(9, 22, "Up, Down, Home, End  choose an item")
-  Say(10, 22, "Enter or a click    add one to the sale")
-  Say(11, 22, "Del or -            take one back")
-  Say(12, 22, "Esc                 close the till")
-  Say(14, 22, "The customer sees the total below.")
-  Say(15, 22, "Any key or a click closes this help.")
+  Box(7, 18, 17, 61, "Help")
+  HelpLine(9, "Up, Down, Home, End", "choose an item")
+  HelpLine(10, "Enter or a click", "add one to the sale")
+  HelpLine(11, "Del or -", "take one back")
+  HelpLine(12, "Esc", "close the till")
+  Say(14, 20, "The customer sees the total below.")
+  Say(15, 20, "Any key or a click closes this help.")
   SETCOLOR("W/N")
-  ADM_LIMIT(7, 20, 17, 60)
+  ADM_LIMIT(0, 0, MAXROW(), MAXCOL())   // a click anywhere, not only on the list
   aMouse := { 0, 0, 0 }
   DO WHILE ADM_STATUS(aMouse) != 0     // wait for the button that opened nothing
     INKEY(0.05)
@@ -258,7 +274,12 @@ PROCEDURE ShowHelp(nItems)
   DO WHILE ADM_STATUS(aMouse) != 0
     INKEY(0.05)
   ENDDO
-  RESTSCREEN(7, 20, 17, 60, SCRDECOMP(cPacked))
+  RESTSCREEN(7, 18, 17, 61, SCRDECOMP(cPacked))
   ADM_LIMIT(ListTop(), 2, ListTop() + nItems - 1, 37)
   Tell("")
+RETURN
+
+* A line of the help: the keys, then what they do, in two columns inside the box.
+PROCEDURE HelpLine(nRow, cKeys, cWhat)
+  Say(nRow, 20, PADR(cKeys, 21) + cWhat)
 RETURN

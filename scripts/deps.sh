@@ -3,10 +3,12 @@
 #   build  the compiler, CMake, Ninja, GoogleTest, Google Benchmark (the release build) and
 #          libedit (line editing at the shell's prompt; the build goes on without it)
 #   fuzz   clang with its sanitizer and libFuzzer runtime
-#   test   what the tests drive from outside: tmux, pkg-config
+#   test   what the tests drive from outside: tmux, pkg-config; an X server with no screen,
+#          xterm in it, xdotool for its keys and clicks, Python for the harness (tests/x11)
 #   harbour  what building Harbour from its source tarball takes: make, gcc, xz
 #   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
-#          Python (the COM port test drives a pseudo-terminal), tmux, zip (the Windows package)
+#          Python (the COM port test drives a pseudo-terminal), tmux, zip and unzip (the
+#          Windows package), Xvfb and xdotool (Harbour programs in a Wine console window)
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -31,6 +33,11 @@ for part in "$@"; do
     test)
       have_cmd tmux || need="$need tmux"
       have_cmd pkg-config || need="$need pkg-config"
+      have_cmd Xvfb || need="$need xvfb"
+      have_cmd xterm || need="$need xterm"
+      have_cmd xdotool || need="$need xdotool"
+      have_cmd python3 || need="$need python3"
+      have_pkg fonts-dejavu-core || need="$need fonts-dejavu-core"
       ;;
     harbour)
       have_cmd make || need="$need make"
@@ -47,6 +54,9 @@ for part in "$@"; do
       have_cmd python3 || need="$need python3"
       have_cmd tmux || need="$need tmux"
       have_cmd zip || need="$need zip"
+      have_cmd unzip || need="$need unzip"
+      have_cmd Xvfb || need="$need xvfb"
+      have_cmd xdotool || need="$need xdotool"
       ;;
     *)
       echo "deps.sh: no such part '$part' (build, fuzz, test, harbour or windows)" >&2

@@ -1,34 +1,80 @@
 #!/bin/sh
-# One suite of make test: configures and builds a preset, runs its tests and prints one line.
-# The build's and the tests' output go to DIR/make-test.log; only a failure shows them. With
-# "build" last it only builds, silently unless the build fails (its output in
-# DIR/make-build.log, so that a suite's log stays).
+# One suite of make test: configures and builds a preset, runs its tests and prints one line,
+# "NAME: N passed, N failed", with ", N skipped (TEST: why; ...)" when tests were skipped. The
+# counts come from ctest's JUnit report (DIR/make-test.xml). The build's and the tests' output
+# go to DIR/make-test.log; only a failure shows them. With "build" last it only builds,
+# silently unless the build fails (its output in DIR/make-build.log, so that a suite's log
+# stays). The outcome is kept for make test's summary (scripts/summary.sh).
 #   suite.sh NAME PRESET DIR JOBS [build]
 name=$1
 preset=$2
 dir=$3
 jobs=${4:-2}
+here=$(dirname "$0")
 mkdir -p "$dir"
 log="$dir/make-test.log"
 [ "${5:-}" = build ] && log="$dir/make-build.log"
 start=$(date +%s)
 if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j "$jobs"; } >"$log" 2>&1; then
-  printf '%-8s FAILED to build; the last lines of %s:\n' "$name" "$log"
+  echo "$name: FAILED to build; the last lines of $log:"
   tail -n 40 "$log"
+  sh "$here/summary.sh" record "$name" failed "did not build"
   exit 1
 fi
 [ "${5:-}" = build ] && exit 0
 built=$(date +%s)
-ctest --preset "$preset" -j "$jobs" >>"$log" 2>&1
+junit="$dir/make-test.xml"
+rm -f "$junit"
+ctest --preset "$preset" -j "$jobs" --output-junit "$(cd "$dir" && pwd)/make-test.xml" >>"$log" 2>&1
 rc=$?
 now=$(date +%s)
-count=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -n 1)
-if [ "$rc" -ne 0 ]; then
-  printf '%-8s FAILED: %s\n' "$name" "$(grep 'tests failed out of' "$log" | tail -n 1)"
+
+# From the report: "passed N", "failed N", "skipped N", then "fail TEST" and "skip TEST: why"
+# lines. A test skipped by GoogleTest gives its reason on the line after "...: Skipped".
+counts=$(awk '
+  function unxml(s) {
+    gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
+    gsub(/&amp;/, "\\&", s)
+    return s
+  }
+  function close_skip() {
+    if (skipping != "") lines = lines "skip " skipping ": " (why != "" ? why : state) "\n"
+    skipping = ""; why = ""; next_is_why = 0
+  }
+  /<testcase / {
+    close_skip()
+    test = $0; sub(/.*<testcase name="/, "", test); sub(/".*/, "", test); test = unxml(test)
+    state = $0; sub(/.* status="/, "", state); sub(/".*/, "", state)
+    if (state == "run") passed++
+    else if (state == "fail") { failed++; lines = lines "fail " test "\n" }
+    else { skipped++; skipping = test }
+    next
+  }
+  skipping != "" && next_is_why { why = unxml($0); sub(/^[ \t]+/, "", why); next_is_why = 0; next }
+  skipping != "" && /: Skipped$/ { next_is_why = 1; next }
+  /<\/testcase>/ { close_skip() }
+  END {
+    close_skip()
+    printf "passed %d\nfailed %d\nskipped %d\n%s", passed, failed, skipped, lines
+  }' "$junit" 2>/dev/null)
+passed=$(echo "$counts" | sed -n 's/^passed //p')
+failed=$(echo "$counts" | sed -n 's/^failed //p')
+skipped=$(echo "$counts" | sed -n 's/^skipped //p')
+line="$name: ${passed:-0} passed, ${failed:-0} failed"
+if [ "${skipped:-0}" -gt 0 ]; then
+  line="$line, $skipped skipped ($(echo "$counts" | sed -n 's/^skip //p' | paste -sd ';' | sed 's/;/; /g'))"
+fi
+
+if [ "$rc" -ne 0 ] || [ ! -s "$junit" ]; then
+  [ -s "$junit" ] || line="$name: FAILED: ctest wrote no report ($junit)"
+  echo "$line"
   # The failed tests with their output (the presets show it on failure), then the list.
   sed -n '/^Test project/,$p' "$log" | grep -v -E ' Passed +[0-9.]+ sec$|^ +Start +[0-9]+: '
+  sh "$here/summary.sh" record "$name" failed "${failed:-?} tests failed"
   exit 1
 fi
-# The count in the plain form that test harnesses read: "NAME: N passed, 0 failed".
-printf '%s: %s passed, 0 failed\n' "$name" "${count:-0}"
-printf '%-8s built in %ss, tested in %ss\n' "$name" "$((built - start))" "$((now - built))" >>"$log"
+echo "$line"
+note=""
+[ "${skipped:-0}" -gt 0 ] && note="$skipped tests skipped"
+sh "$here/summary.sh" record "$name" passed "$note"
+printf '%s built in %ss, tested in %ss\n' "$name" "$((built - start))" "$((now - built))" >>"$log"

@@ -5,7 +5,9 @@
 #include <xbnative/host.h>
 #include <xbnative/routines.h>
 
+#include <charconv>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "reference_host.h"
@@ -28,7 +30,15 @@ inline Value NIL() {
     return Value::nil();
 }
 
-// The printed form of a value, as the shell shows it; strings quoted, false as .F.
+// A number exactly: the shortest text that reads back as the same double (2, 2.5, -0, nan),
+// so that a fraction or a wrong sign is never hidden.
+inline std::string show_number(double d) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, d);
+    return error == std::errc() ? std::string(text, end) : "?";
+}
+
+// The printed form of a value; strings quoted, false as .F., numbers exactly.
 inline std::string show(const Value& v) {
     switch (v.kind) {
         case Value::Kind::Nil:
@@ -36,7 +46,7 @@ inline std::string show(const Value& v) {
         case Value::Kind::Character:
             return "\"" + v.text + "\"";
         case Value::Kind::Numeric:
-            return std::to_string(static_cast<long long>(v.number));
+            return show_number(v.number);
         case Value::Kind::Logical:
             return v.logical ? ".T." : ".F.";
         case Value::Kind::Date:

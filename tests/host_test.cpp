@@ -1,5 +1,6 @@
 // The host boundary and the reference host: number conversions, the defaults of an unbound or
 // partial runtime, the allocator's books, screen clipping, lookup.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -70,6 +71,35 @@ TEST_F(HostTest, ParametersTypesAndStores) {
     EXPECT_EQ(arr.array->size(), 3u);
 }
 
+// The array-length read of every kind of parameter, by value and by reference: an array's
+// element count, any other parameter's type bits without the by-reference bit.
+static void array_length_routine() {
+    host_return_long(host_param_array_length(1));
+}
+
+TEST_F(HostTest, ArrayLengthOfEveryKind) {
+    const struct {
+        Value value;
+        int length;
+    } cases[] = {
+        {NIL(), 0},
+        {S("abc"), HOST_CHARACTER},
+        {N(5), HOST_NUMERIC},
+        {L(true), HOST_LOGICAL},
+        {Value::day(738000), HOST_DATE},
+        {A({}), 0},
+        {A({N(1), N(2)}), 2},
+    };
+    for (const auto& c : cases) {
+        Value variable = c.value;
+        for (bool by_reference : {false, true}) {
+            std::vector<Arg> args = {by_reference ? Arg{Value::nil(), &variable} : Arg{c.value}};
+            CallResult r = host.call(array_length_routine, args);
+            EXPECT_EQ(r.value.number, c.length) << c.value.type_bits() << " " << by_reference;
+        }
+    }
+}
+
 static void leaky_routine() {
     host_alloc(10);
 }
@@ -98,6 +128,85 @@ TEST_F(HostTest, AllocatorReportsDefectsAndExhaustion) {
     CallResult r = host.call(hungry_routine, std::vector<Value>{});
     EXPECT_EQ(r.error, HOST_ERROR_MEMORY);
     EXPECT_TRUE(r.value.is_nil());
+    EXPECT_EQ(host.memory().live_blocks(), 0u);
+}
+
+// A routine that returns its block and does not release it; one that returns a block twice.
+static void returns_block_unreleased() {
+    auto* p = static_cast<char*>(host_alloc(4));
+    std::memcpy(p, "abcd", 4);
+    host_return_bytes(p, 4);
+}
+static void returns_block_then_more() {
+    auto* p = static_cast<char*>(host_alloc(4));
+    std::memcpy(p, "abcd", 4);
+    host_return_bytes(p, 4);
+    host_return_bytes(p, 2);
+    host_free(p);
+}
+
+// The allocator's books of one call of each routine: the blocks it takes and their bytes, and
+// whether the host took the returned block over as the result in place of copying it (a
+// result much shorter than its block is copied). Every call leaves nothing live.
+TEST(HostBooks, EachRoutineTakesWhatItNeeds) {
+    std::string five_a;
+    for (int i = 0; i < 5; ++i) five_a += "A\x07";
+    const struct Case {
+        const char* name;
+        std::vector<Value> args;
+        size_t blocks, bytes;  // blocks taken, the largest of them
+        bool adopted;
+        std::string result;
+    } cases[] = {
+        {"COUNTSTR", {S("an"), S("banana")}, 0, 0, false, ""},
+        {"PARSESTR", {N(2), S(","), S("a,bc,d")}, 1, 7, false, "bc"},   // L + 1
+        {"PARSESTR", {N(1), S(","), S("abcd,e")}, 1, 7, true, "abcd"},  // the token starts it
+        {"SCRCOMP",
+         {S(five_a + "B\x1F")},
+         1,
+         12,
+         true,
+         "\xFF\x05"
+         "A\x07"
+         "B\x1F"},
+        {"SCRCOMP", {S("\xFF\x07")}, 1, 4, true, "\xFF\x01\xFF\x07"},  // room for a run of 1
+        {"SCRCOMP", {S(std::string(20, ' '))}, 1, 20, false, "\xFF\x0A  "},
+        {"SCRDECOMP",
+         {S("\xFF\x05"
+            "A\x07"
+            "B\x1F")},
+         1,
+         12,
+         true,
+         five_a + "B\x1F"},
+        {"SET_ATTRI", {N(0), N(0), N(1), N(2), N(0x1F)}, 1, 12, false, ""},
+    };
+    for (const Case& c : cases) {
+        ReferenceHost host;
+        const RoutineEntry* e = routine_find(c.name, std::char_traits<char>::length(c.name));
+        ASSERT_NE(e, nullptr);
+        const CallResult r = host.call(e->routine, c.args);
+        EXPECT_TRUE(r.defects.empty()) << c.name;
+        EXPECT_EQ(host.memory().live_blocks(), 0u) << c.name;
+        EXPECT_EQ(host.memory().total_blocks(), c.blocks) << c.name;
+        EXPECT_EQ(host.memory().peak_bytes(), c.bytes) << c.name;
+        EXPECT_EQ(host.memory().adopted_blocks(), c.adopted ? 1u : 0u) << c.name;
+        if (!c.result.empty()) {
+            EXPECT_EQ(r.value.text, c.result) << c.name;
+        }
+    }
+}
+
+// A returned block taken over must still be released by the routine; a block returned twice
+// gives the second result, and its release is still one.
+TEST(HostBooks, AnAdoptedBlockIsStillTheRoutines) {
+    ReferenceHost host;
+    const CallResult leak = host.call(returns_block_unreleased, std::vector<Value>{});
+    EXPECT_EQ(leak.value.text, "abcd");
+    ASSERT_EQ(leak.defects.size(), 1u);
+    const CallResult twice = host.call(returns_block_then_more, std::vector<Value>{});
+    EXPECT_EQ(twice.value.text, "ab");
+    EXPECT_TRUE(twice.defects.empty());
     EXPECT_EQ(host.memory().live_blocks(), 0u);
 }
 
@@ -201,6 +310,7 @@ struct MinimalRuntime {
     static MinimalRuntime& of(void* self) { return *static_cast<MinimalRuntime*>(self); }
     HostRuntime table() {
         HostRuntime r{};
+        r.size = sizeof r;
         r.self = this;
         r.param_count = [](void*) { return 1; };
         r.param_type = [](void*, int n) { return n == 1 ? int(HOST_NUMERIC) : 0; };
@@ -224,6 +334,46 @@ TEST(HostPartialRuntime, DefaultsStandInForMissingOperations) {
     EXPECT_NE(block, nullptr);
     host_free(block);
     host_bind(outer);
+}
+
+// A runtime's screen size outside 0 to HOST_SCREEN_MOST is taken as the nearer end, and
+// SET_ATTRI works on what it is taken as.
+TEST(HostPartialRuntime, ScreenSizesOutsideTheRangeAreClamped) {
+    struct Case {
+        int rows, cols, want_rows, want_cols;
+        bool painted;  // SET_ATTRI(0, 0, 0, 0, 7) on such a screen
+    } cases[] = {
+        {25, 80, 25, 80, true},
+        {INT_MIN, INT_MIN, 0, 0, false},
+        {INT_MIN, 80, 0, 80, false},
+        {-1, 80, 0, 80, false},
+        {INT_MAX, INT_MAX, HOST_SCREEN_MOST, HOST_SCREEN_MOST, true},
+        {HOST_SCREEN_MOST + 1, 1, HOST_SCREEN_MOST, 1, true},
+        {0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        static thread_local const Case* now;
+        static thread_local bool returned;
+        now = &c;
+        HostRuntime table{};
+        table.size = sizeof table;
+        table.param_count = [](void*) { return 5; };
+        table.param_type = [](void*, int n) { return n <= 5 ? int(HOST_NUMERIC) : 0; };
+        table.param_number = [](void*, int n) { return n == 5 ? 7.0 : 0.0; };
+        table.return_logical = [](void*, int flag) { returned = flag != 0; };
+        table.screen_size = [](void*, int* rows, int* cols) {
+            *rows = now->rows, *cols = now->cols;
+        };
+        const HostRuntime* outer = host_bind(&table);
+        int rows = -1, cols = -1;
+        host_screen_size(&rows, &cols);
+        EXPECT_EQ(rows, c.want_rows) << c.rows;
+        EXPECT_EQ(cols, c.want_cols) << c.cols;
+        returned = !c.painted;
+        routine_find("SET_ATTRI", 9)->routine();
+        EXPECT_EQ(returned, c.painted) << c.rows << " x " << c.cols;
+        host_bind(outer);
+    }
 }
 
 TEST(HostAllocator, NeverAsksTheRuntimeForZeroOrFreesNull) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -83,20 +84,24 @@ class PosInTmux : public ::testing::Test {
         new_session(std::string(XBN_PATH) + " --tty --com2 " + name + " " + script +
                     "; echo XBN-EXIT=$?; sleep 60");
     }
-    // Starts xbn in terminal mode from an interactive shell with job control, as a person does.
-    void start_in_shell(const std::string& script) {
-        new_session("bash --norc --noprofile -i");
+    // Starts xbn in terminal mode from an interactive shell with job control, as a person does;
+    // the shell's prompt is "xbnprompt".
+    void start_in_shell(const std::string& script, const char* size = "-x 100 -y 30") {
+        new_session("PS1=xbnprompt bash --norc --noprofile -i", size);
         run(tmux("send-keys -t pos '" + std::string(XBN_PATH) + " --tty " + script + "' Enter"));
     }
     bool started() const {
         return eventually([&] {
             return screen().find("xbnative point of sale") != std::string::npos &&
-                   modes() == "1110";
+                   modes() == "0111";
         });
     }
-    // The terminal modes as tmux sees them: alternate screen, SGR mouse, button events, cursor.
+    // The terminal modes as tmux sees them: alternate screen, SGR mouse, mouse reports (of
+    // buttons, or of every move), text cursor shown. The screen is drawn on the terminal's own
+    // screen, so that it stays there at the end.
     std::string modes() const {
-        return flag("alternate_on") + flag("mouse_sgr_flag") + flag("mouse_button_flag") +
+        const bool mouse = flag("mouse_button_flag") == "1" || flag("mouse_any_flag") == "1";
+        return flag("alternate_on") + flag("mouse_sgr_flag") + (mouse ? "1" : "0") +
                flag("cursor_flag");
     }
     void TearDown() override {
@@ -104,10 +109,31 @@ class PosInTmux : public ::testing::Test {
         if (display >= 0) close(display);
     }
 
-    // A tmux server of the test's own, its one window 100 x 30 running cmd.
-    void new_session(const std::string& cmd) {
+    // A tmux server of the test's own, its one window (100 x 30 unless said) running cmd.
+    void new_session(const std::string& cmd, const char* size = "-x 100 -y 30") {
         socket = "xbn-pos-test-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
-        run(tmux("new-session -d -s pos -x 100 -y 30 '" + cmd + "'"));
+        run(tmux("new-session -d -s pos " + std::string(size) + " '" + cmd + "'"));
+    }
+    // The screen's lines, each as characters (the box drawing is UTF-8 in the capture).
+    std::vector<std::u32string> lines() const {
+        std::vector<std::u32string> out(1);
+        const std::string s = screen();
+        for (size_t i = 0; i < s.size();) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t u = n == 1 ? c : char32_t(c & (0x7F >> n));
+            for (size_t k = 1; k < n && i + k < s.size(); ++k) u = (u << 6) | (s[i + k] & 0x3F);
+            i += n;
+            if (u == '\n')
+                out.emplace_back();
+            else
+                out.back() += u;
+        }
+        return out;
+    }
+    // The character at a cell, space past the end of its line.
+    char32_t at(const std::vector<std::u32string>& l, size_t row, size_t col) const {
+        return row < l.size() && col < l[row].size() ? l[row][col] : U' ';
     }
     std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
     std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
@@ -151,11 +177,8 @@ class PosInTmux : public ::testing::Test {
 };
 
 TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
-    start("--show " XBN_SOURCE_DIR "/examples/pos.prg");
-    ASSERT_TRUE(shows("xbnative point of sale")) << screen();
-    EXPECT_EQ(flag("alternate_on"), "1");
-    EXPECT_EQ(flag("mouse_sgr_flag"), "1");
-    EXPECT_EQ(flag("mouse_button_flag"), "1");
+    start(XBN_SOURCE_DIR "/examples/pos.prg");
+    ASSERT_TRUE(started()) << screen();
     EXPECT_TRUE(eventually([&] { return display_bytes() == frame(0); }));
     EXPECT_TRUE(highlighted("║ Bread (white)"));
 
@@ -201,15 +224,14 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     EXPECT_TRUE(shows("drop the 2 item(s) in the basket? Y/N")) << screen();
     keys("n");
     EXPECT_TRUE(shows("The basket stays")) << screen();
-    EXPECT_EQ(modes(), "1110");
-    keys("Escape y");
+    EXPECT_EQ(modes(), "0111");
+    keys("Escape");  // Esc and y in one read would be Alt-Y
+    EXPECT_TRUE(shows("drop the 2 item(s) in the basket? Y/N")) << screen();
+    keys("y");
     ASSERT_TRUE(shows("XBN-EXIT=0")) << screen();
-    // --show leaves the last screen readable on the terminal given back.
+    // The last screen stays on the terminal given back.
     EXPECT_NE(screen().find("Closed. Thank you!"), std::string::npos) << screen();
-    EXPECT_EQ(flag("alternate_on"), "0");
-    EXPECT_EQ(flag("mouse_sgr_flag"), "0");
-    EXPECT_EQ(flag("mouse_button_flag"), "0");
-    EXPECT_EQ(flag("cursor_flag"), "1");
+    EXPECT_EQ(modes(), "0001");
     EXPECT_TRUE(eventually(
         [&] { return display_bytes() == frame(0) + frame(289) + frame(888) + frame(0); }));
 }
@@ -226,6 +248,9 @@ TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
     EXPECT_TRUE(shows("The terminal is too small")) << screen();
     EXPECT_NE(screen().find("It needs 80 x 25 (columns x rows); it has 60 x 20."),
               std::string::npos);
+    keys("Enter");  // no key acts on a screen nobody sees: the basket stays empty
+    keys("C-l");    // (read once the Enter has been)
+    EXPECT_TRUE(shows("The terminal is too small")) << screen();
     run(tmux("resize-window -t pos -x 100 -y 30"));
     EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
     // Something else writes over the screen (straight to the terminal); Ctrl-L mends it.
@@ -235,7 +260,7 @@ TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
     EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
     keys("Down");
     EXPECT_TRUE(eventually([&] { return highlighted("║ Butter 100g"); })) << styled();
-    EXPECT_EQ(modes(), "1110");
+    EXPECT_EQ(modes(), "0111");
 }
 
 // Ctrl-Z gives the terminal back to the shell before the process stops; fg takes it again and
@@ -248,12 +273,79 @@ TEST_F(PosInTmux, CtrlZThenFgGivesTheTerminalBackAndTakesItAgain) {
     ASSERT_TRUE(shows("Stopped")) << screen();
     EXPECT_EQ(modes(), "0001");
     keys("fg Enter");
-    EXPECT_TRUE(eventually([&] { return styled() == before && modes() == "1110"; })) << screen();
+    EXPECT_TRUE(eventually([&] { return styled() == before && modes() == "0111"; })) << screen();
     keys("Down");
     EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
     EXPECT_EQ(screen().find("^[[B"), std::string::npos);
     keys("Escape");
     EXPECT_TRUE(eventually([&] { return modes() == "0001"; })) << screen();
+}
+
+// The till as a shop assistant meets it, at 80 x 25 from a shell: the text cursor where the
+// program left it and no mouse cursor before the pointer has moved; Alt-X and an OSC string
+// change nothing; the help stands inside its frame and a click anywhere closes it; 100 of an
+// item; a click in the X10 encoding; Esc and Y leave the last screen with the shell's prompt
+// on the line below. Then, at that prompt, INKEY gives Alt-X as 301.
+TEST_F(PosInTmux, TheTillAsItsUserSeesIt) {
+    start_in_shell(XBN_SOURCE_DIR "/examples/pos.prg", "-x 80 -y 25");
+    ASSERT_TRUE(started()) << screen();
+    EXPECT_EQ(flag("cursor_x") + "," + flag("cursor_y"), "71,19");
+    EXPECT_FALSE(highlighted("║ Salami 100g")) << styled();
+    EXPECT_EQ(flag("mouse_any_flag"), "1");  // the mouse cursor is shown: every move reported
+    raw("\x1b[<35;31;8M");                   // the pointer moves onto the eggs' row
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Eggs x10"); })) << styled();
+
+    const std::string before = screen();
+    keys("M-x");
+    raw("\x1b]0;title\x07");
+    keys("Down");  // once the bar has moved, what came before has been read
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
+    EXPECT_EQ(screen(), before);
+
+    keys("F1");
+    ASSERT_TRUE(shows("closes this help")) << screen();
+    const auto help = lines();
+    for (size_t row = 8; row <= 16; ++row) {
+        EXPECT_EQ(at(help, row, 18), U'║') << screen();
+        EXPECT_EQ(at(help, row, 61), U'║') << screen();
+    }
+    EXPECT_NE(screen().find("║ Enter or a click     add one to the sale ║"), std::string::npos);
+    EXPECT_NE(screen().find("║ Up, Down, Home, End  choose an item      ║"), std::string::npos);
+    raw("\x1b[<0;11;7M");  // a click on the item list, outside the help
+    raw("\x1b[<0;11;7m");
+    EXPECT_TRUE(eventually([&] { return screen().find("closes this help") == std::string::npos; }))
+        << screen();
+
+    std::string enters = "Up";
+    for (int i = 0; i < 100; ++i) enters += " Enter";
+    keys(enters);
+    EXPECT_TRUE(shows("100 x Bread (white)     35 000 Ft")) << screen();
+
+    raw("\x1b[M +*");  // X10: left press at column 10, row 9 (the coffee), then the release
+    raw("\x1b[M#+*");
+    EXPECT_TRUE(shows("   1 x Coffee 250g        1 890 Ft")) << screen();
+    EXPECT_TRUE(shows("Added Coffee 250g by a click")) << screen();
+
+    keys("Escape");
+    ASSERT_TRUE(shows("Y/N")) << screen();
+    keys("y");
+    ASSERT_TRUE(eventually([&] {
+        const auto l = lines();
+        for (size_t i = 0; i + 1 < l.size(); ++i)
+            if (l[i] == U" Closed. Thank you!" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
+        return false;
+    })) << screen();
+    EXPECT_EQ(modes(), "0001");
+
+    keys("'" + std::string(XBN_PATH) + " --tty -e \"? INKEY(0)\"' Enter");
+    ASSERT_TRUE(eventually([&] { return modes() == "0111"; })) << screen();
+    keys("M-x");
+    EXPECT_TRUE(eventually([&] {
+        const auto l = lines();
+        for (size_t i = 0; i + 1 < l.size(); ++i)
+            if (l[i] == U"301" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
+        return false;
+    })) << screen();
 }
 
 TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
@@ -268,7 +360,7 @@ TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
     };
     for (const Case& c : cases) {
         start(c.script);
-        ASSERT_TRUE(eventually([&] { return modes() == "1110"; })) << c.how << ": " << modes();
+        ASSERT_TRUE(eventually([&] { return modes() == "0111"; })) << c.how << ": " << modes();
         if (std::string(c.how) != "error") {
             const std::string pane = flag("pane_pid");
             run("kill -" + std::string(c.how) + " $(pgrep -P " + pane + " xbn)");

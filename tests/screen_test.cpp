@@ -334,6 +334,8 @@ TEST_F(SetAttriTest, MemoryExhaustedLeavesTheScreen) {
 
 // ---- Screen rows in the shell ----
 
+// Plain rows lose their trailing blanks; in colour every cell is painted, a black blank as
+// black, so that no terminal's own background shows through.
 TEST(ScreenPrint, RowsTrimmedAndControlBytesShownAsGlyphs) {
     Screen s(2, 8, 0x07);
     const char text[] = {'a', '\x1b', 'b', '\0', 'c', ' ', ' ', ' '};
@@ -342,8 +344,9 @@ TEST(ScreenPrint, RowsTrimmedAndControlBytesShownAsGlyphs) {
     EXPECT_EQ(shell::screen_row_text(s, 1, false), "");
     s.cell(0, 6)[1] = 0x10;  // a blank on blue shows in colour, not in plain text
     EXPECT_EQ(shell::screen_row_text(s, 0, false), "a\u2190b c");
-    EXPECT_EQ(shell::screen_row_text(s, 0, true), "\x1b[0;37;40ma\u2190b c \x1b[0;30;44m \x1b[0m");
-    EXPECT_EQ(shell::screen_row_text(s, 1, true), "");
+    EXPECT_EQ(shell::screen_row_text(s, 0, true),
+              "\x1b[0;37;40ma\u2190b c \x1b[0;30;44m \x1b[0;37;40m \x1b[0m");
+    EXPECT_EQ(shell::screen_row_text(s, 1, true), "\x1b[0;37;40m        \x1b[0m");
     s.cell(1, 0)[0] = 0x82;  // e acute in both code pages
     EXPECT_EQ(shell::screen_row_text(s, 1, false, 852), "\u00e9");
     EXPECT_EQ(shell::screen_row_text(s, 5, true), "");
@@ -357,15 +360,15 @@ TEST(ScreenBuiltins, WrongArgumentsNameTheProblem) {
         std::vector<Value> args;
         const char* message;
     } cases[] = {
-        {"SETPOS", {N(25), N(0)}, "SETPOS: row 25, column 0 is off the 25x80 screen"},
-        {"SETPOS", {N(0), N(-1)}, "SETPOS: row 0, column -1 is off the 25x80 screen"},
+        {"SETPOS", {N(25), N(0)}, "SETPOS: row 25, column 0 is off the 80 x 25 screen"},
+        {"SETPOS", {N(0), N(-1)}, "SETPOS: row 0, column -1 is off the 80 x 25 screen"},
         {"SAVESCREEN", {N(5), N(0), N(4), N(0)}, "SAVESCREEN: bottom row 4 is above top row 5"},
         {"SAVESCREEN",
          {N(0), N(9), N(0), N(8)},
          "SAVESCREEN: right column 8 is left of left column 9"},
         {"SAVESCREEN",
          {N(30), N(0), N(40), N(0)},
-         "SAVESCREEN: the rectangle lies wholly off the 25x80 screen"},
+         "SAVESCREEN: the rectangle lies wholly off the 80 x 25 screen"},
         {"SAVESCREEN", {S("0")}, "SAVESCREEN: argument 1 must be numeric"},
         {"RESTSCREEN",
          {N(0), N(0), N(0), N(0), N(1)},

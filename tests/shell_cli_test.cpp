@@ -2,9 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_process.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -59,6 +69,119 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
         Outcome r = xbn(c.args, c.input);
         EXPECT_EQ(r.err, c.err) << c.err;
         EXPECT_EQ(r.code, c.code) << c.err;
+    }
+}
+
+// Every source is held to --script-size, 4M by default: a larger one is refused, naming the
+// bound, before anything runs. The options count wherever they stand.
+TEST(ShellCli, ScriptsLargerThanTheBoundAreRefused) {
+    const std::string big(5 << 20, '\n');
+    const xbn::test::TempFile file(big + "? 1\n"), small("? 'small'\n");
+    const std::string bound4m =
+        "4M (4194304 bytes), the most a script may have (raise it with "
+        "--script-size)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+        int code;
+    } cases[] = {
+        {{file.path().string()},
+         "",
+         "",
+         "xbn: " + file.path().string() + " is longer than " + bound4m,
+         1},
+        {{}, big, "", "xbn: the standard input is longer than " + bound4m, 1},
+        {{"-e", "? 1", small.path().string(), "--script-size", "9"},
+         "",
+         "",
+         "xbn: " + small.path().string() +
+             " is longer than 9 bytes, the most a script may have (raise it with --script-size)\n",
+         1},
+        {{"--script-size=10", "-e", "? 'eleven.'"},
+         "",
+         "",
+         "xbn: -e:1 is longer than 10 bytes, the most a script may have (raise it with "
+         "--script-size)\n",
+         1},
+        {{"--script-size", "10", "-e", "? 'ten'"}, "", "ten\n", "", 0},
+        {{"--script-size", "8"},
+         "? 'just'\n",
+         "",
+         "xbn: the standard input is longer than 8 bytes, the most a script may have (raise it "
+         "with --script-size)\n",
+         1},
+        {{file.path().string(), "--script-size", "6M"}, "", "1\n", "", 0},
+        {{"--script-size", "0"},
+         "",
+         "",
+         "xbn: --script-size needs a number of bytes, such as 65536 or 64M\n(see xbn --help)\n",
+         2},
+#ifndef _WIN32
+        {{"/dev/zero"}, "", "", "xbn: /dev/zero is longer than " + bound4m, 1},
+#endif
+    };
+    for (Case& c : cases) {
+        Outcome r = xbn(c.args, c.input);
+        EXPECT_EQ(r.out, c.out) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.code, c.code) << c.err;
+    }
+}
+
+#ifndef _WIN32
+// A script that never ends: the shell stops reading at the bound and says so, and the writer
+// finds the FIFO closed, having got no more than the bound and the pipe's buffer into it.
+TEST(ShellCli, AFifoThatNeverEndsIsReadOnlyToTheBound) {
+    const xbn::test::TempFile place;
+    const std::string fifo = place.path().string() + ".fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    size_t written = 0;
+    long pipe_size = 0;
+    std::thread writer([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int fd = open(fifo.c_str(), O_WRONLY);  // waits for the shell to open it
+        if (fd < 0) return;
+        pipe_size = fcntl(fd, F_GETPIPE_SZ);
+        const std::string line = "? 'never ending'\n";
+        for (;;) {
+            const ssize_t n = write(fd, line.data(), line.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // EPIPE: the shell has closed it
+            written += size_t(n);
+        }
+        close(fd);
+        const timespec now{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &now);  // the SIGPIPE the write raised
+    });
+    Outcome r = xbn({"--script-size", "64K", fifo});
+    // Should the shell not have opened the FIFO at all, a reader of our own lets the writer go.
+    const int unblock = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    writer.join();
+    unlink(fifo.c_str());
+    EXPECT_EQ(r.err, "xbn: " + fifo +
+                         " is longer than 64K (65536 bytes), the most a script may have (raise "
+                         "it with --script-size)\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_GT(written, size_t(65536));
+    EXPECT_LE(written, size_t(65536) + 1 + size_t(pipe_size));
+}
+#endif
+
+// A speed is digits, with blanks on either side or neither.
+TEST(ShellCli, BaudTakesDigitsWithBlanksAround) {
+    for (const char* speed : {"9600", " 19200 ", "9600\t", "  1200"})
+        EXPECT_EQ(xbn({"--baud", speed, "-e", "? 1"}).code, 0) << speed;
+    for (const char* speed :
+         {"+9600", "96 00", "9600x", " ", "-9600", "", "99999999999999999999"}) {
+        const Outcome r = xbn({"--baud=" + std::string(speed), "-e", "? 1"});
+        EXPECT_EQ(r.code, 2) << speed;
+        EXPECT_EQ(r.err.rfind("xbn: --baud: '" + std::string(speed) + "' is not a speed", 0), 0u)
+            << r.err;
     }
 }
 

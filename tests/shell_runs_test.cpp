@@ -123,6 +123,9 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "SETPOS(1, X)",
         "SAVESCREEN(X, 0, 1, 1)",
         "RESTSCREEN(0, 0, X, 1, \"abcd\")",
+        "SCROLL(X, 0, 5, 5, 1)",
+        "SCROLL(0, 0, X, X, X, X)",
+        "SETCURSOR(X)",
         "SIM_CLICK(X, 1)",
         "SIM_CLICK(1, 1, X)",
         "SIM_MOUSE(X, 0, 0)",
@@ -309,6 +312,53 @@ TEST(HostileScripts, MemoryIsBoundedForValuesAndRoutines) {
         const Outcome r = run({"--memory", "64K", "-e", c.script});
         EXPECT_EQ(r.code, 1) << c.script;
         EXPECT_NE(r.err.find(c.err), std::string::npos) << c.script << ": " << r.err;
+    }
+}
+
+// Every built-in that can make a value larger than its arguments is held to --memory: each
+// row makes one just past 1000 bytes, and the same call a size smaller passes.
+TEST(HostileScripts, EveryBuiltinThatMakesALargeValueIsBounded) {
+    struct Case {
+        const char* refused;
+        const char* taken;  // the same built-in within the bound
+        const char* err;
+    } cases[] = {
+        {"SAVESCREEN(0, 0, 24, 79)", "SAVESCREEN(0, 0, 4, 79)", "character value of 4000 bytes"},
+        {"STRTRAN(SPACE(900), \" \", \"ab\")", "STRTRAN(SPACE(400), \" \", \"ab\")",
+         "character value of"},
+        {"STRTRAN(REPLICATE(\"a \", 300) + SPACE(450), \"a\", \"bb\")",
+         "STRTRAN(REPLICATE(\"a \", 300), \"a\", \"bb\")", "character value of"},
+        {"STR(1, 5000)", "STR(1, 1000)", "character value of 5000 bytes"},
+        {"REPLICATE(\"ab\", 501)", "REPLICATE(\"ab\", 500)", "character value of 1002 bytes"},
+        {"SPACE(1001)", "SPACE(1000)", "character value of 1001 bytes"},
+        {"PADL(\"a\", 2000)", "PADL(\"a\", 1000)", "character value of 2000 bytes"},
+        {"PADR(\"a\", 1001, \"*\")", "PADR(\"a\", 1000, \"*\")", "character value of 1001 bytes"},
+        {"STRTOHEX(SPACE(501))", "STRTOHEX(SPACE(500))", "character value of 1002 bytes"},
+        {"SPACE(600) + SPACE(401)", "SPACE(600) + SPACE(400)", "character value of 1001 bytes"},
+        {"ARRAY(100)", "ARRAY(2)", "ARRAY: the array would pass"},
+        {"ASIZE({}, 100)", "ASIZE({}, 2)", "an array of 100 elements"},
+        {"Grow(100)", "Grow(2)", "an array of"},
+        {"SCRCOMP(REPLICATE(CHR(255) + CHR(7), 300))", "SCRCOMP(REPLICATE(CHR(255) + CHR(7), 100))",
+         "unrecoverable error 5304: memory exhausted in SCRCOMP"},
+        {"SCRDECOMP(REPLICATE(HEXTOSTR(\"FF FF 41 07\"), 2))",
+         "SCRDECOMP(HEXTOSTR(\"FF FA 41 07\"))",
+         "unrecoverable error 5304: memory exhausted in SCRDECOMP"},
+    };
+    const std::string grow =
+        "FUNCTION Grow(n)\nLOCAL a := {}, i\nFOR i := 1 TO n\nAADD(a, i)\n"
+        "NEXT\nRETURN a\n";
+    for (const Case& c : cases) {
+        const Outcome refused = run({"--memory", "1000", "-e", grow + "? LEN(" + c.refused + ")"});
+        EXPECT_EQ(refused.code, 1) << c.refused;
+        EXPECT_EQ(refused.out, "") << c.refused;
+        EXPECT_NE(refused.err.find(c.err), std::string::npos) << c.refused << ": " << refused.err;
+        if (refused.err.find("5304") == std::string::npos) {
+            EXPECT_NE(refused.err.find("the memory limit of 1000 bytes (--memory)"),
+                      std::string::npos)
+                << refused.err;
+        }
+        const Outcome taken = run({"--memory", "1000", "-e", grow + "? LEN(" + c.taken + ")"});
+        EXPECT_EQ(taken.code, 0) << c.taken << ": " << taken.err;
     }
 }
 

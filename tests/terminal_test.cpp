@@ -67,34 +67,154 @@ TEST(ScreenPainter, DrawsEverythingOnceThenOnlyChanges) {
     EXPECT_EQ(p.paint(cells, 2, 3), "\x1b[1;1H\x1b[0;37;40ma\x1b[0m");
 }
 
-TEST(InputDecoder, KeysAndMouseReports) {
-    struct Case {
-        const char* bytes;
-        std::vector<int> keys;  // mouse events as 1000 + row * 100 + col, buttons in the thousands
+// Every event the decoder makes of the bytes, the wait for more given up at the end: keys as
+// their code, mouse reports as "buttons@row,col".
+std::vector<std::string> decoded(const std::string& bytes) {
+    InputDecoder d;
+    d.feed(bytes.data(), bytes.size());
+    std::vector<std::string> got;
+    TerminalEvent ev;
+    for (bool more = d.next(ev) || d.flush(ev); more; more = d.next(ev) || d.flush(ev))
+        got.push_back(ev.kind == TerminalEvent::Kind::Key
+                          ? std::to_string(ev.key)
+                          : std::to_string(ev.buttons) + "@" + std::to_string(ev.row) + "," +
+                                std::to_string(ev.col));
+    EXPECT_FALSE(d.waiting());
+    return got;
+}
+
+using Events = std::vector<std::string>;
+
+TEST(InputDecoder, Keys) {
+    const struct {
+        std::string bytes;
+        Events events;
     } cases[] = {
-        {"a\r\x7f\t", {'a', 13, 8, 9}},
-        {"\x1b[A\x1b[B\x1b[D\x1b[C", {5, 24, 19, 4}},
-        {"\x1b[H\x1b[F\x1b[5~\x1b[6~\x1b[3~\x1b[2~", {1, 6, 18, 3, 7, 22}},
-        {"\x1bOP\x1bOQ\x1b[15~\x1b[21~", {28, -1, -4, -9}},
-        {"\x1b[<0;5;3M\x1b[<32;6;3M\x1b[<0;6;3m", {11204, 11205, 10205}},
-        {"\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m", {12000, 16000, 14000}},
-        {"\x1b[<64;1;1M", {}},
-        {"\xc3\xa1", {0xA0}},  // á on code page 437
-        {"\x1bx", {27, 'x'}},
-        {"\x1b[99~z", {'z'}},  // an unknown sequence is skipped
+        {"a\r\x7f\t", {"97", "13", "8", "9"}},
+        {"\x1b[A\x1b[B\x1b[D\x1b[C\x1bOA", {"5", "24", "19", "4", "5"}},
+        {"\x1b[H\x1b[F\x1b[5~\x1b[6~\x1b[3~\x1b[2~", {"1", "6", "18", "3", "7", "22"}},
+        {"\x1bOP\x1bOQ\x1b[15~\x1b[21~\x1b[23~\x1b[24~\x1b[[B",
+         {"28", "-1", "-4", "-9", "-40", "-41", "-1"}},
+        {"\xc3\xa1", {"160"}},                     // á on code page 437
+        {"\xc5\x91", {}},                          // ő is not on code page 437
+        {"\x1b[99~z\x1b[?1;2cz", {"122", "122"}},  // unknown sequences are skipped
+        {"\x1b[Z", {"271"}},                       // Shift-Tab
+        // Cursor and function keys with Shift, Ctrl or Alt (the terminal's modifier number).
+        {"\x1b[1;2A\x1b[1;5A\x1b[1;3A\x1b[1;3B\x1b[1;5D\x1b[1;5C",
+         {"5", "397", "408", "416", "26", "2"}},
+        {"\x1b[1;3H\x1b[1;5F\x1b[5;3~\x1b[6;5~\x1b[2;5~\x1b[3;3~",
+         {"407", "23", "409", "30", "402", "419"}},
+        {"\x1b[1;2P\x1b[1;5P\x1b[1;3P\x1b[15;3~\x1b[24;5~\x1bO5P",
+         {"-10", "-20", "-30", "-34", "-45", "-20"}},
+        // Esc before a key's own sequence is Alt with it.
+        {"\x1b\x1b[A\x1b\x1bOP\x1b\x1b[6~", {"408", "-30", "417"}},
+        // Keys by their character (CSI u, xterm's modifyOtherKeys).
+        {"\x1b[27u\x1b[120;3u\x1b[27;3;120~\x1b[97;5u", {"27", "301", "301", "1"}},
     };
-    for (const Case& c : cases) {
-        InputDecoder d;
-        d.feed(c.bytes, std::strlen(c.bytes));
-        std::vector<int> got;
-        TerminalEvent ev;
-        while (d.next(ev))
-            got.push_back(ev.kind == TerminalEvent::Kind::Key
-                              ? ev.key
-                              : 10000 + ev.buttons * 1000 + ev.row * 100 + ev.col);
-        EXPECT_EQ(got, c.keys) << c.bytes;
-        EXPECT_FALSE(d.waiting()) << c.bytes;
-    }
+    for (const auto& c : cases) EXPECT_EQ(decoded(c.bytes), c.events) << c.bytes;
+}
+
+// Esc and a key is Alt with that key, numbered as the runtime does; a lone Esc after the wait,
+// and each of two quick ones, is the Esc key.
+TEST(InputDecoder, AltKeys) {
+    const struct {
+        std::string bytes;
+        int key;
+    } cases[] = {
+        {"\x1bx", 301},
+        {"\x1bX", 301},
+        {"\x1b"
+         "a",
+         286},
+        {"\x1bq", 272},
+        {"\x1bz", 300},
+        {"\x1bm", 306},
+        {"\x1bl", 294},
+        {"\x1b"
+         "1",
+         376},
+        {"\x1b"
+         "9",
+         384},
+        {"\x1b"
+         "0",
+         385},
+        {"\x1b!", 376},
+        {"\x1b-", 386},
+        {"\x1b=", 387},
+        {"\x1b+", 387},
+        {"\x1b[", 282},
+        {"\x1b]", 283},
+        {"\x1b{", 282},
+        {"\x1b;", 295},
+        {"\x1b'", 296},
+        {"\x1b`", 297},
+        {"\x1b\\", 299},
+        {"\x1b,", 307},
+        {"\x1b.", 308},
+        {"\x1b/", 309},
+        {"\x1b?", 309},
+        {"\x1b\r", 284},
+        {"\x1b\x7f", 270},
+        {"\x1b\t", 421},
+        {"\x1bO", 280},
+        {"\x1bP", 281},
+        {"\x1b_", 386},
+        {"\x1b^", 381},
+        {"\x1b ", 32},
+        {"\x1b\xc3\xa1", 160},  // no Alt code
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decoded(c.bytes), Events{std::to_string(c.key)}) << c.bytes;
+    EXPECT_EQ(alt_key('x'), K_ALT_X);
+    EXPECT_EQ(decoded("\x1b"), Events{"27"});
+    EXPECT_EQ(decoded("\x1b\x1b"), (Events{"27", "27"}));
+    EXPECT_EQ(decoded("\x1b\x1by"), (Events{"27", "277"}));
+}
+
+// OSC, DCS, APC and PM strings are dropped up to their terminator, whichever it is; one that
+// does not end within the bound is dropped up to the bound.
+TEST(InputDecoder, StringsAreDropped) {
+    const struct {
+        std::string bytes;
+        Events events;
+    } cases[] = {
+        {"\x1b]0;t\x07z", {"122"}},
+        {"\x1b]11;rgb:0000/0000/0000\x1b\\z", {"122"}},
+        {"\x1bP1$r0m\x1b\\z", {"122"}},
+        {"\x1b_Gi=1;OK\x1b\\z", {"122"}},
+        {"\x1b^private\x1b\\z", {"122"}},
+        {"\x1b]0;t\xc2\x9cz", {"122"}},     // ST as a C1 control in UTF-8
+        {"\x1b]0;t\x18z", {"122"}},         // CAN cuts it off
+        {"\x1b]0;t\x1b[Az", {"5", "122"}},  // so does an Esc that begins a key
+        {"\x1b]0;t", {}},                   // cut short: dropped after the wait
+    };
+    for (const auto& c : cases) EXPECT_EQ(decoded(c.bytes), c.events) << c.bytes;
+    const Events rest = decoded("\x1b]" + std::string(5000, 'a'));
+    EXPECT_EQ(rest.size(), 5002u - 4096u);
+}
+
+// Mouse reports in every encoding a terminal chooses go to the mouse, never to the keys.
+TEST(InputDecoder, MouseReportsInEveryEncoding) {
+    const struct {
+        std::string bytes;
+        Events events;
+    } cases[] = {
+        // SGR (1006): press, move with it held, release; right and middle; the wheel is none.
+        {"\x1b[<0;5;3M\x1b[<32;6;3M\x1b[<0;6;3m", {"1@2,4", "1@2,5", "0@2,5"}},
+        {"\x1b[<2;1;1M\x1b[<1;1;1M\x1b[<2;1;1m\x1b[<64;1;1M", {"2@0,0", "6@0,0", "4@0,0"}},
+        {"\x1b[<35;7;3M", {"0@2,6"}},  // a move with no button (any-event tracking)
+        // X10: Esc [ M, then button, column and row, each 32 more (positions from 1).
+        {"\x1b[M *%\x1b[M#*%", {"1@4,9", "0@4,9"}},
+        {"\x1b[M\"!!\x1b[M !!\x1b[M#!!", {"2@0,0", "3@0,0", "0@0,0"}},
+        {"\x1b[MC+&\x1b[M`!!", {"0@5,10"}},                            // a move; the wheel
+        {std::string("\x1b[M \xff!", 6), {"1@0,222"}},                 // the last a byte can hold
+        {"\x1b[M \xc4\x9b!\x1b[M#\xc4\x9b!", {"1@0,250", "0@0,250"}},  // past 223 in UTF-8 (1005)
+        {std::string("\x1b[M \0!", 6), {"1@0,65534"}},                 // past 223 as xterm sends it
+        // urxvt (1015): Esc [ b ; x ; y M in decimal, the button 32 more.
+        {"\x1b[32;300;40M\x1b[35;300;40M", {"1@39,299", "0@39,299"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(decoded(c.bytes), c.events) << c.bytes;
 }
 
 // A mouse report with NUL bytes for digits is no report, and a sequence that goes on far longer
@@ -224,7 +344,7 @@ TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
         const size_t x = seen.rfind('x');
         ASSERT_NE(x, std::string::npos) << c.name;
-        for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h", "\x1b[?1049l"})
+        for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h", "\r\n"})
             EXPECT_NE(seen.find(off, x), std::string::npos) << c.name << ": " << off;
         close(master);
         close(slave);
@@ -255,10 +375,13 @@ TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     const std::string seen = drain(master);
     ASSERT_NE(seen.find('x'), std::string::npos);
-    EXPECT_NE(seen.find("\x1b[?1049h"), std::string::npos);  // alternate screen on
+    // The terminal's own screen, not the alternate one: what was drawn stays when it is given
+    // back, with the prompt on a new line.
+    EXPECT_EQ(seen.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(seen.find("\x1b[?1006h"), std::string::npos);  // SGR mouse on
+    EXPECT_NE(seen.find("\x1b[?1036h"), std::string::npos);  // Alt as Esc before the key
     const std::string tail = seen.substr(seen.rfind('x'));
-    for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h", "\x1b[?1049l"})
+    for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?1036r", "\x1b[?25h", "\r\n"})
         EXPECT_NE(tail.find(off), std::string::npos) << off;
     close(master);
     close(slave);

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The point-of-sale program built by Harbour (GTTRM) in a tmux terminal of 25 x 80, driven by
+# The point-of-sale program built by Harbour (GTTRM) in a tmux terminal of 80 x 25, driven by
 # the keys and clicks a person would give: the bread, two boxes of eggs, a click on the
 # coffee, the help pop-up, one box of eggs taken back, Esc. COM2 is the device in XBN_PTY
 # when it is set (pty_capture runs this script), simulated otherwise.

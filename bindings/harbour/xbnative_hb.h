@@ -15,6 +15,10 @@ extern const HostRuntime xbn_hb_host;
    simulated driver, as the shell has it; "none": no driver). One for the process, as the
    screen's mouse is one; null when there is none. */
 MouseDriver* xbn_hb_mouse(void);
+/* Around each mouse routine, on its thread, with no lock held: what the GT shows is read
+   before, and what the routine changed is given to the GT after. */
+void xbn_hb_mouse_before(void);
+void xbn_hb_mouse_after(void);
 
 /* The back-end behind the customer display: COM1 and COM2, each simulated or mapped to a
    device (XBN_COM1, XBN_COM2, XBN_BAUD, or XBN_PORT). One for the process, as the ports are. */

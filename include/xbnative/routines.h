@@ -7,13 +7,71 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <xbnative/host.h>
+#include <xbnative/mouse_driver.h>
+#include <xbnative/port_io.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Every routine, once: XBN_ROUTINES(X) expands X(NAME) for each. The routine table and every
-   binding are made from this list. */
+   binding are made from this list.
+
+   What each takes and gives, in the list's order. Parameters are by position from 1, typed as
+   the runtime's VALTYPE letters: C character, N numeric (a fraction is cut toward zero), L
+   logical, A array; a value passed by reference counts as its type. A bad call never raises an
+   error: it gets the answer given for it.
+
+   COUNTSTR(sub C, text C) -> N: how often sub occurs in text, occurrences not overlapping,
+     compared byte for byte up to text's first NUL; 0 for an empty sub. .F. unless exactly two
+     parameters, both C.
+   PARSESTR(n N, delims C, text C) -> C: the n-th token (the first is 1) of text split at any
+     byte of delims; leading delimiters are skipped and a run of them separates like one, so a
+     token is never empty; text counts up to its first NUL and is left unchanged. "" when text
+     has fewer than n tokens. .F. unless exactly three parameters of these types, or when delims
+     is empty or n is below 1.
+   SET_ATTRI(top N, left N, bottom N, right N [, colour N|C]) -> L: recolours the screen cells
+     of rows top..bottom and columns left..right (both ends included, 0,0 the top-left cell),
+     keeping their characters. colour: N, an attribute byte (its low 8 bits: 511 and -1 paint
+     0xFF); C, a colour specification (its first 9 bytes, up to a comma: "W+/B", "I" the
+     inverse of the current colour, "X" its background on itself); left out, or with 6 or more
+     parameters, the inverse of the current colour. A rectangle partly off the screen is
+     clipped. .T. once painted; .F., with nothing painted, for fewer than 4 parameters, a
+     coordinate that is not N, a fifth parameter (of exactly five) neither N nor C, or a
+     rectangle that is inverted or wholly off the screen.
+   SCRCOMP(cells C) -> C: a saved screen image (2 bytes a cell, character then attribute)
+     packed: a cell as its 2 bytes, 2 to 255 equal cells as the run FF count char attr, a lone
+     cell whose character is 0xFF as a run of one. "" for "". .F. unless exactly one parameter,
+     C of even length.
+   SCRDECOMP(packed C) -> C: the cells again; a value cut off inside an element gives the cells
+     of its complete elements. .F. unless exactly one parameter, C.
+   The mouse family: positions in text cells, rows and columns counted from 0 at the top-left
+     cell (the driver's pixels are 8 to a cell); the button bits 1 left, 2 right, 4 middle, each
+     set while that button is held down. A missing or non-N parameter counts as 0. With mouse
+     use off (ADM_ENABLE(.F.)) or no mouse driver, they make no driver call and give NIL, 0 for
+     buttons and -1 for positions.
+   ADM_SHOW() -> NIL: shows the mouse cursor; the driver is called only when it was hidden.
+   ADM_HIDE() -> NIL: hides it; likewise only when it was shown.
+   ADM_MOVE(row N, col N) -> NIL: puts the cursor on that cell (the driver keeps it within
+     the limits).
+   ADM_LIMIT(top N, left N, bottom N, right N) -> NIL: confines the cursor to rows top..bottom
+     and columns left..right, both ends included; no parameters confine it to cell 0,0.
+   ADM_BUTTON() -> N: the button bits now.
+   ADM_ROW() -> N: the cursor's row, 0 to 8191 (the driver's coordinate read as unsigned).
+   ADM_COLUMN() -> N: the cursor's column, likewise.
+   ADM_STATUS(status A) -> N: the button bits; an array of 3 or more elements gets the buttons,
+     the row and the column in elements 1 to 3 (a driver coordinate above 32767 read as
+     negative, so a row may be below 0); any other parameter, or a shorter array, stays as it
+     was.
+   ADM_ENABLE([on L]) -> L: whether mouse use was on; exactly one parameter switches it (a
+     value that is not L switches it off); none, or two or more, change nothing. No driver
+     call, and the cursor stays as it is.
+   KIJELZO(amount N, port N) -> NIL: shows the amount on the customer display: a 4-byte frame
+     (six digits two to a byte, the leading zeros of the first four blanked as the nibble F,
+     then the check byte 0xAA XOR the other three) to COM1 for port 1, COM2 for 0 or 2. A
+     missing or non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999
+     (or NaN) blanks the display (FF FF FF 55); any other port, NaN and the infinities
+     included, sends nothing. */
 #define XBN_ROUTINES(X) \
     X(COUNTSTR)         \
     X(PARSESTR)         \
@@ -46,6 +104,26 @@ typedef struct RoutineEntry {
 const RoutineEntry* routine_find(const char* name, size_t length);
 /* The whole table, and its size. */
 const RoutineEntry* routine_table(size_t* count);
+
+/* What the routines of the calling thread run against, bound in one step: the runtime, the
+   mouse driver (null: none installed) and the port back-end (null: the empty bus). size is
+   sizeof(RoutineContext) as the caller was compiled; members past it read as null. */
+typedef struct RoutineContext {
+    size_t size; /* sizeof(RoutineContext) */
+    const HostRuntime* host;
+    MouseDriver* mouse;
+    const PortBackend* ports;
+} RoutineContext;
+
+/* Binds the context's runtime, mouse driver and ports on the calling thread (a null context
+   binds none of them), as host_bind, mouse_driver_bind and port_bind would one by one. When
+   before is not null it is filled, up to its size, with the three bound until now: a context
+   to bind back after the call.
+       RoutineContext before = {sizeof before};
+       routine_bind(&context, &before);
+       routine();
+       routine_bind(&before, NULL); */
+void routine_bind(const RoutineContext* context, RoutineContext* before);
 
 /* The mouse module's initialisation, for native callers (a host's start-up, say): resets the
    bound mouse driver once, puts the cursor at the top-left cell and shows it. Returns

@@ -2,6 +2,7 @@
 #include "reference_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -185,21 +186,30 @@ constexpr size_t kMostSpare = size_t(64) << 20;  // larger blocks go back at onc
 }  // namespace
 
 Allocator::Block Allocator::take(size_t capacity) {
-    if (spare_.bytes && spare_.capacity >= capacity) {
-        const Block block = spare_;
-        spare_ = Block{nullptr, 0, 0};
-        return block;
+    if (spare_.storage.size() >= capacity) return std::exchange(spare_, Block{});
+    Block block;
+    try {
+        block.storage.assign(capacity, char(kFreshFill));
+    } catch (const std::bad_alloc&) {
+        block.storage = std::string();
     }
-    return Block{static_cast<uint8_t*>(std::malloc(capacity)), 0, capacity};
+    return block;
 }
 
-void Allocator::give_back(const Block& block) {
-    if (!kKeepSpare || block.capacity > kMostSpare || block.capacity <= spare_.capacity) {
-        std::free(block.bytes);
+void Allocator::give_back(Block&& block) {
+    if (!kKeepSpare || block.storage.size() > kMostSpare ||
+        block.storage.size() <= spare_.storage.size())
         return;
-    }
-    std::free(spare_.bytes);
-    spare_ = block;
+    spare_ = std::move(block);
+}
+
+bool Allocator::guard_intact(Block& block) const {
+    static const auto kGuard = [] {
+        std::array<uint8_t, kGuardBytes> g;
+        g.fill(kGuardFill);
+        return g;
+    }();
+    return std::memcmp(block.bytes() + block.size, kGuard.data(), kGuardBytes) == 0;
 }
 
 void* Allocator::alloc(size_t size) {
@@ -207,41 +217,69 @@ void* Allocator::alloc(size_t size) {
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
     Block block = take(size + kGuardBytes);
-    if (!block.bytes) return nullptr;
+    if (block.storage.empty()) return nullptr;
     block.size = size;
-    if (fill) std::memset(block.bytes, kFreshFill, size);
-    std::memset(block.bytes + size, kGuardFill, kGuardBytes);
-    live_.push_back(block);
+    uint8_t* bytes = block.bytes();
+    if (fill) std::memset(bytes, kFreshFill, size);
+    std::memset(bytes + size, kGuardFill, kGuardBytes);
+    try {
+        live_.push_back(std::move(block));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
     ++total_blocks_;
-    return block.bytes;
+    return bytes;
+}
+
+bool Allocator::adopt(const void* bytes, size_t length, std::string& text) {
+    auto it = std::find_if(live_.rbegin(), live_.rend(),
+                           [bytes](Block& b) { return b.bytes() == bytes; });
+    if (it == live_.rend() || length > it->size || !guard_intact(*it)) return false;
+    // A result much shorter than its block is copied: it should not hold the whole block.
+    if (length < it->size / 2) return false;
+    try {
+        adopted_.push_back(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    Block block = std::move(*it);
+    live_bytes_ -= block.size;
+    live_.erase(std::next(it).base());
+    block.storage.resize(length);  // shorter: no new storage, the bytes stay where they are
+    text = std::move(block.storage);
+    ++adopted_total_;
+    return true;
 }
 
 bool Allocator::release(void* bytes, std::string& defect) {
+    const auto adopted = std::find(adopted_.rbegin(), adopted_.rend(), bytes);
+    if (adopted != adopted_.rend()) {
+        adopted_.erase(std::next(adopted).base());
+        return true;
+    }
     auto it = std::find_if(live_.rbegin(), live_.rend(),
-                           [bytes](const Block& b) { return b.bytes == bytes; });
+                           [bytes](Block& b) { return b.bytes() == bytes; });
     if (it == live_.rend()) {
         defect = "released a block that is not live (released twice, or not from host_alloc)";
         return false;
     }
-    const Block block = *it;
-    bool intact = true;
-    for (size_t i = 0; i < kGuardBytes; ++i)
-        intact = intact && block.bytes[block.size + i] == kGuardFill;
+    Block block = std::move(*it);
+    const bool intact = guard_intact(block);
     if (!intact)
         defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
-    if (fill) std::memset(block.bytes, kFreedFill, block.size + kGuardBytes);
+    if (fill) std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
     live_bytes_ -= block.size;
     live_.erase(std::next(it).base());
-    give_back(block);
+    give_back(std::move(block));
     return intact;
 }
 
 void Allocator::release_since(size_t count) {
     while (live_.size() > count) {
         live_bytes_ -= live_.back().size;
-        give_back(live_.back());
+        give_back(std::move(live_.back()));
         live_.pop_back();
     }
 }
@@ -253,13 +291,15 @@ void Allocator::release_all() {
 Allocator& Allocator::operator=(Allocator&& other) noexcept {
     if (this == &other) return *this;
     release_all();
-    std::free(spare_.bytes);
     live_ = std::move(other.live_);
     other.live_.clear();
-    spare_ = std::exchange(other.spare_, Block{nullptr, 0, 0});
+    adopted_ = std::move(other.adopted_);
+    other.adopted_.clear();
+    spare_ = std::exchange(other.spare_, Block{});
     live_bytes_ = std::exchange(other.live_bytes_, 0);
     peak_bytes_ = other.peak_bytes_;
     total_blocks_ = other.total_blocks_;
+    adopted_total_ = other.adopted_total_;
     limit = other.limit;
     fill = other.fill;
     fail_nth = other.fail_nth;
@@ -268,7 +308,6 @@ Allocator& Allocator::operator=(Allocator&& other) noexcept {
 
 Allocator::~Allocator() {
     release_all();
-    std::free(spare_.bytes);
 }
 
 // ---- The runtime operations ----
@@ -289,31 +328,15 @@ struct HostOps {
         int bits = a.get().type_bits();
         return bits && a.variable ? bits | HOST_BYREF : bits;
     }
-    static const char* param_string(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Character ? v.text.c_str() : nullptr;
-    }
-    static size_t param_string_size(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Character ? v.text.size() : 0;
-    }
-    static double param_number(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Numeric ? v.number : 0;
-    }
-    static int param_logical(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Logical && v.logical ? 1 : 0;
-    }
-    static int param_array_length(void* self, int n) {
-        const Value& v = h(self).param(n);
-        if (v.kind == Value::Kind::Array) return int(v.array->size());
-        return v.type_bits();
-    }
+    // The library asks each read only of a parameter of its type (an element within the
+    // array, for store_int).
+    static const char* param_string(void* self, int n) { return h(self).param(n).text.c_str(); }
+    static size_t param_string_size(void* self, int n) { return h(self).param(n).text.size(); }
+    static double param_number(void* self, int n) { return h(self).param(n).number; }
+    static int param_logical(void* self, int n) { return h(self).param(n).logical ? 1 : 0; }
+    static int param_array_length(void* self, int n) { return int(h(self).param(n).array->size()); }
     static void store_int(void* self, int value, int n, int i) {
-        const Value& v = h(self).param(n);
-        if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
-        (*v.array)[size_t(i) - 1] = Value::numeric(value);
+        (*h(self).param(n).array)[size_t(i) - 1] = Value::numeric(value);
     }
     // A number or a flag goes into the slot in place: no value is made and moved for it.
     static Value& scalar_result(void* self, Value::Kind kind) {
@@ -333,15 +356,21 @@ struct HostOps {
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
         // once the half-made copy is gone.
-        bool exhausted = h(self).memory_.fails_now();
+        ReferenceHost& host = h(self);
+        bool exhausted = host.memory_.fails_now();
         try {
-            if (!exhausted)
-                h(self).result_ =
+            std::string text;
+            if (exhausted) {
+            } else if (host.memory_.adopt(bytes, length, text)) {  // a block of the call's own
+                host.result_ = Value::character(std::move(text));
+            } else {
+                host.result_ =
                     Value::character(std::string(static_cast<const char*>(bytes), length));
+            }
         } catch (const std::bad_alloc&) {
             exhausted = true;
         }
-        if (exhausted) h(self).end_call();
+        if (exhausted) host.end_call();
     }
     static void return_nil(void* self) { scalar_result(self, Value::Kind::Nil); }
     static void* alloc(void* self, size_t size) {
@@ -370,7 +399,8 @@ struct HostOps {
 };
 
 ReferenceHost::ReferenceHost(int rows, int cols) : screen_(rows, cols, colour_attribute) {
-    runtime_ = HostRuntime{this,
+    runtime_ = HostRuntime{sizeof(HostRuntime),
+                           this,
                            HostOps::param_count,
                            HostOps::param_type,
                            HostOps::param_string,
@@ -418,6 +448,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     CallResult out;
     if (!routine) return out;
     const size_t live_before = memory_.live_blocks();
+    const size_t adopted_before = memory_.adopted_unreleased();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
     // A call made while another is in progress keeps the outer one's result aside.
@@ -435,10 +466,13 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     out.value = std::move(result_);
     if (!defects_.empty()) out.defects = std::move(defects_);
     defects_.clear();
-    if (out.error == 0 && memory_.live_blocks() > live_before) {
-        out.defects.push_back(std::to_string(memory_.live_blocks() - live_before) +
+    const size_t unreleased =
+        memory_.live_blocks() - live_before + memory_.adopted_unreleased() - adopted_before;
+    if (out.error == 0 && unreleased > 0) {
+        out.defects.push_back(std::to_string(unreleased) +
                               " block(s) from host_alloc not released by the end of the call");
     }
+    if (!outer_landing) memory_.forget_adopted();
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
     args_ = outer_args;

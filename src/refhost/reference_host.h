@@ -111,19 +111,32 @@ class Screen {
 };
 
 // The allocator behind host_alloc: keeps books on every block, with guard bytes behind each.
+// A block lives in a string's storage, so that a block returned as the call's result can become
+// the result's text without a copy (adopt).
 class Allocator {
   public:
     void* alloc(size_t size);  // null when the limit would be passed
     // False when the block is not live (released twice, or not from alloc) or its guard is hit.
+    // An adopted block's release only closes its book.
     bool release(void* block, std::string& defect);
+    // When bytes is the start of a live block and length fits in it, the block's storage becomes
+    // text, length bytes long, and the block counts as released (its release to come does
+    // nothing more); false, with nothing changed, otherwise. A block whose guard is hit is not
+    // adopted (its release reports it).
+    bool adopt(const void* bytes, size_t length, std::string& text);
     void release_all();
     // Releases the blocks taken after the first count live ones: those of a call that ended.
     void release_since(size_t count);
+    // Adopted blocks whose release has not come: a routine that returned a block and did not
+    // release it. Forgotten when the host's call ends.
+    size_t adopted_unreleased() const { return adopted_.size(); }
+    void forget_adopted() { adopted_.clear(); }
     size_t live_blocks() const { return live_.size(); }
     size_t live_bytes() const { return live_bytes_; }
     size_t peak_bytes() const { return peak_bytes_; }
     size_t total_blocks() const { return total_blocks_; }
-    size_t limit = SIZE_MAX;  // most bytes live at once
+    size_t adopted_blocks() const { return adopted_total_; }  // results taken over in place
+    size_t limit = SIZE_MAX;                                  // most bytes live at once
     // Fill new blocks (so no routine relies on zeros) and released ones (so none reads them
     // after release). Benchmarks turn it off to time the routine as a runtime would run it.
     bool fill = true;
@@ -139,20 +152,23 @@ class Allocator {
 
   private:
     struct Block {
-        uint8_t* bytes;
-        size_t size, capacity;  // capacity: what malloc gave, the guard included
+        std::string storage;  // the block's bytes, then its guard
+        size_t size = 0;
+        uint8_t* bytes() { return reinterpret_cast<uint8_t*>(storage.data()); }
     };
     // The live blocks. A routine holds few at a time, so a short list that is searched from its
     // newest end is the quickest book.
     std::vector<Block> live_;
-    size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0;
+    std::vector<const void*> adopted_;  // adopted blocks, their release still to come
+    size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0, adopted_total_ = 0;
     // The largest block released, kept for the next alloc it is large enough for: a call's
     // block then comes without the C library trimming the heap on the free before and growing
     // it again. Not kept under AddressSanitizer, which is to see every block released.
-    Block spare_{nullptr, 0, 0};
-    // A block of at least capacity bytes (null when there is none to be had), and back.
+    Block spare_;
+    // A block of at least capacity bytes (empty storage when there is none to be had), and back.
     Block take(size_t capacity);
-    void give_back(const Block& block);
+    void give_back(Block&& block);
+    bool guard_intact(Block& block) const;
 };
 
 // What one routine call gave.

@@ -56,13 +56,19 @@ void uart_bus_destroy(UartBus* bus) {
     delete bus;
 }
 
-PortBackend* uart_bus_backend(UartBus* bus) {
+const PortBackend* uart_bus_backend(const UartBus* bus) {
     return bus ? &bus->bus.backend() : nullptr;
+}
+
+void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit) {
+    if (!bus) return;
+    bus->bus.set_pause(pause);
+    bus->bus.set_wait_limit(wait_limit);
 }
 
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {
     if (!bus || (com != 1 && com != 2)) return 0;
-    const std::string& sent = bus->bus.uart(com).sent();
+    const std::string sent = bus->bus.uart(com).sent();
     if (buffer) std::memcpy(buffer, sent.data(), std::min(capacity, sent.size()));
     return sent.size();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xbn {
@@ -38,16 +39,25 @@ struct TerminalEvent {
     int buttons = 0;       // held buttons after the event: bit 0 left, 1 right, 2 middle
 };
 
-// Turns the bytes a terminal sends into key codes and mouse reports (SGR mode 1006).
+// Turns the bytes a terminal sends into key codes and mouse reports. Mouse reports come in
+// every encoding a terminal may choose: SGR (mode 1006), X10 (Esc [ M and three bytes, with
+// positions past 223 as UTF-8, mode 1005, or as a NUL), and urxvt's decimal form (1015). Esc
+// with a key is that key with Alt; OSC, DCS, APC and PM strings are dropped up to their
+// terminator.
 class InputDecoder {
   public:
     explicit InputDecoder(int codepage = 437) : codepage_(codepage) {}
-    void feed(const char* bytes, size_t n) { buffer_.append(bytes, n); }
+    void feed(const char* bytes, size_t n) {
+        buffer_.append(bytes, n);
+        expired_ = false;
+    }
     // The next complete event; false when none is complete yet.
     bool next(TerminalEvent& event);
     // True when the bytes held could still be the start of a longer sequence (a lone Esc).
     bool waiting() const { return at_ < buffer_.size(); }
-    // Gives up waiting: a lone Esc becomes the Esc key, other partial bytes are dropped.
+    // The wait for the rest of a sequence is over: the bytes held are read as they stand (a
+    // lone Esc is the Esc key, Esc [ is Alt-[), and a report or string cut short is dropped.
+    // Gives the first event this makes, as next does; next gives the rest.
     bool flush(TerminalEvent& event);
 
   private:
@@ -56,9 +66,17 @@ class InputDecoder {
     // go in large pieces, so that decoding takes time in proportion to the input.
     std::string buffer_;
     size_t at_ = 0;
+    bool expired_ = false;  // flush: nothing more is coming for what is held
     void drop(size_t n);
     int buttons_ = 0;
+    // What an escape sequence at the start of pending is: 1 an event in ev, 0 nothing (the
+    // bytes dropped), -1 not complete yet. used is the length it takes.
+    int escape(std::string_view pending, TerminalEvent& ev, size_t& used);
+    bool mouse(int code, bool release, int col, int row, TerminalEvent& ev);
 };
+
+// The xBase Alt key code of the key that sends c (Alt-X is 301); 0 when the key has none.
+int alt_key(char32_t c);
 
 // Key codes of the xBase language.
 enum XbaseKey {
@@ -78,6 +96,7 @@ enum XbaseKey {
     K_INS = 22,
     K_F1 = 28,
     K_F2 = -1,  // F2 to F10 are -1 to -9
+    K_ALT_X = 301,
 };
 
 }  // namespace xbn

@@ -113,6 +113,8 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
             "b\x07")}},
         {"SETPOS", {N(3), N(4)}},
         {"DISPOUT", {S("some text for the screen")}},
+        {"SCROLL", {N(1), N(2), N(10), N(30), N(2), N(-1)}},
+        {"SETCURSOR", {N(0)}},
         {"SIM_SENT", {N(1)}},
         {"LTRIM", {S("   a text with blanks in front")}},
         {"RTRIM", {S("a text with blanks behind     ")}},

@@ -1,5 +1,6 @@
 // args: --rows 3 --cols 12 --show --colour=always
-* The screen in ANSI colour: one sequence per change of attribute, a reset at each row's end.
+* The screen in ANSI colour: one sequence per change of attribute, every cell painted (black
+* blanks as black, not the terminal's own background), a reset at each row's end.
 SETPOS(0, 1)
 DISPOUT("Total")
 SET_ATTRI(0, 0, 0, 3, "W+/B")

@@ -4,9 +4,10 @@
 #include <xbnative/mouse_driver.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
+#include <xbnative/sim.h>
 
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -32,9 +33,14 @@ Value N(double d) {
     return Value::numeric(d);
 }
 
+// Rounds of every routine family per thread: a count of calls, so that a slow machine or a
+// sanitizer makes the test longer, never weaker.
+constexpr long kRounds = 10000;
+
 // One thread's work: its own host, mouse and ports, every routine family in turn, each
-// result checked. Returns the number of wrong results.
-int work(int seed, std::chrono::steady_clock::time_point until, long& rounds) {
+// result checked, kRounds times; it starts once both threads stand at the gate. Returns the
+// number of wrong results.
+int work(int seed, std::atomic<int>& gate) {
     ReferenceHost host(25, 80);
     MouseSim mouse(25, 80);
     PortBus bus;
@@ -44,7 +50,9 @@ int work(int seed, std::chrono::steady_clock::time_point until, long& rounds) {
     const auto check = [&wrong](bool ok) { wrong += ok ? 0 : 1; };
     const std::string own = "t" + std::to_string(seed);
     std::string sent_before;
-    for (rounds = 0; std::chrono::steady_clock::now() < until; ++rounds) {
+    gate.fetch_add(1);
+    while (gate.load() < 2) std::this_thread::yield();
+    for (long rounds = 0; rounds < kRounds; ++rounds) {
         const int n = int(rounds % 5) + 1;  // PARSESTR takes token n of "t1,t2,..." below
         std::string text;
         for (int i = 1; i <= 5; ++i) text += (i > 1 ? "," : "") + own + "_" + std::to_string(i);
@@ -67,8 +75,11 @@ int work(int seed, std::chrono::steady_clock::time_point until, long& rounds) {
               host.call(routine("ADM_COLUMN"), std::vector<Value>{}).value.number == n);
 
         host.call(routine("KIJELZO"), {N(seed * 100 + n), N(1)});
-        const std::string& sent = bus.uart(1).sent();
-        check(sent.size() == sent_before.size() + 4);
+        // Four bytes more on the record, which keeps the last UART_SENT_KEPT.
+        const std::string sent = bus.uart(1).sent();
+        const size_t kept = std::min<size_t>(sent_before.size() + 4, UART_SENT_KEPT);
+        check(sent.size() == kept &&
+              sent.compare(0, kept - 4, sent_before, sent_before.size() - (kept - 4)) == 0);
         sent_before = sent;
     }
     port_bind(outer_ports);
@@ -79,17 +90,14 @@ int work(int seed, std::chrono::steady_clock::time_point until, long& rounds) {
 }  // namespace
 
 TEST(Threads, TwoHostsCallRoutinesAtTheSameTime) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::atomic<int> gate{0};
     int wrong[2] = {0, 0};
-    long rounds[2] = {0, 0};
-    std::thread a([&] { wrong[0] = work(1, until, rounds[0]); });
-    std::thread b([&] { wrong[1] = work(2, until, rounds[1]); });
+    std::thread a([&] { wrong[0] = work(1, gate); });
+    std::thread b([&] { wrong[1] = work(2, gate); });
     a.join();
     b.join();
     EXPECT_EQ(wrong[0], 0);
     EXPECT_EQ(wrong[1], 0);
-    EXPECT_GT(rounds[0], 0);
-    EXPECT_GT(rounds[1], 0);
 }
 
 // One mouse, two threads each with its own host: the words go with the driver, so the driver

@@ -12,8 +12,9 @@ using namespace xbn;
 
 namespace {
 
-INPUT_RECORD key(wchar_t c, WORD vk = 0, WORD repeat = 1, bool down = true) {
+INPUT_RECORD key(wchar_t c, WORD vk = 0, WORD repeat = 1, bool down = true, DWORD state = 0) {
     INPUT_RECORD r{};
+    r.Event.KeyEvent.dwControlKeyState = state;
     r.EventType = KEY_EVENT;
     r.Event.KeyEvent.bKeyDown = down;
     r.Event.KeyEvent.wRepeatCount = repeat;
@@ -66,6 +67,11 @@ TEST(ConsoleInput, KeysBecomeXbaseKeyCodes) {
     // Keys whose record carries no character, as Wine's console on a terminal sends them.
     EXPECT_EQ(events({key(0, VK_RETURN), key(0, VK_BACK), key(0, VK_TAB)}), (V{"13", "8", "9"}));
     EXPECT_EQ(events({key(0, VK_ESCAPE)}), V{"27"});
+    // Esc and a key in one batch stay two keys; Alt with a key is its Alt code, AltGr is not.
+    EXPECT_EQ(events({key(27), key(L'y')}), (V{"27", "121"}));
+    EXPECT_EQ(events({key(0, VK_ESCAPE), key(0, VK_UP)}), (V{"27", "5"}));
+    EXPECT_EQ(events({key(L'x', 0, 1, true, LEFT_ALT_PRESSED)}), V{"301"});
+    EXPECT_EQ(events({key(L'@', 0, 1, true, RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)}), V{"64"});
     // Characters of the code page: the Hungarian letters on 852, box drawing on 437.
     EXPECT_EQ(events({key(L'\u0151'), key(L'\u00e1')}, 852), (V{"139", "160"}));
     EXPECT_EQ(events({key(L'\u2554')}, 437), V{"201"});

@@ -54,18 +54,36 @@ with tempfile.TemporaryDirectory() as tmp:
     def frames():
         return "".join(l for l in read(trace).splitlines(True) if l.startswith("out "))
 
+    def waiting_at_question(quiet=1.5):
+        """The till reads a key with INKEY(0) and polls the mouse no more: in its main loop it
+        polls (ADM_STATUS, a traced driver call) every 50 ms, at its Y/N question never. True
+        once no poll has come for `quiet` seconds, that is for some thirty turns of the loop."""
+        def quiet_now():
+            count = read(trace).count("int33 AX=0003")
+            start = time.monotonic()
+            while time.monotonic() - start < quiet:
+                time.sleep(0.1)
+                if read(trace).count("int33 AX=0003") != count:
+                    return False
+            return True
+        return eventually(quiet_now)
+
     command = f"{wine} {xbn} --tty --trace={trace} {pos}; echo $? > {status}; sleep 60"
     tmux("new-session", "-d", "-s", "pos", "-x", "100", "-y", "30", command)
     try:
         if not eventually(lambda: frames() == frame(0)):
             failures.append(f"the first frame: {frames()!r}")
+        # A cursor key comes as one whole sequence, so Enter may follow at once; the frame
+        # shows which item it added (Milk, had Down been lost: Bread).
         tmux("send-keys", "-t", "pos", "Down")
-        time.sleep(0.5)
         tmux("send-keys", "-t", "pos", "Enter")
         if not eventually(lambda: frames() == frame(0) + frame(289)):
             failures.append(f"after Down and Enter: {frames()!r}")
-        tmux("send-keys", "-t", "pos", "Escape")  # the basket is full: it asks first
-        time.sleep(0.5)
+        # The basket is full: Esc asks first. A lone Esc with "y" close behind it would read
+        # as Alt-Y, so "y" waits until the till stands at its question.
+        tmux("send-keys", "-t", "pos", "Escape")
+        if not waiting_at_question():
+            failures.append("Esc did not bring the question: the till goes on polling the mouse")
         tmux("send-keys", "-t", "pos", "y")
         if not eventually(lambda: read(status) != ""):
             failures.append("the shell did not end")

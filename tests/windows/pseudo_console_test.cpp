@@ -42,7 +42,7 @@ class PseudoConsole : public ::testing::Test {
     std::string shown;  // what the pseudo-console drew
     xbn::test::TempFile script, trace;
 
-    // Starts xbn with the script on a 25 x 80 pseudo-console, in terminal mode unless options
+    // Starts xbn with the script on an 80 x 25 pseudo-console, in terminal mode unless options
     // say otherwise.
     void start(const std::string& text, const std::string& options = "--tty") {
         std::ofstream(script.path(), std::ios::binary) << text;

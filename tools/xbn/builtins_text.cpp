@@ -84,7 +84,7 @@ void add(Tables& t) {
     // STRTRAN(text, search [, replace [, first [, count]]]): the occurrences from the first-th
     // on, count of them (all when missing or negative), replaced; a first or a count of 0
     // gives "", a negative first changes nothing, as the runtime does.
-    t.builtin("STRTRAN", 2, 5, [](Session&, std::vector<Arg>& a) {
+    t.builtin("STRTRAN", 2, 5, [](Session& session, std::vector<Arg>& a) {
         const std::string& text = string_arg(a, 0, "STRTRAN");
         const std::string& search = string_arg(a, 1, "STRTRAN");
         const Value& with = has_arg(a, 2) ? a[2].get() : Value::nil();
@@ -107,23 +107,27 @@ void add(Tables& t) {
                 out += search;
             }
             if (out.size() > kLongestText) fail("STRTRAN", "the result would be too long");
+            session.check_text_size(out.size());
             at = hit + search.size();
         }
+        session.check_text_size(out.size(), text.size() - at);
         out.append(text, at, std::string::npos);
         return Value::character(std::move(out));
     });
 
-    t.builtin("AADD", 2, 2, [](Session&, std::vector<Arg>& a) {
+    t.builtin("AADD", 2, 2, [](Session& session, std::vector<Arg>& a) {
         ArrayRef array = array_arg(a, 0, "AADD");
         if (array->size() >= kMostElements) fail("AADD", "the array would be too large");
+        session.check_array_size(array->size() + 1);
         array->push_back(a[1].get());
         return a[1].get();
     });
     // ASIZE(array, n): shortened, or grown with NILs; the same array back.
-    t.builtin("ASIZE", 2, 2, [](Session&, std::vector<Arg>& a) {
+    t.builtin("ASIZE", 2, 2, [](Session& session, std::vector<Arg>& a) {
         ArrayRef array = array_arg(a, 0, "ASIZE");
         const double n = whole_arg(a, 1, "ASIZE", 0);
         if (n > double(kMostElements)) fail("ASIZE", "the array would be too large");
+        if (n > 0) session.check_array_size(size_t(n));
         array->resize(n < 0 ? 0 : size_t(n));
         return a[0].get();
     });

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
-#include <sstream>
+#include <vector>
 
 #include "interp.h"
 #include "shell.h"
@@ -35,9 +35,7 @@ int run_sources(Session& s, const std::vector<Source>& sources) {
     return s.interpreter().run(sources);
 }
 
-namespace {
-
-bool parse_count(const std::string& text, long long lo, long long hi, long long& out) {
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out, bool units) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -45,9 +43,9 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     if (errno || end == text.c_str()) return false;
     std::string suffix(end);
     long long unit = 1;
-    if (suffix == "K" || suffix == "k")
+    if (units && (suffix == "K" || suffix == "k"))
         unit = 1024;
-    else if (suffix == "M" || suffix == "m")
+    else if (units && (suffix == "M" || suffix == "m"))
         unit = 1024 * 1024;
     else if (!suffix.empty())
         return false;
@@ -57,6 +55,8 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     out = v;
     return true;
 }
+
+namespace {
 
 void add(Tables& t) {
     t.option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,
@@ -81,6 +81,16 @@ void add(Tables& t) {
                   if (!parse_count(v, 0, (1LL << 40), n))
                       return "--memory needs a number of bytes, such as 65536 or 64K";
                   s.host.memory().limit = size_t(n);
+                  return "";
+              }});
+    t.option({"script-size", "SIZE",
+              "most bytes of one script: a file, standard input, a statement at the prompt (K "
+              "and M allowed; default 4M)",
+              false, [](Session& s, const std::string& v) -> std::string {
+                  long long n;
+                  if (!parse_count(v, 1, (1LL << 40), n))
+                      return "--script-size needs a number of bytes, such as 65536 or 64M";
+                  s.settings.script_size = size_t(n);
                   return "";
               }});
     t.option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
@@ -166,24 +176,65 @@ int usage_error(Session& s, const std::string& message) {
     return 2;
 }
 
-bool read_file(const std::string& path, std::string& text, std::string& error) {
+// The bound of --script-size as the messages give it: "4M (4194304 bytes)".
+std::string size_text(size_t bytes) {
+    std::string text = std::to_string(bytes) + " bytes";
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + "M (" + text + ")";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + "K (" + text + ")";
+    return text;
+}
+
+std::string too_long(const std::string& what, size_t bound) {
+    return what + " is longer than " + size_text(bound) +
+           ", the most a script may have (raise it with --script-size)";
+}
+
+enum class ReadOutcome { whole, too_long, failed };
+
+// Reads f to its end into text, unbuffered, taking no more than bound bytes and one to tell
+// that there are more: a script that never ends (a FIFO, a device) is refused, not read.
+ReadOutcome read_bounded(FILE* f, size_t bound, std::string& text) {
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    text.clear();
+    std::vector<char> chunk(size_t(1) << 16);
+    for (;;) {
+        const size_t room = bound - text.size();
+        const size_t want = std::min(chunk.size(), room + 1);
+        const size_t n = std::fread(chunk.data(), 1, want, f);
+        if (n > room) return ReadOutcome::too_long;
+        text.append(chunk.data(), n);
+        if (n < want) return std::ferror(f) ? ReadOutcome::failed : ReadOutcome::whole;
+    }
+}
+
+// Reads a script; false with the message (its exit code in code) when it cannot be had.
+bool read_file(const std::string& path, size_t bound, std::string& text, std::string& error,
+               int& code) {
+    code = 2;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         error = "cannot read " + path + ": it is a directory, not a script";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    errno = 0;
+    const ReadOutcome got = read_bounded(f, bound, text);
+    const int err = errno;
+    std::fclose(f);
+    if (got == ReadOutcome::too_long) {
+        code = 1;
+        error = too_long(path, bound);
+        text.clear();
         return false;
     }
-    text = ss.str();
+    if (got == ReadOutcome::failed) {
+        error = "cannot read " + path + ": " + (err ? std::strerror(err) : "read error");
+        return false;
+    }
     return true;
 }
 
@@ -230,6 +281,12 @@ int run_interactive(Session& s) {
         if (chunk.empty()) chunk_line = line_no;
         chunk += line + "\n";
         ++line_no;
+        if (chunk.size() > s.settings.script_size) {
+            std::fprintf(s.err, "xbn: stdin:%d: %s; dropped\n", chunk_line,
+                         too_long("the statement", s.settings.script_size).c_str());
+            chunk.clear();
+            continue;
+        }
         std::string trimmed = line;
         while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
             trimmed.pop_back();
@@ -268,6 +325,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     s.out = out;
     s.err = err;
     std::vector<Source> sources;
+    std::vector<size_t> scripts;  // the sources that are files, read after the options
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -308,9 +366,23 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') return usage_error(s, "unknown option " + arg);
-        std::string text, error;
-        if (!read_file(arg, text, error)) return usage_error(s, error);
-        sources.push_back({arg, text, 1});
+        sources.push_back({arg, "", 1});
+        scripts.push_back(sources.size() - 1);
+    }
+    // The scripts are read once every option is known, --script-size among them.
+    const size_t bound = s.settings.script_size;
+    for (Source& source : sources) {
+        if (source.text.size() <= bound) continue;
+        std::fprintf(s.err, "xbn: %s\n", too_long(source.name, bound).c_str());
+        return 1;
+    }
+    for (size_t at : scripts) {
+        std::string error;
+        int code;
+        if (read_file(sources[at].name, bound, sources[at].text, error, code)) continue;
+        if (code == 2) return usage_error(s, error);
+        std::fprintf(s.err, "xbn: %s\n", error.c_str());
+        return code;
     }
     s.host.resize(s.settings.rows, s.settings.cols);
     std::string error;
@@ -326,9 +398,19 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     } else if (isatty(STDIN_FILENO)) {
         code = run_interactive(s);
     } else {
-        std::ostringstream ss;
-        ss << std::cin.rdbuf();
-        code = run_sources(s, {Source{"stdin", ss.str(), 1}});
+        std::string text;
+        errno = 0;
+        const ReadOutcome got = read_bounded(stdin, s.settings.script_size, text);
+        if (got == ReadOutcome::whole) {
+            code = run_sources(s, {Source{"stdin", std::move(text), 1}});
+        } else {
+            const std::string why = got == ReadOutcome::too_long
+                                        ? too_long("the standard input", s.settings.script_size)
+                                        : "cannot read the standard input: " +
+                                              std::string(errno ? std::strerror(errno) : "error");
+            std::fprintf(s.err, "xbn: %s\n", why.c_str());
+            code = 1;
+        }
     }
     std::fflush(s.out);
     finish(s);

@@ -123,7 +123,7 @@ void add(Tables& t) {
         if (s.refresh) s.refresh();
         return Value::numeric(next_key(s, timeout_ms));
     });
-    t.builtin("STR", [](Session&, std::vector<Arg>& a) {
+    t.builtin("STR", [](Session& s, std::vector<Arg>& a) {
         if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
         const double n = numeric_arg(a, 0, "STR");
         if (!has_arg(a, 1)) return Value::character(str_default(a[0].get()));
@@ -133,6 +133,7 @@ void add(Tables& t) {
         if (l > kLongestNumberText)
             fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
         const int length = l >= 1 ? int(l) : 10;
+        s.check_text_size(size_t(length));
         // A length of 1 has no room for decimals: they are dropped, not shown as a star.
         const int decimals =
             has_arg(a, 2) && length > 1 ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;

@@ -30,7 +30,7 @@ struct Rect {
 };
 
 std::string screen_name(const Screen& screen) {
-    return std::to_string(screen.rows()) + "x" + std::to_string(screen.cols()) + " screen";
+    return std::to_string(screen.cols()) + " x " + std::to_string(screen.rows()) + " screen";
 }
 
 // Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
@@ -108,7 +108,8 @@ int setting_attribute(std::string_view setting) {
     }
     if (!read) return -1;
     if (!background) fore = colour, colour = 0;
-    return fore | colour << 4 | (bright ? 0x08 : 0) | (blink ? 0x80 : 0);
+    return fore | colour << TEXT_ATTR_BACK_SHIFT | (bright ? TEXT_ATTR_INTENSITY : 0) |
+           (blink ? TEXT_ATTR_BLINK : 0);
 }
 
 void print_screen(Session& s) {
@@ -129,7 +130,8 @@ void print_screen(Session& s) {
 }
 
 void add(Tables& t) {
-    t.builtin("SETCOLOR", 0, 1, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCOLOR");
         Value previous = Value::character(s.host.colour_setting);
         if (has_arg(a, 0)) {
             const std::string& setting = string_arg(a, 0, "SETCOLOR");
@@ -141,14 +143,17 @@ void add(Tables& t) {
         }
         return previous;
     });
-    t.builtin("SAVESCREEN", 0, 4, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 4, "SAVESCREEN");
         const Rect r = screen_rect(s, a, "SAVESCREEN");
+        s.check_text_size(r.bytes());
         std::string cells(r.bytes(), '\0');
         s.host.screen().save(r.top, r.left, r.bottom, r.right,
                              reinterpret_cast<uint8_t*>(cells.data()));
         return Value::character(std::move(cells));
     });
-    t.builtin("RESTSCREEN", 5, 5, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 5, 5, "RESTSCREEN");
         const std::string& given = string_arg(a, 4, "RESTSCREEN");
         const Rect r = screen_rect(s, a, "RESTSCREEN");
         // A short string restores the cells it holds; the rest of the rectangle stays.
@@ -159,7 +164,8 @@ void add(Tables& t) {
         screen.restore(r.top, r.left, r.bottom, r.right, cells.data());
         return Value::nil();
     });
-    t.builtin("SETPOS", 2, 2, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "SETPOS");
         const Screen& screen = s.host.screen();
         const int row = coordinate(a, 0, "SETPOS", -1), col = coordinate(a, 1, "SETPOS", -1);
         if (row < 0 || row >= screen.rows() || col < 0 || col >= screen.cols())
@@ -169,20 +175,69 @@ void add(Tables& t) {
         s.host.cursor_col = col;
         return Value::nil();
     });
-    t.builtin("DISPOUT", 1, 1, [](Session& s, std::vector<Arg>& a) {
+    // SCROLL([top], [left], [bottom], [right], [rows], [cols]): the rectangle's cells move up
+    // by rows (down when negative) and left by cols (right when negative); cells with nothing
+    // to come from are blanks in the current colour. Without rows and cols it is cleared.
+    // A rectangle off the screen or upside down does nothing.
+    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 6, "SCROLL");
+        Screen& screen = s.host.screen();
+        int top = coordinate(a, 0, "SCROLL", 0), left = coordinate(a, 1, "SCROLL", 0);
+        int bottom = coordinate(a, 2, "SCROLL", screen.rows() - 1);
+        int right = coordinate(a, 3, "SCROLL", screen.cols() - 1);
+        const int rows = coordinate(a, 4, "SCROLL", 0), cols = coordinate(a, 5, "SCROLL", 0);
+        if (bottom < top || right < left || !screen.clip(top, left, bottom, right))
+            return Value::nil();
+        std::vector<uint8_t> before(Rect{top, left, bottom, right}.bytes());
+        screen.save(top, left, bottom, right, before.data());
+        const int width = right - left + 1;
+        for (int r = top; r <= bottom; ++r) {
+            for (int c = left; c <= right; ++c) {
+                const int from_r = r + rows, from_c = c + cols;
+                uint8_t* cell = screen.cell(r, c);
+                if ((rows == 0 && cols == 0) || from_r < top || from_r > bottom || from_c < left ||
+                    from_c > right) {
+                    cell[0] = ' ';
+                    cell[1] = s.host.colour_attribute;
+                } else {
+                    const uint8_t* from =
+                        &before[(size_t(from_r - top) * size_t(width) + size_t(from_c - left)) * 2];
+                    cell[0] = from[0];
+                    cell[1] = from[1];
+                }
+            }
+        }
+        return Value::nil();
+    });
+    // SETCURSOR([shape]): the cursor's shape, 0 none (hidden) to 4; gives the one before. As
+    // the runtime does, a number outside 0 to 4 is the normal shape, and anything but a number
+    // changes nothing.
+    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 0, 1, "SETCURSOR");
+        const int before = s.cursor.shape;
+        if (has_arg(a, 0) && a[0].get().kind == Value::Kind::Numeric) {
+            const double shape = std::trunc(number_arg(a, 0, "SETCURSOR"));
+            s.cursor.shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
+        }
+        return Value::numeric(before);
+    });
+    t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
 
     // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
-    t.builtin("DEVPOS", 2, 2, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "DEVPOS");
         const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
         s.host.cursor_row = row;
         s.host.cursor_col = col;
         return Value::nil();
     });
     // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
-    t.builtin("DEVOUT", 1, 2, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "DEVOUT");
         const Value& v = a[0].get();
         const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
         const uint8_t before = s.host.colour_attribute;
@@ -193,34 +248,6 @@ void add(Tables& t) {
         screen_write(s, text);
         s.host.colour_attribute = before;
         return Value::nil();
-    });
-    // SCROLL([top, left, bottom, right]): clears the rectangle in the current colour.
-    t.builtin("SCROLL", 0, 6, [](Session& s, std::vector<Arg>& a) {
-        if ((has_arg(a, 4) && number_arg(a, 4, "SCROLL") != 0) ||
-            (has_arg(a, 5) && number_arg(a, 5, "SCROLL") != 0))
-            fail("SCROLL", "scrolling by rows or columns is not supported; it clears only");
-        Screen& screen = s.host.screen();
-        Rect r{coordinate(a, 0, "SCROLL", 0), coordinate(a, 1, "SCROLL", 0),
-               coordinate(a, 2, "SCROLL", screen.rows() - 1),
-               coordinate(a, 3, "SCROLL", screen.cols() - 1)};
-        if (r.bottom < r.top || r.right < r.left || !screen.clip(r.top, r.left, r.bottom, r.right))
-            return Value::nil();
-        for (int row = r.top; row <= r.bottom; ++row)
-            for (int col = r.left; col <= r.right; ++col) {
-                uint8_t* cell = screen.cell(row, col);
-                cell[0] = ' ';
-                cell[1] = s.host.colour_attribute;
-            }
-        return Value::nil();
-    });
-    // SETCURSOR([shape]): the shape before; 0 hides the cursor, 1 is the normal one.
-    t.builtin("SETCURSOR", 0, 1, [](Session& s, std::vector<Arg>& a) {
-        const Value before = Value::numeric(s.screen_options.cursor);
-        if (has_arg(a, 0)) {
-            const double shape = number_arg(a, 0, "SETCURSOR");
-            if (shape >= 0 && shape <= 4) s.screen_options.cursor = int(shape);
-        }
-        return before;
     });
 
     t.option({"show", "", "print the screen when the script ends, one line per row", false,

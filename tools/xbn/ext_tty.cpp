@@ -2,6 +2,7 @@
 // INKEY, and the terminal is given back as it was on every way out.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -51,6 +52,10 @@ namespace {
 
 constexpr int kCtrlL = 12;
 
+// How long the rest of an escape sequence may take to come before what came is read as it
+// stands: a lone Esc as the Esc key, Esc and a key as Alt with it.
+constexpr int kEscapeWait = 50;
+
 // A clear notice in the middle of a terminal too small for the screen, cut to its width.
 std::string too_small_notice(int rows, int cols, int want_rows, int want_cols) {
     const std::string lines[] = {
@@ -74,6 +79,7 @@ std::string too_small_notice(int rows, int cols, int want_rows, int want_cols) {
 
 void TtyMode::redraw(Session& s) {
     painter.invalidate();
+    cursor_shown = cursor_row = cursor_col = mouse_mode = -1;
     const Screen& screen = s.host.screen();
     int rows = 0, cols = 0;
     too_small = terminal.size(rows, cols) && (rows < screen.rows() || cols < screen.cols());
@@ -89,25 +95,59 @@ void TtyMode::refresh(Session& s) {
     if (too_small) return;  // the notice stays until the terminal is large enough again
     const Screen& screen = s.host.screen();
     int mouse_row = -1, mouse_col = -1;
-    if (mouse_cursor) mouse_cursor(mouse_row, mouse_col);
-    const std::string out =
+    const bool mouse_shown = mouse_cursor && mouse_cursor(mouse_row, mouse_col);
+    std::string out =
         painter.paint(screen.bytes().data(), screen.rows(), screen.cols(), mouse_row, mouse_col);
+    // The text cursor is hidden while the frame is drawn, then stands where the program's
+    // output left it (on the last cell when that was past the end), shown unless SETCURSOR
+    // hid it.
+    const bool show = s.cursor.shape != 0;
+    if (!out.empty() && cursor_shown != 0) {
+        terminal.show_cursor(false);
+        cursor_shown = 0;
+    }
+    const int row = std::clamp(s.host.cursor_row, 0, screen.rows() - 1);
+    const int col = std::clamp(s.host.cursor_col, 0, screen.cols() - 1);
+    if (!out.empty() || row != cursor_row || col != cursor_col) {
+        out += "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(col + 1) + 'H';
+        cursor_row = row;
+        cursor_col = col;
+        terminal.cursor_at_line_start(col == 0);
+    }
+    // Reports of every move while the mouse cursor is visible, so that it follows the pointer;
+    // otherwise only while a button is held.
+    const int mode = mouse_shown ? 1003 : 1002;
+    if (mode != mouse_mode) {
+        out += mode == 1003 ? "\x1b[?1003h" : "\x1b[?1003l\x1b[?1002h";
+        mouse_mode = mode;
+    }
     if (!out.empty()) terminal.write_all(out);
+    if (int(show) != cursor_shown) {
+        terminal.show_cursor(show);
+        cursor_shown = show;
+    }
 }
 
 int TtyMode::read_key(Session& s, int timeout_ms) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    bool expired = false;  // the wait for the rest of an escape sequence is over
     for (;;) {
         if (terminal.take_redraw()) redraw(s);
         TerminalEvent ev;
-        while (decoder.next(ev)) {
+        bool got = decoder.next(ev) || (expired && decoder.flush(ev));
+        expired = false;
+        for (; got; got = decoder.next(ev)) {
             if (ev.kind == TerminalEvent::Kind::Key) {
-                if (ev.key != kCtrlL) return ev.key;
-                redraw(s);  // the terminal's own Ctrl-L, not a key of the script's
-                continue;
+                if (ev.key == kCtrlL) {
+                    redraw(s);  // the terminal's own Ctrl-L, not a key of the script's
+                    continue;
+                }
+                if (too_small) continue;  // no key acts on a screen nobody sees
+                return ev.key;
             }
             if (too_small) continue;  // the pointer is over the notice, not the screen
+            pointer_seen = true;
             if (on_mouse) on_mouse(ev);
             refresh(s);
             // A press or a release ends a wait that has a time limit, so that a script that
@@ -119,7 +159,7 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
         }
         int wait = -1;
         if (decoder.waiting()) {
-            wait = 30;  // the rest of an escape sequence comes at once, or it was the Esc key
+            wait = kEscapeWait;  // the rest of a sequence comes at once, or it was the Esc key
         } else if (timeout_ms >= 0) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
@@ -134,7 +174,7 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
             redraw(s);
             continue;
         }
-        if (bytes.empty() && decoder.waiting() && decoder.flush(ev)) return ev.key;
+        if (bytes.empty() && decoder.waiting()) expired = true;
         decoder.feed(bytes.data(), bytes.size());
     }
 }
@@ -174,9 +214,9 @@ std::string start(Session& s) {
     if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
     const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
     if (want_rows > rows || want_cols > cols)
-        return "--tty: the screen is " + std::to_string(want_rows) + " x " +
-               std::to_string(want_cols) + " but the terminal has only " + std::to_string(rows) +
-               " x " + std::to_string(cols) +
+        return "--tty: the screen is " + std::to_string(want_cols) + " x " +
+               std::to_string(want_rows) + " (columns x rows) but the terminal has only " +
+               std::to_string(cols) + " x " + std::to_string(rows) +
                "; enlarge the terminal (--rows and --cols are for scripts drawn for a smaller "
                "screen)";
     std::string error;
@@ -197,11 +237,16 @@ std::string start(Session& s) {
                                uint16_t(ev.buttons));
         }
     };
-    m->mouse_cursor = [&s](int& row, int& col) {
+    // Until the terminal has said where its pointer is, the cursor is drawn nowhere: the
+    // driver's own start position is no place the person put it.
+    m->mouse_cursor = [&s, m](int& row, int& col) {
         MouseSim* sim = s.mouse.sim();
-        if (!sim || !sim->cursor_visible()) return;
-        row = sim->y() / MouseSim::kCellPixels;
-        col = sim->x() / MouseSim::kCellPixels;
+        if (!sim || !sim->cursor_visible()) return false;
+        if (m->pointer_seen) {
+            row = sim->y() / MouseSim::kCellPixels;
+            col = sim->x() / MouseSim::kCellPixels;
+        }
+        return true;
     };
     m->refresh(s);
     return "";
@@ -212,6 +257,9 @@ std::string start(Session& s) {
 void finish(Session& s) {
     TtyMode* m = tty_mode(s);
     if (!m) return;
+    // The last screen stays on the terminal, as the runtime leaves it: drawn once more, then
+    // the shell's prompt goes to the line below the cursor.
+    m->refresh(s);
     m->terminal.leave();
     s.print = nullptr;
     s.key_source = nullptr;

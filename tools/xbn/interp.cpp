@@ -912,8 +912,11 @@ Value Interpreter::eval_call(const Expr& e) {
             return call_routine(*static_cast<const RoutineEntry*>(e.target), args);
         case kFunction:
             return call_function(*static_cast<const Function*>(e.target), args);
-        default:
-            return (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+        default: {
+            Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            s_.check_value(v);  // --memory holds every value a built-in gives
+            return v;
+        }
     }
 }
 
@@ -922,7 +925,11 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
         return call_routine(*r, args);
     auto fn = functions_.find(name);
     if (fn != functions_.end()) return call_function(*fn->second, args);
-    if (const BuiltinFn* b = find_builtin(name)) return (*b)(s_, args);
+    if (const BuiltinFn* b = find_builtin(name)) {
+        Value v = (*b)(s_, args);
+        s_.check_value(v);
+        return v;
+    }
     unknown_function(name);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ast.h"
+#include "text/ascii.h"
 
 namespace xbn::shell {
 
@@ -49,7 +50,7 @@ Value literal_number(const Token& t) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 
@@ -477,11 +478,19 @@ class Parser {
         const std::string file = rest.substr(1, rest.size() - 2);
         if (depth >= kMaxIncludeDepth)
             fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
-        // A name is taken from the folder of the file that includes it.
+            // A name is taken from the folder of the file that includes it.
+#ifdef _WIN32
+        const char* const separators = "/\\";  // C:\dir\file.prg and C:/dir/file.prg alike
+        const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
+                                                (file.size() > 1 && file[1] == ':'));
+#else
+        const char* const separators = "/";
+        const bool absolute = !file.empty() && file[0] == '/';
+#endif
         std::string path = file;
         const std::string& from = *place_.source;
-        const size_t slash = from.find_last_of('/');
-        if (!file.empty() && file[0] != '/' && slash != std::string::npos)
+        const size_t slash = from.find_last_of(separators);
+        if (!file.empty() && !absolute && slash != std::string::npos)
             path = from.substr(0, slash + 1) + file;
         // Only a file: a device or a pipe could give bytes for ever.
         std::error_code error;
@@ -565,7 +574,9 @@ class Parser {
         const Token& t = peek(ahead);
         return t.kind == Token::Kind::Op && t.text == op;
     }
-    bool at_end(size_t ahead = 0) const { return peek(ahead).kind == Token::Kind::End; }
+    bool at_end(size_t ahead = 0) const {
+        return peek(ahead).kind == Token::Kind::End;
+    }
     bool accept(const char* op) {
         if (!is_op(op)) return false;
         ++pos_;

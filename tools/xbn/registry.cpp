@@ -89,6 +89,18 @@ void Session::check_text_size(size_t a, size_t b) const {
                   " bytes");
 }
 
+void Session::check_array_size(size_t elements) const {
+    if (elements > memory_limit() / sizeof(Value))
+        too_large("an array of " + std::to_string(elements) + " elements");
+}
+
+void Session::check_value(const Value& v) const {
+    if (v.kind == Value::Kind::Character)
+        check_text_size(v.text.size());
+    else if (v.kind == Value::Kind::Array)
+        check_array_size(v.array->size());
+}
+
 void Session::check_queue_size(size_t more) const {
     const size_t most = memory_limit() / sizeof(QueuedInput);
     if (more > most || keyboard.size() > most - more)

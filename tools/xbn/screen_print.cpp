@@ -7,22 +7,15 @@
 
 namespace xbn::shell {
 
-namespace {
-
-constexpr uint8_t kBackground = kAttrBackRed | kAttrBackGreen | kAttrBackBlue;
-
-bool trimmed_blank(const uint8_t* cell, bool colour) {
-    if (cell[0] != ' ' && cell[0] != '\0') return false;
-    return !colour || (cell[1] & kBackground) == 0;
-}
-
-}  // namespace
-
 std::string screen_row_text(const Screen& screen, int row, bool colour, int codepage) {
     std::string out;
     if (row < 0 || row >= screen.rows()) return out;
+    // In colour every cell is painted, blanks of a black background as black: a terminal's
+    // own background (white on many) is no PC colour. Plain text drops the trailing blanks.
     int end = screen.cols();
-    while (end > 0 && trimmed_blank(screen.cell(row, end - 1), colour)) --end;
+    while (!colour && end > 0 &&
+           (screen.cell(row, end - 1)[0] == ' ' || !screen.cell(row, end - 1)[0]))
+        --end;
     int shown_attribute = -1;
     for (int col = 0; col < end; ++col) {
         const uint8_t* cell = screen.cell(row, col);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reference_host.h"
+#include "text/ascii.h"
 
 namespace xbn {
 class MouseSim;
@@ -38,6 +39,7 @@ struct TtyMode;
 // The command line's own settings, applied once the options are all read.
 struct RunSettings {
     int rows = 25, cols = 80;
+    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
 };
 
 // INKEY without a terminal: the waits in a row that found no key.
@@ -77,7 +79,12 @@ struct NumberSettings {
 struct ScreenOptions {
     bool show = false;
     enum class Colour { Auto, Always, Never } colour = Colour::Auto;
-    int cursor = 1;  // SETCURSOR: 0 hidden, 1 normal, 2 to 4 the other shapes
+};
+
+// SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
+// ones; a terminal shows any but 0 as its own cursor.
+struct CursorSetting {
+    int shape = 1;
 };
 
 // Terminal mode: asked for with --tty, then in place while the script runs.
@@ -134,7 +141,10 @@ class Session {
     // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
     size_t memory_limit() const { return host.memory().limit; }
     void check_text_size(size_t a, size_t b = 0) const;
+    void check_array_size(size_t elements) const;
     void check_queue_size(size_t more) const;
+    // Every value a built-in gives passes here too, whatever the built-in checked itself.
+    void check_value(const Value& v) const;
     // Ends the call with the error that what would pass --memory.
     [[noreturn]] void too_large(const std::string& what) const;
     std::function<int(int timeout_ms)> key_source;
@@ -147,6 +157,7 @@ class Session {
     DisplayState display;
     MouseState mouse;
     ScreenOptions screen_options;
+    CursorSetting cursor;
     TtyState tty;
 
     Interpreter& interpreter() { return *interp_; }
@@ -216,9 +227,13 @@ bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
 // A whole-number argument, truncated and held within -limit..limit; missing when absent.
 double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
                  double limit = 1e9);
-// a-z as A-Z, every other byte as it is.
+// An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
+// it when units is true; false, out untouched, for anything else.
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out,
+                 bool units = true);
+// a-z as A-Z, every other byte as it is, whatever the locale.
 inline char upper_ascii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.

@@ -28,13 +28,18 @@ struct TtyMode {
     SystemConsole terminal;
     ScreenPainter painter;
     InputDecoder decoder;
-    int buttons = 0;         // the mouse buttons held, as last reported
-    bool too_small = false;  // the terminal has shrunk below the screen: a notice stands instead
+    int buttons = 0;            // the mouse buttons held, as last reported
+    bool too_small = false;     // the terminal has shrunk below the screen: a notice stands instead
+    bool pointer_seen = false;  // a mouse report has come: the mouse cursor may be drawn
 
-    // Where a mouse report goes, and where the visible mouse cursor stands (row and column -1
-    // when it is hidden).
+    // What the terminal was last told, -1 when it is not known (after a redraw): the text
+    // cursor shown or not and where, and the mouse tracking mode asked for.
+    int cursor_shown = -1, cursor_row = -1, cursor_col = -1, mouse_mode = -1;
+
+    // Where a mouse report goes; whether the driver's mouse cursor is visible, and where it
+    // stands (row and column stay -1 while it is hidden or no report has come yet).
     std::function<void(const TerminalEvent&)> on_mouse;
-    std::function<void(int& row, int& col)> mouse_cursor;
+    std::function<bool(int& row, int& col)> mouse_cursor;
 
     void refresh(Session& s);
     // Everything drawn again (after a resize, a continue, or Ctrl-L), or the notice that the

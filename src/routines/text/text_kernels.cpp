@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "kernels/kernel_level.h"
+#include "text/count_walk.h"
 #include "text/string_ops.h"
 #include "text/token_walk.h"
 
@@ -24,25 +25,22 @@ namespace {
 
 using Byte = unsigned char;
 
-// The portable masks of up to 32 start positions from at.
-void position_masks(const Byte* y, size_t at, size_t positions, const Filter& f, uint32_t& cand,
-                    uint32_t& nul) {
-    cand = nul = 0;
-    for (size_t i = 0; i < positions; ++i) {
-        const Byte* p = y + at + i;
-        cand |= uint32_t(p[0] == f.first && p[f.mid_at] == f.mid && p[f.last_at] == f.last) << i;
-        nul |= uint32_t(p[0] == 0) << i;
+// Position by position.
+struct Portable {
+    static constexpr size_t kQuiet = 128;
+    Filter f;
+    explicit Portable(const Filter& filter) : f(filter) {}
+    bool quiet(const Byte* p) const {
+        bool hit = false;
+        for (size_t i = 0; i < 128; ++i)
+            hit |= (p[i] == f.first && p[i + f.mid_at] == f.mid && p[i + f.last_at] == f.last) ||
+                   p[i] == 0;
+        return !hit;
     }
-}
-
-size_t scan_blocks_portable(const Byte* y, size_t at, size_t stop, const Filter& f, uint32_t& cand,
-                            uint32_t& nul) {
-    for (; at <= stop; at += 32) {
-        position_masks(y, at, 32, f, cand, nul);
-        if (cand | nul) break;
+    void masks(const Byte* p, uint32_t& cand, uint32_t& nul) const {
+        position_masks(p, 0, 32, f, cand, nul);
     }
-    return at;
-}
+};
 
 void delimiter_masks_portable(const Byte* text, size_t blocks, const DelimiterSet& set,
                               uint32_t* masks) {
@@ -61,28 +59,42 @@ uint32_t bits(__m128i low, __m128i high) {
     return uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high)) << 16;
 }
 
-size_t scan_blocks_sse2(const Byte* y, size_t at, size_t stop, const Filter& f, uint32_t& cand,
-                        uint32_t& nul) {
-    const __m128i first = _mm_set1_epi8(char(f.first)), mid = _mm_set1_epi8(char(f.mid));
-    const __m128i last = _mm_set1_epi8(char(f.last)), zero = _mm_setzero_si128();
-    for (; at <= stop; at += 32) {
-        const Byte* p = y + at;
-        const __m128i a = load16(p), b = load16(p + 16);
-        const __m128i ca = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(load16(p + f.mid_at), mid)),
-            _mm_cmpeq_epi8(load16(p + f.last_at), last));
-        const __m128i cb = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(b, first), _mm_cmpeq_epi8(load16(p + f.mid_at + 16), mid)),
-            _mm_cmpeq_epi8(load16(p + f.last_at + 16), last));
-        const __m128i na = _mm_cmpeq_epi8(a, zero), nb = _mm_cmpeq_epi8(b, zero);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(ca, cb), _mm_or_si128(na, nb)))) {
-            cand = bits(ca, cb);
-            nul = bits(na, nb);
-            break;
-        }
+// A position passes unless its bytes are the filter's three, or it is a NUL: the smaller of the
+// byte and the three differences ORed is 0 just then.
+struct Sse2 {
+    static constexpr size_t kQuiet = 128;
+    __m128i first, mid, last;
+    size_t mid_at, last_at;
+    explicit Sse2(const Filter& f)
+        : first(_mm_set1_epi8(char(f.first))),
+          mid(_mm_set1_epi8(char(f.mid))),
+          last(_mm_set1_epi8(char(f.last))),
+          mid_at(f.mid_at),
+          last_at(f.last_at) {}
+    __m128i ends(const Byte* p) const {
+        const __m128i a = load16(p);
+        const __m128i diff =
+            _mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(load16(p + mid_at), mid));
+        return _mm_min_epu8(a, _mm_or_si128(diff, _mm_xor_si128(load16(p + last_at), last)));
     }
-    return at;
-}
+    bool quiet(const Byte* p) const {
+        __m128i low = _mm_min_epu8(_mm_min_epu8(ends(p), ends(p + 16)),
+                                   _mm_min_epu8(ends(p + 32), ends(p + 48)));
+        low = _mm_min_epu8(low, _mm_min_epu8(_mm_min_epu8(ends(p + 64), ends(p + 80)),
+                                             _mm_min_epu8(ends(p + 96), ends(p + 112))));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_setzero_si128())) == 0;
+    }
+    __m128i candidates(const Byte* p) const {
+        return _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(load16(p), first),
+                                           _mm_cmpeq_epi8(load16(p + mid_at), mid)),
+                             _mm_cmpeq_epi8(load16(p + last_at), last));
+    }
+    void masks(const Byte* p, uint32_t& cand, uint32_t& nul) const {
+        const __m128i zero = _mm_setzero_si128();
+        cand = bits(candidates(p), candidates(p + 16));
+        nul = bits(_mm_cmpeq_epi8(load16(p), zero), _mm_cmpeq_epi8(load16(p + 16), zero));
+    }
+};
 
 // Sets of a few bytes, one comparison per byte; larger sets take the portable table.
 constexpr unsigned kSse2SetBytes = 4;
@@ -105,16 +117,21 @@ void delimiter_masks_sse2(const Byte* text, size_t blocks, const DelimiterSet& s
 }
 #endif
 
-ScanBlocks scan_blocks() {
+XBN_COUNT_ENTRY(Portable, portable)
+#if XBN_X86_KERNELS
+XBN_COUNT_ENTRY(Sse2, sse2)
+#endif
+
+CountWalk count_walk_in_use() {
     switch (kernel_level()) {
 #if XBN_X86_KERNELS
         case KernelLevel::avx2:
-            return scan_blocks_avx2;
+            return count_avx2;
         case KernelLevel::sse2:
-            return scan_blocks_sse2;
+            return count_sse2;
 #endif
         default:
-            return scan_blocks_portable;
+            return count_portable;
     }
 }
 
@@ -144,51 +161,7 @@ TokenStart token_start_walk() {
 
 }  // namespace text_kernels
 
-namespace {
-
 using Byte = unsigned char;
-using text_kernels::Filter;
-
-template <class T>
-T load(const Byte* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Whether a[0, m) equals b[0, m): two overlapping words at each end, the rest by memcmp.
-bool same_bytes(const Byte* a, const Byte* b, size_t m) {
-    if (m >= 8) {
-        if (load<uint64_t>(a) != load<uint64_t>(b) ||
-            load<uint64_t>(a + m - 8) != load<uint64_t>(b + m - 8))
-            return false;
-        return m <= 16 || std::memcmp(a + 8, b + 8, m - 16) == 0;
-    }
-    if (m >= 4)
-        return load<uint32_t>(a) == load<uint32_t>(b) &&
-               load<uint32_t>(a + m - 4) == load<uint32_t>(b + m - 4);
-    if (m >= 2)
-        return load<uint16_t>(a) == load<uint16_t>(b) &&
-               load<uint16_t>(a + m - 2) == load<uint16_t>(b + m - 2);
-    return a[0] == b[0];
-}
-
-// The count from start position pos on by two-way matching, linear in the worst case.
-size_t count_two_way(const Byte* y, size_t pos, size_t length, const Byte* x, size_t m,
-                     size_t advance) {
-    const SubstringSearch search(x, m);
-    size_t count = 0;
-    for (;;) {
-        const ptrdiff_t k = search.find(y + pos, length - pos);
-        if (k < 0) break;
-        ++count;
-        if (advance > length - pos - size_t(k)) break;  // the advance passes the text's end
-        pos += size_t(k) + advance;
-    }
-    return count;
-}
-
-}  // namespace
 
 size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
     // An advance longer than the needle can pass the text's NUL: know where it is first.
@@ -197,7 +170,7 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
     if (size < 64) {  // a short text: byte by byte, without the set-up of the filter
         size_t count = 0;
         for (size_t j = 0; j <= size - m && y[j];) {
-            if (y[j] != x[0] || !same_bytes(y + j, x, m)) {
+            if (y[j] != x[0] || !text_kernels::same_bytes(y + j, x, m)) {
                 ++j;
                 continue;
             }
@@ -211,56 +184,7 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
     if (m == 1 && advance == 1 && kernel_level() == KernelLevel::avx2)
         return text_kernels::count_byte_avx2(y, size, x[0]);
 #endif
-    // The first byte and the last, and one in the middle; past 32 bytes the byte 32 on stands for
-    // the last in the first test, as the vector scan loads it with the next block anyway.
-    const Filter f = m > 32 ? Filter{x[0], x[m - 1], x[32], m - 1, 32}
-                            : Filter{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
-    const text_kernels::ScanBlocks scan = text_kernels::scan_blocks();
-    const size_t last_start = size - m;
-    const bool blocks = last_start >= 31;
-    const size_t stop = blocks ? last_start - 31 : 0;  // the last block's start
-    // Bytes compared in vain: past a bound linear in the text, two-way takes the rest.
-    size_t wasted = 0;
-    size_t count = 0, at = 0;  // at: the first start position not yet ruled out
-    while (at <= last_start) {
-        uint32_t cand, nul;
-        size_t b = at;
-        if (blocks && at <= stop) {
-            b = scan(y, at, stop, f, cand, nul);
-            if (b > stop) {
-                at = b;
-                continue;
-            }
-        } else {
-            text_kernels::position_masks(y, b, std::min<size_t>(32, last_start - b + 1), f, cand,
-                                         nul);
-        }
-        if (nul) cand &= (nul & (0u - nul)) - 1;  // nothing starts at or after the NUL
-        if (m == 1 && advance == 1) {             // one byte: every candidate is an occurrence
-            count += count_bits(cand);
-            if (nul) return count;
-            at = b + 32;
-            continue;
-        }
-        while (cand) {
-            const size_t j = b + size_t(std::countr_zero(cand));
-            cand &= cand - 1;
-            if (!same_bytes(y + j, x, m)) {
-                wasted += m > 16 ? m : 4;
-                if (wasted > 8 * j + 4096)
-                    return count + count_two_way(y, j + 1, length_to_nul(y, size), x, m, advance);
-                continue;
-            }
-            ++count;
-            if (advance > size - j) return count;  // only with an advance past the needle
-            at = j + advance;
-            if (at - b >= 32) break;
-            cand &= ~((1u << (at - b)) - 1);  // overlapping the occurrence: not counted
-        }
-        if (nul) return count;
-        at = std::max(at, b + 32);
-    }
-    return count;
+    return text_kernels::count_walk_in_use()(y, size, x, m, advance);
 }
 
 void copy_bytes(Byte* target, const Byte* source, size_t n) {

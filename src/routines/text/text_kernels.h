@@ -9,6 +9,12 @@ namespace xbn {
 
 // The bytes before the first NUL of text, or size when there is none.
 inline size_t length_to_nul(const void* text, size_t size) {
+    if (size <= 16) {  // a needle, mostly: byte by byte rather than a call
+        const auto* p = static_cast<const unsigned char*>(text);
+        size_t n = 0;
+        while (n < size && p[n]) ++n;
+        return n;
+    }
     const void* nul = std::memchr(text, 0, size);
     return nul ? size_t(static_cast<const char*>(nul) - static_cast<const char*>(text)) : size;
 }
@@ -36,12 +42,9 @@ struct Filter {
     size_t mid_at, last_at;
 };
 
-// From start position at on, 32 start positions a block while the block begins at or before
-// stop: the first block with a candidate (the filter's bytes in place) or a NUL among its first
-// bytes. Sets cand and nul (bit i for position block + i) and returns the block's offset, or
-// returns the first block offset past stop when there is none.
-using ScanBlocks = size_t (*)(const unsigned char* y, size_t at, size_t stop, const Filter& f,
-                              uint32_t& cand, uint32_t& nul);
+// count_occurrences of a text of 64 bytes or more, at each kernel level.
+using CountWalk = size_t (*)(const unsigned char* text, size_t size, const unsigned char* needle,
+                             size_t matched, size_t advance);
 
 // A delimiter set in the forms the kernels read it.
 struct DelimiterSet {
@@ -63,8 +66,8 @@ using TokenStart = size_t (*)(const unsigned char* text, size_t length, const De
 TokenStart token_start_walk();
 
 #if defined(__x86_64__)
-size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
-                        uint32_t& cand, uint32_t& nul);
+size_t count_avx2(const unsigned char* text, size_t size, const unsigned char* needle,
+                  size_t matched, size_t advance);
 void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n);
 
 // The bytes equal to c in text[0, size) before its first NUL.

@@ -11,6 +11,7 @@
 
 XBN_AVX2_BEGIN
 
+#include "text/count_walk.h"
 #include "text/token_walk.h"
 
 namespace xbn::text_kernels {
@@ -26,39 +27,41 @@ uint32_t bits(__m256i v) {
 
 }  // namespace
 
-// The first and last bytes first, two blocks a step with two loads a block; the middle byte
-// only where they pass.
-size_t scan_blocks_avx2(const unsigned char* y, size_t at, size_t stop, const Filter& f,
-                        uint32_t& cand, uint32_t& nul) {
-    const __m256i first = _mm256_set1_epi8(char(f.first)), mid = _mm256_set1_epi8(char(f.mid));
-    const __m256i last = _mm256_set1_epi8(char(f.last)), zero = _mm256_setzero_si256();
-    // The candidates by the first and last bytes, or the NULs, of the block at p.
-    auto ends = [&](const unsigned char* p) {
+namespace {
+
+// Two blocks a test by the first and last bytes, with two loads a block: where candidates are
+// few, fewer loads go further than the middle byte's rarer candidates.
+struct Avx2 {
+    static constexpr size_t kQuiet = 64;
+    __m256i first, mid, last;
+    size_t mid_at, last_at;
+    explicit Avx2(const Filter& f)
+        : first(_mm256_set1_epi8(char(f.first))),
+          mid(_mm256_set1_epi8(char(f.mid))),
+          last(_mm256_set1_epi8(char(f.last))),
+          mid_at(f.mid_at),
+          last_at(f.last_at) {}
+    __m256i ends(const unsigned char* p) const {
         const __m256i a = load32(p);
         return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
-                                                _mm256_cmpeq_epi8(load32(p + f.last_at), last)),
-                               _mm256_cmpeq_epi8(a, zero));
-    };
-    for (;;) {
-        if (at + 32 <= stop) {
-            if (bits(_mm256_or_si256(ends(y + at), ends(y + at + 32))) == 0) {
-                at += 64;
-                continue;
-            }
-        } else if (at > stop) {
-            return at;
-        }
-        // A block that may hold a candidate or a NUL: all three bytes.
-        const unsigned char* p = y + at;
-        const __m256i a = load32(p);
-        nul = bits(_mm256_cmpeq_epi8(a, zero));
-        cand = bits(_mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
-                                                      _mm256_cmpeq_epi8(load32(p + f.mid_at), mid)),
-                                     _mm256_cmpeq_epi8(load32(p + f.last_at), last)));
-        if (cand | nul) return at;
-        at += 32;
+                                                _mm256_cmpeq_epi8(load32(p + last_at), last)),
+                               _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
     }
-}
+    bool quiet(const unsigned char* p) const {
+        return bits(_mm256_or_si256(ends(p), ends(p + 32))) == 0;
+    }
+    void masks(const unsigned char* p, uint32_t& cand, uint32_t& nul) const {
+        const __m256i a = load32(p);
+        nul = bits(_mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
+        cand = bits(_mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                      _mm256_cmpeq_epi8(load32(p + mid_at), mid)),
+                                     _mm256_cmpeq_epi8(load32(p + last_at), last)));
+    }
+};
+
+}  // namespace
+
+XBN_COUNT_ENTRY(Avx2, avx2)
 
 // Four blocks a step, then the last bytes by the C library.
 void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n) {
