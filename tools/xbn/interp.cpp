@@ -187,47 +187,48 @@ void Interpreter::adopt(std::unique_ptr<Program> program) {
 
 int Interpreter::run(const std::vector<Source>& sources) {
     begin_run();
-    std::vector<std::unique_ptr<Program>> parsed;
-    for (const Source& src : sources) {
-        auto program = std::make_unique<Program>();
-        try {
-            parse(*program, src);
-        } catch (const ParseError& e) {
-            report(e.place, e.message);
-            return 1;
-        } catch (const std::bad_alloc&) {
-            report_exhausted();
-            return 1;
-        }
-        parsed.push_back(std::move(program));
-    }
-    for (auto& p : parsed) {
-        for (const auto& fn : p->functions) {
-            if (functions_.count(fn->name)) {
-                report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+    // The run's own books (the programs parsed, their functions) may run out of memory as a
+    // value may: the same error, caught here, so that nothing leaves the run by an exception.
+    try {
+        std::vector<std::unique_ptr<Program>> parsed;
+        for (const Source& src : sources) {
+            auto program = std::make_unique<Program>();
+            try {
+                parse(*program, src);
+            } catch (const ParseError& e) {
+                report(e.place, e.message);
                 return 1;
             }
-            functions_[fn->name] = fn.get();
+            parsed.push_back(std::move(program));
         }
-    }
-    for (auto& p : parsed) programs_.push_back(std::move(p));
-    const size_t first = programs_.size() - parsed.size();
-    for (size_t i = first; i < programs_.size(); ++i) {
-        try {
-            if (exec_block(programs_[i]->main) == Flow::Return) break;
-        } catch (const ScriptError& e) {
-            report(place_, e.message);
-            return 1;
-        } catch (const FatalError& e) {
-            report(place_, e.message);
-            return e.exit_code;
-        } catch (const std::bad_alloc&) {
-            report_exhausted();
-            return 1;
-        } catch (const std::length_error&) {
-            report_exhausted();
-            return 1;
+        for (auto& p : parsed) {
+            for (const auto& fn : p->functions) {
+                if (functions_.count(fn->name)) {
+                    report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+                    return 1;
+                }
+                functions_[fn->name] = fn.get();
+            }
         }
+        for (auto& p : parsed) programs_.push_back(std::move(p));
+        const size_t first = programs_.size() - parsed.size();
+        for (size_t i = first; i < programs_.size(); ++i) {
+            try {
+                if (exec_block(programs_[i]->main) == Flow::Return) break;
+            } catch (const ScriptError& e) {
+                report(place_, e.message);
+                return 1;
+            } catch (const FatalError& e) {
+                report(place_, e.message);
+                return e.exit_code;
+            } catch (const std::length_error&) {
+                report_exhausted();
+                return 1;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        report_exhausted();
+        return 1;
     }
     return 0;
 }
