@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps windows test-windows dist-windows
+.PHONY: windows-deps windows test-windows dist-windows harbour-windows
 
 all: build
 
@@ -56,10 +56,12 @@ fuzz: FUZZ_SECONDS = 300
 fuzz: fuzz-build
 	@sh scripts/run-fuzz.sh build-fuzz/fuzz $(FUZZ_SECONDS)
 
-# Each case timed beside its baseline in every round; the table of ratios with their aims.
-# BENCH_CPU=N pins the run to processor N (a quiet one, on a shared machine).
+# Each case timed beside its baseline in every round; the table of ratios with their aims, then
+# the Harbour rows (or the reason they are missing). BENCH_CPU=N pins the run to processor N (a
+# quiet one, on a shared machine).
 bench: build
 	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice build/bench/xbn-bench
+	@$(if $(BENCH_CPU),taskset -c $(BENCH_CPU)) nice sh bench/harbour/run.sh
 
 # The till on the reference host for SOAK_SECONDS of scripted sales (make test runs a short
 # loop): fails when anything grows from one round to the next, and reports the resident size.
@@ -108,19 +110,20 @@ windows: windows-deps $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-test-windows: windows
+# The Harbour binding for Windows: a Windows Harbour cross-built from HARBOUR_SRC (cached beside
+# the native one), build-windows/harbour/xbnative.hbc and build-windows/harbour/hbmk2.
+harbour-windows: windows
+	@sh bindings/harbour/build.sh windows
+
+# The suite under Wine, the zip as its user unpacks it, then the Harbour tests for Windows.
+test-windows: dist-windows
 	@sh scripts/test-windows.sh build-windows $(JOBS)
 
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
-# pkg-config files, the README.
-WINDOWS_DIST = xbnative-$(shell sed -n 's/^project(xbnative VERSION \([0-9.]*\).*)/\1/p' CMakeLists.txt)-windows-x86_64
-
+# pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README
+# for Windows (scripts/dist-windows.sh).
 dist-windows: windows
-	@rm -rf build-windows/dist && mkdir -p build-windows/dist
-	@cmake --install build-windows --prefix build-windows/dist/$(WINDOWS_DIST) >/dev/null
-	@cp README.md build-windows/dist/$(WINDOWS_DIST)/
-	@cd build-windows/dist && zip -qr ../$(WINDOWS_DIST).zip $(WINDOWS_DIST)
-	@echo "build-windows/$(WINDOWS_DIST).zip"
+	@sh scripts/dist-windows.sh build-windows
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows

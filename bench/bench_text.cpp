@@ -161,6 +161,7 @@ struct MinimalHost {
     static size_t size(void* self, int n) { return h(self).sizes[n - 1]; }
     static void number(void* self, double v) { h(self).result = v; }
     MinimalHost() {
+        runtime.size = sizeof runtime;
         runtime.self = this;
         runtime.param_count = count;
         runtime.param_type = type;

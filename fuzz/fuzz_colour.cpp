@@ -93,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t colour_bytes = size < 8 ? size : 8;
     std::memcpy(current, data, colour_bytes);
     HostRuntime runtime{};
+    runtime.size = sizeof runtime;
     runtime.standard_colour = [](void*, unsigned char pair[8]) { std::memcpy(pair, current, 8); };
     data += colour_bytes;
     size -= colour_bytes;

@@ -7,7 +7,8 @@
 #          xterm in it, xdotool for its keys and clicks, Python for the harness (tests/x11)
 #   harbour  what building Harbour from its source tarball takes: make, gcc, xz
 #   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
-#          Python (the COM port test drives a pseudo-terminal), tmux, zip (the Windows package)
+#          Python (the COM port test drives a pseudo-terminal), tmux, zip and unzip (the
+#          Windows package), Xvfb and xdotool (Harbour programs in a Wine console window)
 # As root it runs apt-get; otherwise it prints the one line to run.
 set -e
 need=""
@@ -53,6 +54,9 @@ for part in "$@"; do
       have_cmd python3 || need="$need python3"
       have_cmd tmux || need="$need tmux"
       have_cmd zip || need="$need zip"
+      have_cmd unzip || need="$need unzip"
+      have_cmd Xvfb || need="$need xvfb"
+      have_cmd xdotool || need="$need xdotool"
       ;;
     *)
       echo "deps.sh: no such part '$part' (build, fuzz, test, harbour or windows)" >&2

@@ -24,7 +24,7 @@ case "$1" in
     for name in "$@"; do
       if [ ! -f "$dir/$name" ]; then
         unrun=$((unrun + 1))
-        add unrun_list "$name"
+        unrun_list="${unrun_list:+$unrun_list, }$name"
         continue
       fi
       outcome=$(cut -f1 "$dir/$name")

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +73,10 @@ class Recorder {
             r->sleeps.push_back(us);
             r->bus_.sleep(us);
         };
+        backend.pause = [](void* self) { return static_cast<Recorder*>(self)->bus_.pause(); };
+        backend.wait_limit = [](void* self) {
+            return static_cast<Recorder*>(self)->bus_.wait_limit();
+        };
     }
     std::vector<Access> log;
     std::vector<uint32_t> sleeps;
@@ -107,10 +112,10 @@ class StallingUart : public Uart {
   public:
     explicit StallingUart(size_t takes) : takes_(takes) {}
     uint8_t read(unsigned reg, uint64_t) override {
-        return reg == kLineStatus && sent_size() < takes_ ? kTransmitterEmpty : 0;
+        return reg == UART_LSR && sent_size() < takes_ ? UART_LSR_THRE : 0;
     }
     void write(unsigned reg, uint8_t byte, uint64_t) override {
-        if (reg == kTransmitterHolding) record(byte);
+        if (reg == UART_THR) record(byte);
     }
 
   private:
@@ -193,29 +198,29 @@ TEST_F(Display, WaitsForTheHoldingRegisterAndPausesAfterEachByte) {
     bool seen_busy = true, last_empty = false;
     for (const Access& a : rec.log) {
         if (a.write) {
-            EXPECT_EQ(a.address, kCom1Base + kTransmitterHolding);
+            EXPECT_EQ(a.address, UART_COM1_BASE + UART_THR);
             EXPECT_TRUE(last_empty) << "written without the holding register empty";
             EXPECT_TRUE(seen_busy) << "the wait after write " << writes << " never saw it busy";
             ++writes;
             seen_busy = false;
         } else {
-            EXPECT_EQ(a.address, kCom1Base + kLineStatus);
-            last_empty = a.byte & kTransmitterEmpty;
+            EXPECT_EQ(a.address, UART_COM1_BASE + UART_LSR);
+            last_empty = a.byte & UART_LSR_THRE;
             if (!last_empty) seen_busy = true;
         }
     }
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(rec.sleeps, std::vector<uint32_t>(4, PORT_PAUSE_DEFAULT));
 
-    rec.backend.pause = 0;  // no pause at all: nothing slept, and the wait still holds
+    bus.set_pause(0);  // no pause at all: nothing slept, and the wait still holds
     rec.sleeps.clear();
     EXPECT_EQ(kijelzo({N(1), N(2)}), "COM2: FF FF 01 AB");
     EXPECT_TRUE(rec.sleeps.empty());
 }
 
 TEST_F(Display, TimeLimitDropsTheRestOfTheFrame) {
-    rec.backend.pause = 0;
-    rec.backend.wait_limit = 10000;
+    bus.set_pause(0);
+    bus.set_wait_limit(10000);
     for (size_t takes : {0, 2}) {
         bus.attach(2, std::make_unique<StallingUart>(takes));
         const uint64_t start = bus.clock();
@@ -231,13 +236,13 @@ TEST_F(Display, TimeLimitDropsTheRestOfTheFrame) {
 
 TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
     SimulatedUart uart(9600);  // 1042 microseconds a byte
-    auto empty = [&](uint64_t t) { return bool(uart.read(kLineStatus, t) & kTransmitterEmpty); };
+    auto empty = [&](uint64_t t) { return bool(uart.read(UART_LSR, t) & UART_LSR_THRE); };
     EXPECT_TRUE(empty(0));
-    uart.write(kTransmitterHolding, 0x41, 100);
+    uart.write(UART_THR, 0x41, 100);
     EXPECT_FALSE(empty(100));
     EXPECT_FALSE(empty(1141));
     EXPECT_TRUE(empty(1142));
-    uart.write(kTransmitterHolding, 0x0A, 5000);
+    uart.write(UART_THR, 0x0A, 5000);
     EXPECT_FALSE(empty(90000));  // long gone, but the first read after a write shows it busy
     EXPECT_TRUE(empty(90001));
     EXPECT_EQ(uart.sent(), "A\n");
@@ -256,13 +261,13 @@ TEST(SimulatedUart, HoldingRegisterBusyForTheByteTime) {
 TEST(SimulatedUart, KeepsTheLastBytesSent) {
     UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
     ASSERT_NE(bus, nullptr);
-    PortBackend* ports = uart_bus_backend(bus);
+    const PortBackend* ports = uart_bus_backend(bus);
     std::string all;
     for (size_t n : {size_t(1), size_t(UART_SENT_KEPT) - 1, size_t(1), size_t(1),
                      size_t(UART_SENT_KEPT) * 3 + 5}) {
         for (size_t i = 0; i < n; ++i) {
             const char byte = char((all.size() * 7 + all.size() / 251) & 0xFF);
-            ports->out(ports->self, kCom2Base + kTransmitterHolding, uint8_t(byte));
+            ports->out(ports->self, UART_COM2_BASE + UART_THR, uint8_t(byte));
             all += byte;
         }
         const std::string want =
@@ -279,6 +284,24 @@ TEST(SimulatedUart, KeepsTheLastBytesSent) {
 }
 
 #ifndef _WIN32
+// A folder of its own with a plain file and a file no one may open.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char name[] = "/tmp/xbn-serial-XXXXXX";
+        path = mkdtemp(name) ? name : "/tmp";
+        for (const char* file : {"/plain", "/locked"}) {
+            const int fd = ::open((path + file).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (fd >= 0) ::close(fd);
+        }
+        ::chmod((path + "/locked").c_str(), 0);
+    }
+    ~ScratchDir() {
+        for (const char* file : {"/plain", "/locked"}) ::unlink((path + file).c_str());
+        ::rmdir(path.c_str());
+    }
+};
+
 // The tty serial port against a pseudo-terminal: the test reads the master, the UART drives
 // the slave, opened by its path as a serial port is.
 class Pty : public ::testing::Test {
@@ -300,7 +323,7 @@ class Pty : public ::testing::Test {
         auto u = std::make_unique<TtyUart>(fd, 9600, true);
         uart = u.get();
         bus.attach(2, std::move(u));
-        bus.backend().pause = 0;
+        bus.set_pause(0);
         binding = std::make_unique<ScopedPortBinding>(bus.backend());
     }
     void TearDown() override {
@@ -367,7 +390,7 @@ TEST_F(Pty, TimeLimitWhenNobodyReads) {
         if (::poll(&p, 1, 200) == 0) break;
     }
     ::close(slave);
-    bus.backend().wait_limit = 20000;
+    bus.set_wait_limit(20000);
     kijelzo(1234);  // returns, having sent nothing
     EXPECT_EQ(uart->sent(), "");
     EXPECT_FALSE(uart->gone());
@@ -375,7 +398,7 @@ TEST_F(Pty, TimeLimitWhenNobodyReads) {
     // Once the other side reads, the port works again and the dropped frame stays dropped.
     std::string got = receive(filled);
     EXPECT_EQ(got, std::string(filled, 'x'));
-    bus.backend().wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+    bus.set_wait_limit(PORT_WAIT_LIMIT_DEFAULT);
     kijelzo(1234);
     EXPECT_EQ(hex(receive(4)), "FF 12 34 73");
 }
@@ -390,7 +413,29 @@ TEST_F(Pty, HangUp) {
     EXPECT_TRUE(uart->gone());
     EXPECT_EQ(uart->lost(), 8u);
     EXPECT_EQ(hex(uart->sent()), "FF FF 05 AF");
-    EXPECT_EQ(uart->read(kLineStatus, 0), 0xFF);  // reads as nothing behind the address
+    EXPECT_EQ(uart->read(UART_LSR, 0), 0xFF);  // reads as nothing behind the address
+}
+
+// A device that cannot be the serial port says why, in words that match the cause.
+TEST(SerialPort, TheReasonMatchesTheCause) {
+    const ScratchDir dir;
+    struct Case {
+        std::string path, why;
+    } cases[] = {
+        {"/nonexistent/ttyS9", "cannot open /nonexistent/ttyS9: no such file"},
+        {dir.path + "/none", "cannot open " + dir.path + "/none: no such file"},
+        {dir.path, "cannot open " + dir.path + ": it is a directory"},
+        {dir.path + "/plain", dir.path + "/plain: not a terminal, so no serial port"},
+        {"/dev/null", "/dev/null: not a terminal, so no serial port"},
+        {dir.path + "/locked", "cannot open " + dir.path + "/locked: no permission to open it"},
+    };
+    for (const Case& c : cases) {
+        // Nothing is locked to the superuser: that row needs an ordinary user.
+        if (c.path.ends_with("/locked") && geteuid() == 0) continue;
+        std::string error;
+        EXPECT_EQ(open_serial_port(c.path, 9600, error), -1) << c.path;
+        EXPECT_EQ(error, c.why);
+    }
 }
 
 TEST_F(Pty, ShellMapsComToTheDevice) {

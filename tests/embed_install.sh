@@ -3,16 +3,20 @@
 # embedding example, examples/embed/host.c, against it as a host of one's own would:
 #   pkg-config  cc -std=c99 -pedantic -Werror host.c $(pkg-config --cflags --libs --static xbnative)
 #   cmake       a project in C alone with find_package(xbnative) (tests/embed_cmake)
+#   pkg-config also builds the C interface test (tests/c_interface) against the prefix and runs
+#   it; and harbour (run by the Harbour suite) compiles the Harbour binding against the prefix
+#   alone and builds a Harbour program with the installed xbnative.hbc. Each binds its
+#   runtime, mouse driver and ports with the one routine_bind.
 # The host must print "2 b", the installed package files must name no directory of the build
 # machine, and the archive must hold none of the shell's own objects (consoles, signals, stacks). Everything else is read from the build directory's cache.
-# Usage: sh tests/embed_install.sh BUILD_DIR pkg-config|cmake
+# Usage: sh tests/embed_install.sh BUILD_DIR pkg-config|cmake|harbour [HBMK2]
 set -eu
 
 fail() {
     echo "embed_install: $*" >&2
     exit 1
 }
-[ $# -eq 2 ] || fail "usage: embed_install.sh BUILD_DIR pkg-config|cmake"
+[ $# -ge 2 ] || fail "usage: embed_install.sh BUILD_DIR pkg-config|cmake|harbour [HBMK2]"
 [ -f "$1/CMakeCache.txt" ] || fail "$1 is no configured build directory"
 build=$(cd "$1" && pwd)
 check=$2
@@ -56,6 +60,28 @@ pkg-config)
     # $flags is split into words on purpose.
     "$cc" -std=c99 -pedantic -Werror "$source/examples/embed/host.c" $flags -o "$tmp/host" ||
         fail "the example does not build with: $flags"
+    "$cc" -std=c99 -pedantic -Werror -Wall -Wextra "$source/tests/c_interface/c_interface_test.c" \
+        $flags -o "$tmp/c_interface_test" || fail "the C interface test does not build with: $flags"
+    "$tmp/c_interface_test" >"$tmp/c_interface.log" 2>&1 ||
+        { cat "$tmp/c_interface.log" >&2; fail "the C interface test failed against the prefix"; }
+    ;;
+harbour)
+    hbmk2=${3:-}
+    [ -x "$hbmk2" ] || fail "harbour: no hbmk2 given"
+    hbc=$prefix/$libdir/harbour/xbnative.hbc
+    if [ ! -f "$hbc" ]; then # make harbour has not been run: the .hbc as the install has it
+        mkdir -p "$prefix/$libdir/harbour"
+        cp "$build/harbour-install/xbnative.hbc" "$hbc"
+    fi
+    no_build_paths "$hbc"
+    # The binding from its sources and the prefix's headers alone, in the prefix's library folder.
+    (cd "$tmp" && "$hbmk2" -hblib -q0 -inc -workdir="$tmp/hbobj" -o"$prefix/$libdir/xbnharbour" \
+        -i"$prefix/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
+        "$source"/bindings/harbour/*.c) >"$tmp/hb.log" 2>&1 ||
+        { cat "$tmp/hb.log" >&2; fail "the Harbour binding does not build against the prefix"; }
+    printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"))' >"$tmp/t.prg"
+    (cd "$tmp" && "$hbmk2" -q0 -gtnul -o"$tmp/host" t.prg "$hbc") >>"$tmp/hb.log" 2>&1 ||
+        { cat "$tmp/hb.log" >&2; fail "a Harbour program does not build with $hbc"; }
     ;;
 cmake)
     no_build_paths "$prefix/$libdir/cmake/xbnative"/*.cmake
@@ -69,7 +95,7 @@ cmake)
     cp "$tmp/build/host" "$tmp/host"
     ;;
 *)
-    fail "no check '$check': pkg-config or cmake"
+    fail "no check '$check': pkg-config, cmake or harbour"
     ;;
 esac
 

@@ -53,6 +53,8 @@ inline std::string show(const Value& v) {
             return "date";
         case Value::Kind::Array:
             return "array";
+        case Value::Kind::Block:
+            return "block";
     }
     return "?";
 }

@@ -1,5 +1,6 @@
 // The host boundary and the reference host: number conversions, the defaults of an unbound or
 // partial runtime, the allocator's books, screen clipping, lookup.
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -68,6 +69,35 @@ TEST_F(HostTest, ParametersTypesAndStores) {
     EXPECT_EQ(r.value.text, "3|512,2,33,0|-3|3|3|1");
     EXPECT_EQ((*arr.array)[1].number, 77);
     EXPECT_EQ(arr.array->size(), 3u);
+}
+
+// The array-length read of every kind of parameter, by value and by reference: an array's
+// element count, any other parameter's type bits without the by-reference bit.
+static void array_length_routine() {
+    host_return_long(host_param_array_length(1));
+}
+
+TEST_F(HostTest, ArrayLengthOfEveryKind) {
+    const struct {
+        Value value;
+        int length;
+    } cases[] = {
+        {NIL(), 0},
+        {S("abc"), HOST_CHARACTER},
+        {N(5), HOST_NUMERIC},
+        {L(true), HOST_LOGICAL},
+        {Value::day(738000), HOST_DATE},
+        {A({}), 0},
+        {A({N(1), N(2)}), 2},
+    };
+    for (const auto& c : cases) {
+        Value variable = c.value;
+        for (bool by_reference : {false, true}) {
+            std::vector<Arg> args = {by_reference ? Arg{Value::nil(), &variable} : Arg{c.value}};
+            CallResult r = host.call(array_length_routine, args);
+            EXPECT_EQ(r.value.number, c.length) << c.value.type_bits() << " " << by_reference;
+        }
+    }
 }
 
 static void leaky_routine() {
@@ -280,6 +310,7 @@ struct MinimalRuntime {
     static MinimalRuntime& of(void* self) { return *static_cast<MinimalRuntime*>(self); }
     HostRuntime table() {
         HostRuntime r{};
+        r.size = sizeof r;
         r.self = this;
         r.param_count = [](void*) { return 1; };
         r.param_type = [](void*, int n) { return n == 1 ? int(HOST_NUMERIC) : 0; };
@@ -303,6 +334,46 @@ TEST(HostPartialRuntime, DefaultsStandInForMissingOperations) {
     EXPECT_NE(block, nullptr);
     host_free(block);
     host_bind(outer);
+}
+
+// A runtime's screen size outside 0 to HOST_SCREEN_MOST is taken as the nearer end, and
+// SET_ATTRI works on what it is taken as.
+TEST(HostPartialRuntime, ScreenSizesOutsideTheRangeAreClamped) {
+    struct Case {
+        int rows, cols, want_rows, want_cols;
+        bool painted;  // SET_ATTRI(0, 0, 0, 0, 7) on such a screen
+    } cases[] = {
+        {25, 80, 25, 80, true},
+        {INT_MIN, INT_MIN, 0, 0, false},
+        {INT_MIN, 80, 0, 80, false},
+        {-1, 80, 0, 80, false},
+        {INT_MAX, INT_MAX, HOST_SCREEN_MOST, HOST_SCREEN_MOST, true},
+        {HOST_SCREEN_MOST + 1, 1, HOST_SCREEN_MOST, 1, true},
+        {0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        static thread_local const Case* now;
+        static thread_local bool returned;
+        now = &c;
+        HostRuntime table{};
+        table.size = sizeof table;
+        table.param_count = [](void*) { return 5; };
+        table.param_type = [](void*, int n) { return n <= 5 ? int(HOST_NUMERIC) : 0; };
+        table.param_number = [](void*, int n) { return n == 5 ? 7.0 : 0.0; };
+        table.return_logical = [](void*, int flag) { returned = flag != 0; };
+        table.screen_size = [](void*, int* rows, int* cols) {
+            *rows = now->rows, *cols = now->cols;
+        };
+        const HostRuntime* outer = host_bind(&table);
+        int rows = -1, cols = -1;
+        host_screen_size(&rows, &cols);
+        EXPECT_EQ(rows, c.want_rows) << c.rows;
+        EXPECT_EQ(cols, c.want_cols) << c.cols;
+        returned = !c.painted;
+        routine_find("SET_ATTRI", 9)->routine();
+        EXPECT_EQ(returned, c.painted) << c.rows << " x " << c.cols;
+        host_bind(outer);
+    }
 }
 
 TEST(HostAllocator, NeverAsksTheRuntimeForZeroOrFreesNull) {

@@ -172,6 +172,19 @@ TEST(ShellCli, AFifoThatNeverEndsIsReadOnlyToTheBound) {
 }
 #endif
 
+// A speed is digits, with blanks on either side or neither.
+TEST(ShellCli, BaudTakesDigitsWithBlanksAround) {
+    for (const char* speed : {"9600", " 19200 ", "9600\t", "  1200"})
+        EXPECT_EQ(xbn({"--baud", speed, "-e", "? 1"}).code, 0) << speed;
+    for (const char* speed :
+         {"+9600", "96 00", "9600x", " ", "-9600", "", "99999999999999999999"}) {
+        const Outcome r = xbn({"--baud=" + std::string(speed), "-e", "? 1"});
+        EXPECT_EQ(r.code, 2) << speed;
+        EXPECT_EQ(r.err.rfind("xbn: --baud: '" + std::string(speed) + "' is not a speed", 0), 0u)
+            << r.err;
+    }
+}
+
 TEST(ShellCli, ReadsStandardInputWhenGivenNoStatements) {
     Outcome r = xbn({}, "a := 'x'\n? a + 'y'\n");
     EXPECT_EQ(r.out, "xy\n");

@@ -243,6 +243,26 @@ TEST(TextKernels, CountWhereTheFilterFails) {
     });
 }
 
+// Texts with no candidate, of every length around the wide test's steps: the scan ends at the
+// text's end and reads nothing past it (the sanitizers see each text in a block of its own),
+// and an occurrence in the last positions is still found.
+TEST(TextKernels, CountReadsNothingPastTheText) {
+    at_every_kernel_level([] {
+        for (size_t m : {1u, 3u, 40u})
+            for (size_t n = 64; n < 64 + 3 * 128 + 2; ++n) {
+                const std::string needle(m, 'x');
+                for (const bool last : {false, true}) {
+                    std::string text(n, 'a');
+                    if (last) text.replace(n - m, m, needle);
+                    const std::vector<unsigned char> y(text.begin(), text.end());
+                    const auto* x = reinterpret_cast<const unsigned char*>(needle.data());
+                    ASSERT_EQ(count_occurrences(y.data(), y.size(), x, m, m), last ? 1u : 0u)
+                        << m << " " << n;
+                }
+            }
+    });
+}
+
 TEST(TextKernels, TokenStartAgreesWithTheScanAtEveryLevel) {
     at_every_kernel_level([] {
         std::mt19937 rng(9);

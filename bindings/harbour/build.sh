@@ -6,19 +6,46 @@
 # Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path, which later runs fall back
 # on, and ends with the line that puts that hbmk2 on PATH. Exits 3 when there is no Harbour, 1
 # when a build fails, each with the reason, named after TARGET (the make target that runs it).
-#   build.sh [TARGET]
+# With `windows` first (make harbour-windows) it does the same for 64-bit Windows in
+# build-windows/, with the Windows Harbour of `harbour.sh windows`, and writes
+# build-windows/harbour/hbmk2, which runs hbmk2 for that target.
+#   build.sh [windows] [TARGET]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
-out="$root/build/harbour"
-target=${1:-make harbour}
+platform=native
+if [ "${1:-}" = windows ]; then
+  platform=windows
+  shift
+fi
+if [ "$platform" = windows ]; then
+  build="$root/build-windows"
+  target=${1:-make harbour-windows}
+else
+  build="$root/build"
+  target=${1:-make harbour}
+fi
+out="$build/harbour"
 
 status=0
-hbmk2=$(sh "$root/bindings/harbour/harbour.sh") || status=$?
+found=$(sh "$root/bindings/harbour/harbour.sh" "$platform") || status=$?
+native=""
+if [ "$status" -eq 3 ] && [ "$platform" = windows ] && [ -f "$out/hbmk2" ]; then
+  # Without HARBOUR_SRC, the Harbours an earlier make harbour-windows used, while they last.
+  prefix=$(sed -n "s/^export HB_INSTALL_PREFIX='\(.*\)'$/\1/p" "$out/hbmk2")
+  native=$(sed -n "s/^hbmk2='\(.*\)'$/\1/p" "$out/hbmk2")
+  if [ -n "$prefix" ] && [ -f "$prefix/lib/win/mingw64/libhbvm.a" ] && [ -x "$native" ]; then
+    found=$prefix status=0
+  else
+    native=""
+  fi
+fi
 if [ "$status" -ne 0 ]; then
   if [ "$status" -eq 3 ]; then
-    echo "$target: $hbmk2" >&2
+    echo "$target: $found" >&2
+    builder="make harbour"
+    [ "$platform" = windows ] && builder="make harbour-windows"
     echo "$target: Debian has no Harbour package; with HARBOUR_SRC naming a tarball of Harbour's" \
-      "source (https://github.com/harbour/core), make harbour builds one (README: \"Harbour applications\")" >&2
+      "source (https://github.com/harbour/core), $builder builds one (README: \"Harbour applications\")" >&2
   else
     echo "$target: building Harbour failed" >&2
   fi
@@ -26,7 +53,18 @@ if [ "$status" -ne 0 ]; then
 fi
 
 mkdir -p "$out"
-cmake --install "$root/build" --prefix "$out/stage" >/dev/null
+if [ "$platform" = windows ]; then
+  # The native hbmk2 that built the Windows Harbour's libraries drives the compiler.
+  [ -n "$native" ] || native=$(sh "$root/bindings/harbour/harbour.sh")
+  hbmk2="$out/hbmk2"
+  sed -e "s|@HBMK2@|$native|" -e "s|@HARBOUR@|$found|" "$root/bindings/harbour/hbmk2-windows.in" \
+    >"$hbmk2.new"
+  chmod +x "$hbmk2.new"
+  mv "$hbmk2.new" "$hbmk2"
+else
+  hbmk2=$found
+fi
+cmake --install "$build" --prefix "$out/stage" >/dev/null
 libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
 "$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
   -i"$out/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
@@ -38,9 +76,14 @@ libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
   echo "# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc"
   echo "incpaths=stage/include"
   echo "libpaths=lib stage/$libdir"
-  grep -E '^(libs|ldflags)=' "$root/build/harbour-install/xbnative.hbc"
+  grep -E '^(libs|ldflags)=' "$build/harbour-install/xbnative.hbc"
 } >"$out/xbnative.hbc"
-echo "$hbmk2" >"$out/hbmk2.path"
-echo "$target: built $out/xbnative.hbc with $hbmk2"
-echo "$target: to run this hbmk2 by name in your shell:"
-echo "export PATH=\"$(dirname "$hbmk2"):\$PATH\""
+if [ "$platform" = windows ]; then
+  echo "$target: built $out/xbnative.hbc; Windows programs build with"
+  echo "$hbmk2 app.prg $out/xbnative.hbc"
+else
+  echo "$hbmk2" >"$out/hbmk2.path"
+  echo "$target: built $out/xbnative.hbc with $hbmk2"
+  echo "$target: to run this hbmk2 by name in your shell:"
+  echo "export PATH=\"$(dirname "$hbmk2"):\$PATH\""
+fi

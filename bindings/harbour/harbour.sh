@@ -4,17 +4,28 @@
 # a cache outside the clone (built once, then reused); the one an earlier make harbour used,
 # kept in build/harbour/hbmk2.path. With none it prints why on standard output and exits 3; a
 # failed build exits 1.
+# `harbour.sh windows` prints the folder of a 64-bit Windows Harbour instead (for mingw-w64),
+# cross-built from HARBOUR_SRC into the same cache with the native Harbour's tools.
 #   HARBOUR_SRC    a Harbour source tarball (.tar.xz or .tar.gz, one top folder)
 #   HARBOUR_CACHE  where built Harbours are kept (default: $XDG_CACHE_HOME/xbnative, or
 #                  ~/.cache/xbnative)
 #   JOBS           parallel jobs of the build (at most 6; default 2)
 set -eu
+target=${1:-native}
+case "$target" in
+  native | windows) ;;
+  *) echo "harbour.sh: no such target '$target' (native or windows)" >&2; exit 2 ;;
+esac
 
-if command -v hbmk2 >/dev/null 2>&1; then
+if [ "$target" = native ] && command -v hbmk2 >/dev/null 2>&1; then
   command -v hbmk2
   exit 0
 fi
 if [ -z "${HARBOUR_SRC:-}" ]; then
+  if [ "$target" = windows ]; then
+    echo "HARBOUR_SRC is not set (the Windows Harbour is built from a Harbour source tarball)"
+    exit 3
+  fi
   kept="$(cd "$(dirname "$0")/../.." && pwd)/build/harbour/hbmk2.path"
   if [ -f "$kept" ]; then
     hbmk2=$(cat "$kept")
@@ -37,13 +48,36 @@ fi
 # build and the programs linked with it do not depend on what else the machine has.
 flags="HB_BUILD_CONTRIBS=no HB_WITH_ZLIB=local HB_WITH_PCRE=local HB_WITH_CURSES=no HB_WITH_X11=no HB_WITH_GPM=no HB_WITH_SLANG=no"
 # One build per tarball content and flags, so a new tarball never reuses an old build.
-sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
 cache=${HARBOUR_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/xbnative}
-dir="$cache/harbour-$sum"
-hbmk2="$dir/harbour-core/bin/linux/gcc/hbmk2"
-if [ -f "$dir/built" ] && [ -x "$hbmk2" ]; then
-  echo "$hbmk2"
+host_bin=""
+if [ "$target" = windows ]; then
+  # Only the libraries, static (no DLL, no Windows tools): hbmk2 runs natively, its output
+  # linked with the libraries.
+  flags="$flags HB_BUILD_DYN=no HB_BUILD_PARTS=lib HB_PLATFORM=win HB_COMPILER=mingw64 HB_CCPREFIX=x86_64-w64-mingw32- HB_CCSUFFIX=-posix"
+  sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
+  dir="$cache/harbour-windows-$sum"
+  result="$dir/harbour-core"
+  built="$result/lib/win/mingw64/libhbvm.a"
+else
+  sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
+  dir="$cache/harbour-$sum"
+  result="$dir/harbour-core/bin/linux/gcc/hbmk2"
+  built="$result"
+fi
+if [ -f "$dir/built" ] && [ -e "$built" ]; then
+  echo "$result"
   exit 0
+fi
+if [ "$target" = windows ]; then
+  # The cross build runs the native Harbour's compiler on the sources of its own libraries.
+  status=0
+  native=$(sh "$0") || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$native"
+    exit "$status"
+  fi
+  host_bin=$(dirname "$native")
+  sh "$(dirname "$0")/../../scripts/deps.sh" windows >&2 || exit 1
 fi
 
 sh "$(dirname "$0")/../../scripts/deps.sh" harbour >&2 || exit 1
@@ -61,7 +95,9 @@ if [ ! -f "$dir/built" ]; then
   rm -rf "$dir"
   mkdir -p "$dir"
   log="$dir/build.log"
-  echo "building Harbour from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
+  what="Harbour"
+  [ "$target" = windows ] && what="the Windows Harbour"
+  echo "building $what from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
   start=$(date +%s)
   # The tarball's one top folder becomes harbour-core, whatever it is called (a tarball of
   # the repository from its host is named after the commit).
@@ -76,13 +112,14 @@ if [ ! -f "$dir/built" ]; then
     exit 1
   fi
   mv "$dir/src/$top" "$dir/harbour-core" && rmdir "$dir/src"
+  [ -z "$host_bin" ] || flags="$flags HB_HOST_BIN=$host_bin"
   # shellcheck disable=SC2086
   if ! (cd "$dir/harbour-core" && nice make -j"$jobs" $flags) >>"$log" 2>&1; then
-    echo "the Harbour build failed; the end of its log ($log):" >&2
+    echo "the build of $what failed; the end of its log ($log):" >&2
     tail -n 20 "$log" >&2
     exit 1
   fi
-  echo "Harbour built in $(($(date +%s) - start)) s" >&2
+  echo "$what built in $(($(date +%s) - start)) s" >&2
   touch "$dir/built"
 fi
-echo "$hbmk2"
+echo "$result"

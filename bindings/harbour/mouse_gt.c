@@ -8,14 +8,29 @@
    the binding reads what the GT shows before a mouse routine (xbn_hb_mouse_before) and gives
    the GT what the routine changed after it (xbn_hb_mouse_after), both with no lock of the
    library's held. The driver's own lock guards its state between those calls and is never held
-   across a call into the runtime either. */
+   across a call into the runtime either.
+
+   A click can come and go while the application waits in INKEY(), between two mouse routines,
+   and the GT's button state no longer shows it then. So the driver keeps the presses from the
+   runtime's mouse events, as a real driver counts them: the binding puts a key filter
+   (HB_GTI_INKEYFILTER) on the GT that notes each press, and lets the GT give the press events
+   (INKEY_LDOWN, INKEY_RDOWN, INKEY_MMIDDLE added to the calling thread's event mask) to the
+   filter, which drops those the application's own mask does not take. The next status call
+   shows a kept press as held, once. An application with a key filter of its own keeps it, and
+   its clicks are read from the button state alone. */
 #include <limits.h>
 #include <pthread.h>
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <xbnative/sim.h>
 
 #include "hbapigt.h"
+#include "hbapiitm.h"
+#include "hbgtinfo.ch"
+#include "hbinit.h"
+#include "hbset.h"
+#include "inkey.ch"
 #include "xbnative_hb.h"
 
 enum { CELL_PIXELS = 8, GRID_MASK = ~(CELL_PIXELS - 1) };
@@ -46,6 +61,7 @@ typedef struct GtMouse {
     /* Changes made for the GT and changes given to it: equal when the GT has all of them. */
     unsigned long changed, given;
     unsigned long positions_set, positions_given;
+    unsigned pressed; /* presses from the runtime's events not yet shown by a status call */
 } GtMouse;
 
 static int clamp(int v, int lo, int hi) {
@@ -92,7 +108,8 @@ static void gt_interrupt(void* self, MouseRegisters* r) {
             changed(m);
             break;
         case MOUSE_GET_STATUS:
-            r->bx = (uint16_t)m->view.held;
+            r->bx = (uint16_t)(m->view.held | m->pressed);
+            m->pressed = 0;
             r->cx = (uint16_t)(clamp(m->x, m->min_x, m->max_x) & GRID_MASK);
             r->dx = (uint16_t)(clamp(m->y, m->min_y, m->max_y) & GRID_MASK);
             break;
@@ -119,7 +136,107 @@ static void gt_interrupt(void* self, MouseRegisters* r) {
 
 static GtMouse gt_mouse = {.lock = PTHREAD_MUTEX_INITIALIZER};
 
-static void read_gt(GtView* v) {
+/* ---- The presses from the runtime's mouse events ---- */
+
+enum { PRESS_EVENTS = INKEY_LDOWN | INKEY_RDOWN | INKEY_MMIDDLE };
+
+/* The event mask the application set on this thread, and the one the binding made of it;
+   the filter runs on the thread whose INKEY() reads the terminal. */
+static _Thread_local int application_mask, widened_mask, widened;
+
+/* The event class (a bit of the event mask) and the button of a mouse event's key code. */
+static int event_class(int key, unsigned* button) {
+    *button = 0;
+    switch (key) {
+        case K_LBUTTONDOWN:
+        case K_LDBLCLK:
+            *button = 1;
+            return INKEY_LDOWN;
+        case K_RBUTTONDOWN:
+        case K_RDBLCLK:
+            *button = 2;
+            return INKEY_RDOWN;
+        case K_MBUTTONDOWN:
+        case K_MDBLCLK:
+            *button = 4;
+            return INKEY_MMIDDLE;
+        case K_MBUTTONUP:
+            return INKEY_MMIDDLE;
+        default:
+            return 0;
+    }
+}
+
+/* The key filter: notes a press, and gives the key on unless it is an event the binding
+   added to the mask. */
+HB_FUNC(__XBN_MOUSE_KEY) {
+    const int key = hb_parni(1);
+    unsigned button;
+    const int kind = event_class(key, &button);
+    if (button) {
+        pthread_mutex_lock(&gt_mouse.lock);
+        gt_mouse.pressed |= button;
+        pthread_mutex_unlock(&gt_mouse.lock);
+    }
+    hb_retni(widened && kind && !(application_mask & kind) ? 0 : key);
+}
+
+static atomic_int filter_taken;
+
+/* Puts the filter on the GT, once, unless the application has one. */
+static void put_filter(void) {
+    if (atomic_exchange(&filter_taken, 1)) return;
+    HB_GT_INFO info;
+    memset(&info, 0, sizeof info);
+    hb_gtInfo(HB_GTI_INKEYFILTER, &info);
+    const int own = info.pResult && HB_IS_EVALITEM(info.pResult);
+    if (info.pResult) hb_itemRelease(info.pResult);
+    if (own) return;
+    PHB_ITEM text = hb_itemPutC(NULL, "{|nKey| __XBN_MOUSE_KEY(nKey)}");
+    PHB_ITEM maker = hb_itemDoC("HB_MACROBLOCK", 1, text);
+    PHB_ITEM block = maker && HB_IS_BLOCK(maker) ? hb_itemDo(maker, 0) : NULL;
+    if (block && HB_IS_BLOCK(block)) {
+        memset(&info, 0, sizeof info);
+        info.pNewVal = block;
+        hb_gtInfo(HB_GTI_INKEYFILTER, &info);
+        if (info.pResult) hb_itemRelease(info.pResult);
+    }
+    if (block) hb_itemRelease(block);
+    if (maker) hb_itemRelease(maker);
+    hb_itemRelease(text);
+}
+
+/* The press events in the calling thread's event mask, the application's own mask kept for
+   the filter; again whenever the application has set the mask since. */
+static void widen_mask(void) {
+    const int mask = hb_setGetEventMask();
+    if (widened && mask == widened_mask) return;
+    application_mask = mask;
+    widened_mask = mask | PRESS_EVENTS;
+    widened = 1;
+    if (widened_mask == mask) return;
+    PHB_ITEM item = hb_itemPutNI(NULL, widened_mask);
+    hb_setSetItem(HB_SET_EVENTMASK, item);
+    hb_itemRelease(item);
+}
+
+HB_FUNC_EXTERN(HB_MACROBLOCK);
+/* The filter's function in the VM's symbol table, and the macro block maker it is made by. */
+/* clang-format off */
+HB_INIT_SYMBOLS_BEGIN(xbn_hb_mouse_symbols)
+{"__XBN_MOUSE_KEY", {HB_FS_PUBLIC | HB_FS_LOCAL}, {HB_FUNCNAME(__XBN_MOUSE_KEY)}, NULL},
+{"HB_MACROBLOCK", {HB_FS_PUBLIC}, {HB_FUNCNAME(HB_MACROBLOCK)}, NULL}
+HB_INIT_SYMBOLS_END(xbn_hb_mouse_symbols)
+/* clang-format on */
+
+#if defined(HB_PRAGMA_STARTUP)
+#pragma startup xbn_hb_mouse_symbols
+#elif defined(HB_DATASEG_STARTUP)
+#define HB_DATASEG_BODY HB_DATASEG_FUNC(xbn_hb_mouse_symbols)
+#include "hbiniseg.h"
+#endif
+
+        static void read_gt(GtView* v) {
     v->present = hb_mouseIsPresent();
     v->buttons_count = hb_mouseCountButton();
     v->rows = hb_gtMaxRow() + 1;
@@ -199,7 +316,10 @@ MouseDriver* xbn_hb_mouse(void) {
 }
 
 void xbn_hb_mouse_before(void) {
-    if (xbn_hb_mouse() && over_gt) before(&gt_mouse);
+    if (!xbn_hb_mouse() || !over_gt) return;
+    put_filter();
+    widen_mask();
+    before(&gt_mouse);
 }
 
 void xbn_hb_mouse_after(void) {

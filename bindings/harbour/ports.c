@@ -14,6 +14,7 @@
 #include "hbapi.h"
 #include "hbapierr.h"
 #include "hbapiitm.h"
+#include "hbinit.h"
 #include "xbnative_hb.h"
 
 enum { ERROR_SIZE = 512 };
@@ -27,6 +28,12 @@ static unsigned baud[2];
 /* XBN_BAUD: the speed of the simulated ports, and of the mapped ones unless XBN_PORT says */
 static unsigned default_baud = UART_DEFAULT_BAUD;
 static UartBus* bus;
+static int simulated_time; /* the bus keeps time of its own: each pause moves it on */
+/* On a bus of simulated time, the part of the bus's time that the thread's own accesses and
+   pauses took: what its waits for the transmitter are measured on. The bus's time also moves
+   with every other thread's pauses, so a thread only held up by the scheduler would otherwise
+   find its wait of a second long over and drop its frame. */
+static _Thread_local uint64_t own_time;
 static char pending[ERROR_SIZE]; /* the environment's mapping that failed, until raised */
 
 static void set_path(int com, const char* device) {
@@ -34,13 +41,25 @@ static void set_path(int com, const char* device) {
     path[com - 1] = device && *device ? strdup(device) : NULL;
 }
 
-/* A speed from text: 0 when it is not a positive whole number. */
+enum { MOST_BAUD = 4000000 };
+
+static int is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/* A speed from text: digits, with blanks on either side or neither; 0 when it is not a whole
+   number from 1 to MOST_BAUD. */
 static unsigned parse_baud(const char* text) {
-    char* end = NULL;
-    errno = 0;
-    const unsigned long n = strtoul(text, &end, 10);
-    if (!*text || *end || errno || text[0] == '-' || n == 0 || n > 4000000) return 0;
-    return (unsigned)n;
+    while (is_blank(*text)) ++text;
+    unsigned long n = 0;
+    const char* digit = text;
+    for (; *digit >= '0' && *digit <= '9'; ++digit) {
+        n = n * 10 + (unsigned long)(*digit - '0');
+        if (n > MOST_BAUD) return 0;
+    }
+    if (digit == text) return 0;
+    while (is_blank(*digit)) ++digit;
+    return *digit || n == 0 ? 0 : (unsigned)n;
 }
 
 static void read_environment(void) {
@@ -67,6 +86,7 @@ static void read_environment(void) {
 static void rebuild(int asked, char* error) {
     if (bus) uart_bus_destroy(bus);
     const int timing = path[0] || path[1] ? UART_BUS_SYSTEM_TIME : UART_BUS_SIMULATED_TIME;
+    simulated_time = timing == UART_BUS_SIMULATED_TIME;
     bus = uart_bus_create(timing, default_baud);
     for (int com = 1; com <= 2; ++com) {
         if (!path[com - 1]) continue;
@@ -92,11 +112,26 @@ static const PortBackend* bus_backend(void) {
 
 /* ---- The back-end the routines are bound to: each access on the current bus ---- */
 
+/* The bus's time that the calling thread's own access took (the lock held), added up in its
+   own_time. */
+static uint64_t time_before(const PortBackend* b) {
+    return simulated_time ? b->clock(b->self) : 0;
+}
+
+static void time_after(const PortBackend* b, uint64_t before) {
+    if (simulated_time) own_time += b->clock(b->self) - before;
+}
+
 static uint8_t ports_in(void* self, uint16_t address) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    const uint8_t byte = b ? b->in(b->self, address) : 0xFF;
+    uint8_t byte = 0xFF;
+    if (b) {
+        const uint64_t before = time_before(b);
+        byte = b->in(b->self, address);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
     return byte;
 }
@@ -105,7 +140,11 @@ static void ports_out(void* self, uint16_t address, uint8_t byte) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    if (b) b->out(b->self, address, byte);
+    if (b) {
+        const uint64_t before = time_before(b);
+        b->out(b->self, address, byte);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
 }
 
@@ -113,7 +152,7 @@ static uint64_t ports_clock(void* self) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    const uint64_t now = b ? b->clock(b->self) : 0;
+    const uint64_t now = !b ? 0 : simulated_time ? own_time : b->clock(b->self);
     pthread_mutex_unlock(&lock);
     return now;
 }
@@ -122,17 +161,17 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     (void)self;
     pthread_mutex_lock(&lock);
     const PortBackend* b = bus_backend();
-    if (b) b->sleep(b->self, microseconds);
+    if (b) {
+        const uint64_t before = time_before(b);
+        b->sleep(b->self, microseconds);
+        time_after(b, before);
+    }
     pthread_mutex_unlock(&lock);
 }
 
-static const PortBackend ports = {NULL,
-                                  ports_in,
-                                  ports_out,
-                                  ports_clock,
-                                  ports_sleep,
-                                  PORT_PAUSE_DEFAULT,
-                                  PORT_WAIT_LIMIT_DEFAULT};
+/* The two times are the defaults: pause and wait_limit are left null. */
+static const PortBackend ports = {sizeof(PortBackend), NULL,        ports_in, ports_out,
+                                  ports_clock,         ports_sleep, NULL,     NULL};
 
 const PortBackend* xbn_hb_ports(void) {
     return &ports;
@@ -140,9 +179,10 @@ const PortBackend* xbn_hb_ports(void) {
 
 /* ---- Errors: the runtime's own, so the application's error handler sees them ---- */
 
+/* The sub-code is the code itself, which the runtime's default handler shows: "XBN/21". */
 static void raise_error(HB_ERRCODE code, const char* description, const char* operation) {
     PHB_ITEM error =
-        hb_errRT_New(ES_ERROR, "XBN", code, 0, description, operation, 0, EF_CANDEFAULT);
+        hb_errRT_New(ES_ERROR, "XBN", code, code, description, operation, 0, EF_CANDEFAULT);
     hb_errLaunch(error);
     hb_itemRelease(error);
 }
@@ -167,21 +207,32 @@ static int com_param(const char* operation) {
 
 /* XBN_PORT( nCom, cDevice [, nBaud] ): COM nCom is the device from now on (raw, 8N1 at nBaud,
    9600 or XBN_BAUD by default); an empty or missing device makes it simulated again. .T. when
-   the port is as asked; .F. after the error when the device cannot be opened. */
+   the port is as asked; .F. after the error when the device cannot be opened. A speed that is
+   no whole number from 1 to MOST_BAUD (NaN among them), or a device name with a NUL byte in
+   it, is an argument error. */
 HB_FUNC(XBN_PORT) {
     const int com = com_param("XBN_PORT");
     if (!com) return;
+    const double speed = HB_ISNUM(3) ? hb_parnd(3) : 0;
     if (!(HB_ISCHAR(2) || HB_ISNIL(2)) || !(HB_ISNUM(3) || HB_ISNIL(3)) ||
-        (HB_ISNUM(3) && (hb_parnd(3) < 1 || hb_parnd(3) > 4000000))) {
-        hb_errRT_BASE(EG_ARG, 3012, "takes a port number, a device and an optional speed",
+        (HB_ISNUM(3) && !(speed >= 1 && speed <= MOST_BAUD && speed == (double)(long)speed))) {
+        hb_errRT_BASE(EG_ARG, 3012,
+                      "takes a port number, a device and an optional speed (a whole number "
+                      "from 1 to 4000000)",
                       "XBN_PORT", HB_ERR_ARGS_BASEPARAMS);
+        return;
+    }
+    if (HB_ISCHAR(2) && strlen(hb_parc(2)) != (size_t)hb_parclen(2)) {
+        char why[ERROR_SIZE];
+        snprintf(why, sizeof why, "the device name holds a NUL byte after '%.200s'", hb_parc(2));
+        hb_errRT_BASE(EG_ARG, 3012, why, "XBN_PORT", HB_ERR_ARGS_BASEPARAMS);
         return;
     }
     char error[ERROR_SIZE] = "";
     pthread_mutex_lock(&lock);
     read_environment();
     set_path(com, hb_parc(2));
-    baud[com - 1] = HB_ISNUM(3) ? (unsigned)hb_parnd(3) : default_baud;
+    baud[com - 1] = HB_ISNUM(3) ? (unsigned)speed : default_baud;
     rebuild(com, error);
     pthread_mutex_unlock(&lock);
     /* One error a call: the environment's, if any, comes with the next one. */
@@ -203,3 +254,20 @@ HB_FUNC(SIM_SENT) {
     pthread_mutex_unlock(&lock);
     hb_retclen_buffer(bytes, size);
 }
+
+/* XBN_PORT and SIM_SENT in the VM's symbol table, as the routines are, so that a macro call or
+   hb_ExecFromArray finds them in a program that never names them: this file is linked into
+   every program that calls a routine. */
+#define XBN_HB_SYMBOL(name) {#name, {HB_FS_PUBLIC | HB_FS_LOCAL}, {HB_FUNCNAME(name)}, NULL},
+HB_INIT_SYMBOLS_BEGIN(xbn_hb_port_symbols)
+XBN_HB_SYMBOL(XBN_PORT)
+XBN_HB_SYMBOL(SIM_SENT)
+HB_INIT_SYMBOLS_END(xbn_hb_port_symbols)
+#undef XBN_HB_SYMBOL
+
+#if defined(HB_PRAGMA_STARTUP)
+#pragma startup xbn_hb_port_symbols
+#elif defined(HB_DATASEG_STARTUP)
+#define HB_DATASEG_BODY HB_DATASEG_FUNC(xbn_hb_port_symbols)
+#include "hbiniseg.h"
+#endif

@@ -11,6 +11,7 @@
 #include "hbapicdp.h"
 #include "hbapierr.h"
 #include "hbapigt.h"
+#include "hbapiitm.h"
 #include "hbinit.h"
 
 /* ---- Parameters ---- */
@@ -33,49 +34,58 @@ static int type_bits(HB_TYPE type) {
 
 static int hb_host_param_type(void* self, int n) {
     (void)self;
-    if (n < 1 || n > hb_pcount()) return 0;
+    if (n < 1) return 0; /* hb_parinfo(0) is the count; past the count it is 0 */
     const HB_TYPE type = (HB_TYPE)hb_parinfo(n);
     const int bits = type_bits(type & ~HB_IT_BYREF);
     return bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
 }
 
-static int is_param(int n, int bits) {
-    return (hb_host_param_type(NULL, n) & bits) != 0;
+/* The library asks each read below only of a parameter of its type, and store_int only of an
+   element within the array, so each does the one plain thing. The character parameter read
+   last in this call is kept, so that reading its bytes and then its length looks it up once
+   (the routines read both); reset by each call. */
+static _Thread_local int string_n;
+static _Thread_local PHB_ITEM string_item;
+
+static PHB_ITEM string_param(int n) {
+    if (n != string_n || !string_n) {
+        string_item = hb_param(n, HB_IT_STRING);
+        string_n = n;
+    }
+    return string_item;
 }
 
 static const char* hb_host_param_string(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_CHARACTER) ? hb_parc(n) : NULL;
+    const PHB_ITEM item = string_param(n);
+    return item ? hb_itemGetCPtr(item) : NULL;
 }
 
 static size_t hb_host_param_string_size(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_CHARACTER) ? (size_t)hb_parclen(n) : 0;
+    const PHB_ITEM item = string_param(n);
+    return item ? (size_t)hb_itemGetCLen(item) : 0;
 }
 
 /* As a double, whatever the VM holds (integers too): the library converts it itself, so a
    number gives the same integer here as on every other host. */
 static double hb_host_param_number(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_NUMERIC) ? hb_parnd(n) : 0.0;
+    return hb_parnd(n);
 }
 
 static int hb_host_param_logical(void* self, int n) {
     (void)self;
-    return is_param(n, HOST_LOGICAL) ? hb_parl(n) : 0;
+    return hb_parl(n);
 }
 
 static int hb_host_param_array_length(void* self, int n) {
     (void)self;
-    const int bits = hb_host_param_type(NULL, n);
-    if (bits & HOST_ARRAY) return (int)hb_parinfa(n, 0);
-    return bits & ~HOST_BYREF;
+    return (int)hb_parinfa(n, 0);
 }
 
-/* hb_storvni also writes into a scalar passed by reference: only an array takes the value. */
 static void hb_host_store_int(void* self, int value, int n, int i) {
     (void)self;
-    if (!is_param(n, HOST_ARRAY) || i < 1 || (HB_SIZE)i > hb_parinfa(n, 0)) return;
     hb_storvni(value, n, (HB_SIZE)i);
 }
 
@@ -93,9 +103,25 @@ static void hb_host_return_number(void* self, double v) {
     hb_retnl((long)v);
 }
 
+/* The routine's newest block, and the one the VM took over as the result, whose release (which
+   follows) does nothing. Per thread, as routines run side by side; reset by each call. */
+static _Thread_local void* newest;
+static _Thread_local size_t newest_size;
+static _Thread_local void* adopted;
+
+/* A routine that returns its newest block whole (SCRCOMP, SCRDECOMP) releases it next: the VM
+   takes it over as the string, shrunk to the length (the block has room for the NUL), with no
+   copy. A result much shorter than its block is copied, so that it does not hold the block. */
 static void hb_host_return_bytes(void* self, const void* bytes, size_t length) {
     (void)self;
-    hb_retclen((const char*)bytes, (HB_SIZE)length);
+    if (bytes != newest || !newest || length > newest_size || length < newest_size / 2) {
+        hb_retclen((const char*)bytes, (HB_SIZE)length);
+        return;
+    }
+    char* text = length < newest_size ? hb_xrealloc(newest, (HB_SIZE)length + 1) : newest;
+    adopted = newest;
+    newest = NULL;
+    hb_retclen_buffer(text, (HB_SIZE)length);
 }
 
 static void hb_host_return_nil(void* self) {
@@ -111,20 +137,29 @@ static void* alloc_or_end(size_t size) {
     void* block = hb_xalloc((HB_SIZE)size);
     if (!block) {
         char bytes[32];
-        snprintf(bytes, sizeof bytes, "%zu", size);
+        /* HB_PFS: the runtime's own size format, as its mingw build has no %zu */
+        snprintf(bytes, sizeof bytes, "%" HB_PFS "u", (HB_SIZE)size);
         hb_errInternal(HOST_ERROR_MEMORY, "Memory exhausted: a routine asked for %s bytes", bytes,
                        NULL);
     }
     return block;
 }
 
+/* One byte more than asked, for the NUL of a string the VM takes over. */
 static void* hb_host_alloc(void* self, size_t size) {
     (void)self;
-    return alloc_or_end(size);
+    newest = alloc_or_end(size + 1);
+    newest_size = size;
+    return newest;
 }
 
 static void hb_host_free(void* self, void* block) {
     (void)self;
+    if (block == adopted) {
+        adopted = NULL;
+        return;
+    }
+    if (block == newest) newest = NULL;
     hb_xfree(block);
 }
 
@@ -182,9 +217,23 @@ static size_t buffer_offset(int row, int col, int top, int left, int right) {
     return ((size_t)(row - top) * (size_t)(right - left + 1) + (size_t)(col - left)) * 2;
 }
 
+/* With 2-byte cells a rectangle wholly on the screen is the GT's own buffer: saved and restored
+   in place, with no copy and no read-back. */
+static int whole_compat_rect(int top, int left, int bottom, int right) {
+    int t = top, l = left, b = bottom, r = right;
+    if (!clip(&t, &l, &b, &r) || t != top || l != left || b != bottom || r != right) return 0;
+    HB_SIZE size = 0;
+    hb_gtRectSize(top, left, top, left, &size);
+    return size == COMPAT_CELL;
+}
+
 static void hb_host_screen_save(void* self, int top, int left, int bottom, int right,
                                 void* buffer) {
     (void)self;
+    if (whole_compat_rect(top, left, bottom, right)) {
+        hb_gtSave(top, left, bottom, right, buffer);
+        return;
+    }
     SavedRect s;
     if (!save_rect(&s, top, left, bottom, right)) return;
     unsigned char* out = buffer;
@@ -202,11 +251,22 @@ static void hb_host_screen_save(void* self, int top, int left, int bottom, int r
     hb_xfree(s.cells);
 }
 
+/* hb_gtRest redraws on every call: one redraw for the routine. */
+static void rest_rect(int top, int left, int bottom, int right, const void* cells) {
+    hb_gtDispBegin();
+    hb_gtRest(top, left, bottom, right, cells);
+    hb_gtDispEnd();
+}
+
 /* A wide cell keeps its character (and the GT's flags, such as a box character's) while the
    byte written back is the one it reads as; a new byte goes through the code page. */
 static void hb_host_screen_restore(void* self, int top, int left, int bottom, int right,
                                    const void* buffer) {
     (void)self;
+    if (whole_compat_rect(top, left, bottom, right)) {
+        rest_rect(top, left, bottom, right, buffer);
+        return;
+    }
     SavedRect s;
     if (!save_rect(&s, top, left, bottom, right)) return;
     const unsigned char* in = buffer;
@@ -225,9 +285,7 @@ static void hb_host_screen_restore(void* self, int top, int left, int bottom, in
             cell[2] = from[1];
         }
     }
-    hb_gtDispBegin(); /* hb_gtRest redraws on every call: one redraw for the routine */
-    hb_gtRest(s.top, s.left, s.bottom, s.right, s.cells);
-    hb_gtDispEnd();
+    rest_rect(s.top, s.left, s.bottom, s.right, s.cells);
     hb_xfree(s.cells);
 }
 
@@ -238,6 +296,7 @@ static void hb_host_standard_colour(void* self, unsigned char pair[8]) {
 }
 
 const HostRuntime xbn_hb_host = {
+    sizeof(HostRuntime),
     NULL,
     hb_host_param_count,
     hb_host_param_type,
@@ -262,19 +321,24 @@ const HostRuntime xbn_hb_host = {
 /* ---- The routines ---- */
 
 /* One call of a routine on the VM's current thread: the bindings are per thread, so threads
-   of a multi-threaded VM call routines side by side. A mouse routine (ADM_*) has the GT's
-   mouse read before it and written after it, outside the routine's lock. */
+   of a multi-threaded VM call routines side by side. Each call binds what its routine reaches:
+   the mouse routines (ADM_*) the mouse driver, with the GT's mouse read before and written
+   after, outside the routine's lock; the customer display the ports, whose error, if opening
+   one failed, is raised after it (under the ports' lock). The other routines' calls take no
+   lock. */
 static void call_routine(HostRoutine routine, const char* name, int mouse) {
+    const int ports = routine == KIJELZO;
+    newest = adopted = NULL;
+    string_n = 0;
     if (mouse) xbn_hb_mouse_before();
-    const HostRuntime* host_before = host_bind(&xbn_hb_host);
-    MouseDriver* mouse_before = mouse_driver_bind(xbn_hb_mouse());
-    const PortBackend* ports_before = port_bind(xbn_hb_ports());
+    const RoutineContext context = {sizeof context, &xbn_hb_host, mouse ? xbn_hb_mouse() : NULL,
+                                    ports ? xbn_hb_ports() : NULL};
+    RoutineContext before = {sizeof before, NULL, NULL, NULL};
+    routine_bind(&context, &before);
     routine();
-    port_bind(ports_before);
-    mouse_driver_bind(mouse_before);
-    host_bind(host_before);
+    routine_bind(&before, NULL);
     if (mouse) xbn_hb_mouse_after();
-    xbn_hb_ports_report(name);
+    if (ports) xbn_hb_ports_report(name);
 }
 
 #define XBN_IS_MOUSE(name) \

@@ -1,6 +1,6 @@
 /* A host of its own for the routine library, in C99: the smallest runtime that calls routines
    by name. It holds its values, fills a HostRuntime with the operations through which the
-   routines read their parameters and set their result, binds it with host_bind for each call,
+   routines read their parameters and set their result, binds it with routine_bind for each call,
    and finds the routines with routine_find. It prints what the xBase statement
        ? COUNTSTR("aa", "aaaa"), PARSESTR(2, ",", "a,,b,c")
    prints in the application: "2 b".
@@ -54,6 +54,9 @@ static int param_count(void* self) {
 static int param_type(void* self, int n) {
     return param(self, n).type;
 }
+/* The library asks for a value's bytes, number or flag only when the parameter has that type,
+   so each read is one plain thing. This runtime has no arrays: the array-length read, which
+   the library asks only of an array, is left out. */
 static const char* param_string(void* self, int n) {
     return param(self, n).text;
 }
@@ -61,15 +64,10 @@ static size_t param_string_size(void* self, int n) {
     return param(self, n).size;
 }
 static double param_number(void* self, int n) {
-    return param_type(self, n) == HOST_NUMERIC ? param(self, n).number : 0;
+    return param(self, n).number;
 }
 static int param_logical(void* self, int n) {
-    return param_type(self, n) == HOST_LOGICAL && param(self, n).number != 0;
-}
-/* This runtime has no arrays, and no parameter passed by reference: for any other parameter
-   the interface asks for its type bits. */
-static int param_array_length(void* self, int n) {
-    return param_type(self, n);
+    return param(self, n).number != 0;
 }
 
 static void set_result(Call* call, Value v) {
@@ -102,9 +100,11 @@ static void return_bytes(void* self, const void* bytes, size_t length) {
 /* Calls the routine named name with count parameters and leaves its result in call; 0 when
    there is no such routine. */
 static int call_routine(const char* name, const Value* params, int count, Call* call) {
-    /* Only the required operations: the optional ones (store_int, alloc and free, the screen,
-       the current colour) are left null, and the library's defaults stand in for them. */
+    /* Only the required operations a runtime without arrays needs: the optional ones
+       (store_int, alloc and free, the screen, the current colour) are left null, and the
+       library's defaults stand in for them. */
     const HostRuntime runtime = {
+        .size = sizeof(HostRuntime),
         .self = call,
         .param_count = param_count,
         .param_type = param_type,
@@ -112,21 +112,23 @@ static int call_routine(const char* name, const Value* params, int count, Call* 
         .param_string_size = param_string_size,
         .param_number = param_number,
         .param_logical = param_logical,
-        .param_array_length = param_array_length,
         .return_logical = return_logical,
         .return_number = return_number,
         .return_bytes = return_bytes,
         .return_nil = return_nil,
     };
+    /* No mouse driver and no ports: the mouse routines find no mouse installed and the
+       customer display an empty bus. */
+    const RoutineContext context = {sizeof(RoutineContext), &runtime, NULL, NULL};
+    RoutineContext before = {sizeof(RoutineContext), NULL, NULL, NULL};
     const RoutineEntry* entry = routine_find(name, strlen(name));
-    const HostRuntime* before;
     if (!entry) return 0;
     call->params = params;
     call->count = count;
-    set_result(call, nil);        /* the return slot is NIL unless the routine sets it */
-    before = host_bind(&runtime); /* the routine runs on this thread, through this runtime */
+    set_result(call, nil);           /* the return slot is NIL unless the routine sets it */
+    routine_bind(&context, &before); /* the routine runs on this thread, through this runtime */
     entry->routine();
-    host_bind(before);
+    routine_bind(&before, NULL);
     return 1;
 }
 

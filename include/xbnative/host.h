@@ -2,9 +2,17 @@
    the HostRuntime a runtime fills to stand behind them. C99; usable from C++.
 
    The contract, in short:
-   - A runtime fills a HostRuntime and binds it with host_bind on the thread that calls the
-     routines. Bindings are per thread: two threads may call routines at the same time, each
-     through its own runtime. A routine runs on the caller's thread and never starts one.
+   - A runtime fills a HostRuntime, its size first, and binds it on the thread that calls the
+     routines: with routine_bind (xbnative/routines.h), the mouse driver and the ports with it,
+     or alone with host_bind. Bindings are per thread: two threads may call routines at the
+     same time, each through its own runtime. A routine runs on the caller's thread and never
+     starts one.
+   - Each operation of a runtime does one plain thing; the type gate is the library's. A
+     routine's read of a parameter of another type gives what the table below says (a string
+     read of a number gives null, an array-length read of a non-array its type bits) without
+     asking the runtime: param_string and param_string_size are called only for a character
+     parameter, param_number for a numeric one, param_logical for a logical one,
+     param_array_length for an array, and store_int for an element 1 to the array's length.
    - Parameters are read by position from 1. A position past the count reads as NIL.
    - Numbers reach the library as doubles (param_number); the library itself converts them to
      the 16- and 32-bit integers the routines read (host_to_int16, host_to_int32), so every
@@ -21,6 +29,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <xbnative/attribute.h>
+#include <xbnative/version.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -59,13 +69,20 @@ double host_param_number(int n);
 int16_t host_param_int(int n);
 int32_t host_param_long(int n);
 int host_param_logical(int n); /* nonzero for true; 0 when not logical */
-int host_param_array_length(
-    int n); /* element count; other parameters: type bits without HOST_BYREF */
-void host_store_int(int value, int n, int i); /* element i (from 1) of array parameter n */
+/* The element count of an array parameter. Any other parameter gives its type bits without
+   HOST_BYREF (0 for NIL), so a routine tells "not an array" from "an empty array" with the one
+   read, as the application's own callers of it do. */
+int host_param_array_length(int n);
+/* Element i (from 1) of array parameter n takes the value; nothing happens for an i outside
+   the array or a parameter that is not one. */
+void host_store_int(int value, int n, int i);
 
 /* The library's conversion of numbers to the integers the routines read: the fraction is cut
    toward zero, then the value wraps as two's complement to the width (65536 gives 0, 32768
-   gives -32768, 2^63 + 2048 gives 2048 as a 16-bit value). NaN and the infinities give 0. */
+   gives -32768, 2^63 + 2048 gives 2048 as a 16-bit value). NaN and the infinities give 0.
+   KIJELZO is the exception: it reads its amount and port whole from host_param_number, so a
+   NaN or infinite amount blanks the display (where 0 would show 0) and a NaN or infinite port
+   sends nothing (where 0 would send to COM2). */
 int16_t host_to_int16(double d);
 int32_t host_to_int32(double d);
 
@@ -95,6 +112,10 @@ void host_free(void* block);
    screen are neither read nor written, and an inverted rectangle touches nothing. */
 void host_screen_save(int top, int left, int bottom, int right, void* buffer);
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer);
+/* The screen's rows and columns, each from 0 (no screen) to HOST_SCREEN_MOST, so that a
+   routine's 16-bit coordinates reach every cell and no sum of them overflows. A runtime's
+   screen_size should give sizes in that range; one outside it is taken as the nearer end. */
+enum { HOST_SCREEN_MOST = 32767 };
 void host_screen_size(int* rows, int* cols);
 
 /* The current colour as a ColourPair of 8 bytes: the foreground ColourRecord (red, green,
@@ -112,10 +133,12 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]);
 
 /* ---- What a runtime implements ----
 
-   One operation each, with the runtime's own context. Required: the parameter reads
-   (param_count to param_array_length) and the return operations (return_logical to
-   return_nil); a required member left null reads as NIL or does nothing. Optional, with a
-   default when null:
+   One operation each, with the runtime's own context. size is sizeof(HostRuntime) as the
+   runtime was compiled: the operations past it are taken as null, so a runtime built against
+   an older minor version, whose table ends sooner, gets the defaults of the operations added
+   since. Required: the parameter reads (param_count to param_array_length) and the return
+   operations (return_logical to return_nil); a required member left null reads as NIL or does
+   nothing. Optional, with a default when null:
    - store_int: nothing is stored;
    - alloc and free: malloc and free; when malloc fails the program prints
      "unrecoverable error 5304: memory exhausted" on standard error and aborts;
@@ -123,9 +146,10 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]);
      or written);
    - standard_colour: white on black, as host_colour_from_attribute(0x07). */
 typedef struct HostRuntime {
+    size_t size; /* sizeof(HostRuntime) */
     void* self;
     int (*param_count)(void* self);
-    int (*param_type)(void* self, int n);
+    int (*param_type)(void* self, int n); /* 0 for NIL and for n outside 1..count */
     const char* (*param_string)(void* self, int n);
     size_t (*param_string_size)(void* self, int n);
     double (*param_number)(void* self, int n);

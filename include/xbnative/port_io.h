@@ -4,25 +4,32 @@
 #ifndef XBNATIVE_PORT_IO_H
 #define XBNATIVE_PORT_IO_H
 
+#include <stddef.h>
 #include <stdint.h>
+#include <xbnative/version.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* What a back-end implements, with its own context. */
+/* Defaults of the two times. */
+enum { PORT_PAUSE_DEFAULT = 2000, PORT_WAIT_LIMIT_DEFAULT = 1000000 };
+
+/* What a back-end implements, with its own context. size is sizeof(PortBackend) as the
+   back-end was compiled: the operations past it are taken as null. in, out, clock and sleep
+   are required (null: the empty bus's answer, nothing done, a clock at 0, no sleep); pause and
+   wait_limit give the back-end's two times, PORT_PAUSE_DEFAULT and PORT_WAIT_LIMIT_DEFAULT
+   when null. */
 typedef struct PortBackend {
+    size_t size; /* sizeof(PortBackend) */
     void* self;
     uint8_t (*in)(void* self, uint16_t address); /* an address with no device reads 0xFF */
     void (*out)(void* self, uint16_t address, uint8_t byte);
     uint64_t (*clock)(void* self);                    /* microseconds; never goes back */
     void (*sleep)(void* self, uint32_t microseconds); /* gives the time away, never spins */
-    uint32_t pause;      /* microseconds slept after each byte sent to the display */
-    uint32_t wait_limit; /* microseconds the wait for a transmitter may last */
+    uint32_t (*pause)(void* self); /* microseconds to sleep after each byte sent to the display */
+    uint32_t (*wait_limit)(void* self); /* microseconds the wait for a transmitter may last */
 } PortBackend;
-
-/* Defaults of the two times. */
-enum { PORT_PAUSE_DEFAULT = 2000, PORT_WAIT_LIMIT_DEFAULT = 1000000 };
 
 /* What an address with no device behind it reads. */
 enum { PORT_NO_DEVICE = 0xFF };
@@ -36,8 +43,8 @@ const PortBackend* port_bound(void); /* null when none is bound */
 uint8_t port_in(uint16_t address);
 void port_out(uint16_t address, uint8_t byte);
 uint64_t port_clock(void);
-void port_pause(void); /* sleeps the bound back-end's pause; nothing when it is 0 */
-uint32_t port_wait_limit(void);
+void port_pause(void);          /* sleeps the bound back-end's pause; nothing when it is 0 */
+uint32_t port_wait_limit(void); /* the bound back-end's; 0 with none bound */
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <xbnative/host.h>
+#include <xbnative/mouse_driver.h>
+#include <xbnative/port_io.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -66,9 +68,10 @@ extern "C" {
      call, and the cursor stays as it is.
    KIJELZO(amount N, port N) -> NIL: shows the amount on the customer display: a 4-byte frame
      (six digits two to a byte, the leading zeros of the first four blanked as the nibble F,
-     then the check byte 0xAA XOR the other three) to COM1 for port 1, COM2 for 0 or 2. A missing or
-   non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999 (or NaN) blanks the
-   display (FF FF FF 55); any other port, NaN and the infinities included, sends nothing. */
+     then the check byte 0xAA XOR the other three) to COM1 for port 1, COM2 for 0 or 2. A
+     missing or non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999
+     (or NaN) blanks the display (FF FF FF 55); any other port, NaN and the infinities
+     included, sends nothing. */
 #define XBN_ROUTINES(X) \
     X(COUNTSTR)         \
     X(PARSESTR)         \
@@ -101,6 +104,26 @@ typedef struct RoutineEntry {
 const RoutineEntry* routine_find(const char* name, size_t length);
 /* The whole table, and its size. */
 const RoutineEntry* routine_table(size_t* count);
+
+/* What the routines of the calling thread run against, bound in one step: the runtime, the
+   mouse driver (null: none installed) and the port back-end (null: the empty bus). size is
+   sizeof(RoutineContext) as the caller was compiled; members past it read as null. */
+typedef struct RoutineContext {
+    size_t size; /* sizeof(RoutineContext) */
+    const HostRuntime* host;
+    MouseDriver* mouse;
+    const PortBackend* ports;
+} RoutineContext;
+
+/* Binds the context's runtime, mouse driver and ports on the calling thread (a null context
+   binds none of them), as host_bind, mouse_driver_bind and port_bind would one by one. When
+   before is not null it is filled, up to its size, with the three bound until now: a context
+   to bind back after the call.
+       RoutineContext before = {sizeof before};
+       routine_bind(&context, &before);
+       routine();
+       routine_bind(&before, NULL); */
+void routine_bind(const RoutineContext* context, RoutineContext* before);
 
 /* The mouse module's initialisation, for native callers (a host's start-up, say): resets the
    bound mouse driver once, puts the cursor at the top-left cell and shows it. Returns

@@ -54,8 +54,12 @@ enum { UART_BUS_SIMULATED_TIME = 0, UART_BUS_SYSTEM_TIME = 1 };
    runs out. */
 UartBus* uart_bus_create(int timing, unsigned baud);
 void uart_bus_destroy(UartBus* bus);
-/* The back-end to bind with port_bind; its pause and wait_limit may be changed. */
-PortBackend* uart_bus_backend(UartBus* bus);
+/* The back-end to bind with port_bind or routine_bind; it lives as long as the bus. */
+const PortBackend* uart_bus_backend(const UartBus* bus);
+/* The bus's two times in microseconds (PORT_PAUSE_DEFAULT and PORT_WAIT_LIMIT_DEFAULT at
+   first): the pause after each byte sent to the display and how long the wait for a
+   transmitter may last. May be called while routines use the bus on other threads. */
+void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit);
 /* The last bytes the transmitter of COM com (1 or 2) has taken, in order: each port keeps the
    last UART_SENT_KEPT of them (older ones are dropped, so a port that sends all day holds no
    more). Copies at most capacity of them into buffer (which may be null when capacity is 0)

@@ -3,14 +3,15 @@
 #ifndef XBNATIVE_UART_H
 #define XBNATIVE_UART_H
 
-/* I/O base addresses. */
-enum { UART_COM1_BASE = 0x3F8, UART_COM2_BASE = 0x2F8 };
-
-/* Register offsets from the base; the UART decodes base + 0 to base + 7. */
+/* I/O base addresses, and the register offsets from a base: the UART decodes base + 0 to
+   base + 7. One enumeration, so that a base plus an offset is plain arithmetic in C++ too. */
 enum {
+    UART_COM1_BASE = 0x3F8,
+    UART_COM2_BASE = 0x2F8,
     UART_REGISTERS = 8,
     UART_THR = 0, /* transmitter holding register, written: the byte to send */
-    UART_LSR = 5  /* line status register, read: the transmitter's state */
+    UART_LSR = 5, /* line status register, read: the transmitter's state */
+    UART_MSR = 6  /* modem status register, read-only */
 };
 
 /* Line status bits. */

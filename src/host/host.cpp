@@ -1,8 +1,9 @@
 // The host_* operations: each forwards to the runtime bound on the calling thread, with the
-// library's own number conversions and the defaults of the optional operations.
+// library's own number conversions, its type gate and the defaults of the optional operations.
 #include <xbnative/host.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,10 @@ void* default_alloc(size_t size) {
 
 extern "C" {
 
+long xbnative_version(void) {
+    return XBNATIVE_VERSION_NUMBER;
+}
+
 const HostRuntime* host_bind(const HostRuntime* runtime) {
     const HostRuntime* before = bound;
     bound = runtime;
@@ -59,24 +64,41 @@ int32_t host_to_int32(double d) {
     return static_cast<int32_t>(wrap(d, 32));
 }
 
-// A required operation of the bound runtime, or the neutral value.
+}  // extern "C"
+
+namespace {
+
+// An operation of the bound runtime, or null: null too when the runtime's table ends before it.
+#define XBN_OP(op) \
+    ((bound && offsetof(HostRuntime, op) + sizeof(bound->op) <= bound->size) ? bound->op : nullptr)
+
+// A call of an operation of the bound runtime, or the neutral value.
 #define XBN_HOST_CALL(op, neutral, ...) \
-    ((bound && bound->op) ? bound->op(bound->self, __VA_ARGS__) : (neutral))
+    (XBN_OP(op) ? bound->op(bound->self, __VA_ARGS__) : (neutral))
+
+// The parameter is of the type: the one gate every typed read goes through.
+bool is_type(int n, int bits) {
+    return (XBN_HOST_CALL(param_type, 0, n) & bits) != 0;
+}
+
+}  // namespace
+
+extern "C" {
 
 int host_param_count(void) {
-    return (bound && bound->param_count) ? bound->param_count(bound->self) : 0;
+    return XBN_OP(param_count) ? bound->param_count(bound->self) : 0;
 }
 int host_param_type(int n) {
     return XBN_HOST_CALL(param_type, 0, n);
 }
 const char* host_param_string(int n) {
-    return XBN_HOST_CALL(param_string, nullptr, n);
+    return is_type(n, HOST_CHARACTER) ? XBN_HOST_CALL(param_string, nullptr, n) : nullptr;
 }
 size_t host_param_string_size(int n) {
-    return XBN_HOST_CALL(param_string_size, size_t(0), n);
+    return is_type(n, HOST_CHARACTER) ? XBN_HOST_CALL(param_string_size, size_t(0), n) : 0;
 }
 double host_param_number(int n) {
-    return XBN_HOST_CALL(param_number, 0.0, n);
+    return is_type(n, HOST_NUMERIC) ? XBN_HOST_CALL(param_number, 0.0, n) : 0.0;
 }
 int16_t host_param_int(int n) {
     return host_to_int16(host_param_number(n));
@@ -85,82 +107,91 @@ int32_t host_param_long(int n) {
     return host_to_int32(host_param_number(n));
 }
 int host_param_logical(int n) {
-    return XBN_HOST_CALL(param_logical, 0, n);
+    return is_type(n, HOST_LOGICAL) ? XBN_HOST_CALL(param_logical, 0, n) : 0;
 }
 int host_param_array_length(int n) {
+    const int type = host_param_type(n);
+    if (!(type & HOST_ARRAY)) return type & ~HOST_BYREF;
     return XBN_HOST_CALL(param_array_length, 0, n);
 }
 
-#undef XBN_HOST_CALL
-
 void host_store_int(int value, int n, int i) {
-    if (bound && bound->store_int) bound->store_int(bound->self, value, n, i);
+    if (!XBN_OP(store_int) || i < 1 || !is_type(n, HOST_ARRAY)) return;
+    if (i > XBN_HOST_CALL(param_array_length, 0, n)) return;
+    bound->store_int(bound->self, value, n, i);
 }
 void host_return_logical(int flag) {
-    if (bound && bound->return_logical) bound->return_logical(bound->self, flag != 0);
+    if (XBN_OP(return_logical)) bound->return_logical(bound->self, flag != 0);
 }
 void host_return_int(int16_t v) {
-    if (bound && bound->return_number) bound->return_number(bound->self, v);
+    if (XBN_OP(return_number)) bound->return_number(bound->self, v);
 }
 void host_return_long(int32_t v) {
-    if (bound && bound->return_number) bound->return_number(bound->self, v);
+    if (XBN_OP(return_number)) bound->return_number(bound->self, v);
 }
 void host_return_string(const char* text) {
     if (!text) text = "";
-    if (bound && bound->return_bytes) bound->return_bytes(bound->self, text, std::strlen(text));
+    if (XBN_OP(return_bytes)) bound->return_bytes(bound->self, text, std::strlen(text));
 }
 void host_return_bytes(const void* bytes, size_t length) {
     if (!bytes) bytes = "", length = 0;
-    if (bound && bound->return_bytes) bound->return_bytes(bound->self, bytes, length);
+    if (XBN_OP(return_bytes)) bound->return_bytes(bound->self, bytes, length);
 }
 void host_return_nil(void) {
-    if (bound && bound->return_nil) bound->return_nil(bound->self);
+    if (XBN_OP(return_nil)) bound->return_nil(bound->self);
 }
 
 void* host_alloc(size_t size) {
     if (size == 0) size = 1;
-    if (bound && bound->alloc) return bound->alloc(bound->self, size);
+    if (XBN_OP(alloc)) return bound->alloc(bound->self, size);
     return default_alloc(size);
 }
 void host_free(void* block) {
     if (!block) return;
-    if (bound && bound->free)
+    if (XBN_OP(free))
         bound->free(bound->self, block);
     else
         std::free(block);
 }
 
 void host_screen_save(int top, int left, int bottom, int right, void* buffer) {
-    if (bound && bound->screen_save)
-        bound->screen_save(bound->self, top, left, bottom, right, buffer);
+    if (XBN_OP(screen_save)) bound->screen_save(bound->self, top, left, bottom, right, buffer);
 }
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer) {
-    if (bound && bound->screen_restore)
+    if (XBN_OP(screen_restore))
         bound->screen_restore(bound->self, top, left, bottom, right, buffer);
 }
 void host_screen_size(int* rows, int* cols) {
     int r = 0, c = 0;
-    if (bound && bound->screen_size) bound->screen_size(bound->self, &r, &c);
-    if (rows) *rows = r;
-    if (cols) *cols = c;
+    if (XBN_OP(screen_size)) bound->screen_size(bound->self, &r, &c);
+    const auto within = [](int n) {
+        return n < 0 ? 0 : n > HOST_SCREEN_MOST ? HOST_SCREEN_MOST : n;
+    };
+    if (rows) *rows = within(r);
+    if (cols) *cols = within(c);
 }
 
 void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
     const auto on = [attribute](unsigned bit) -> unsigned char {
         return attribute & bit ? 255 : 0;
     };
-    pair[0] = on(0x04), pair[1] = on(0x02), pair[2] = on(0x01);  // foreground red, green, blue
-    pair[3] = (attribute & 0x08) ? HOST_COLOUR_INTENSITY : 0;
-    pair[4] = on(0x40), pair[5] = on(0x20), pair[6] = on(0x10);  // background red, green, blue
-    pair[7] = (attribute & 0x80) ? HOST_COLOUR_BLINK : 0;
+    pair[0] = on(TEXT_ATTR_FORE_RED), pair[1] = on(TEXT_ATTR_FORE_GREEN);
+    pair[2] = on(TEXT_ATTR_FORE_BLUE);
+    pair[3] = (attribute & TEXT_ATTR_INTENSITY) ? HOST_COLOUR_INTENSITY : 0;
+    pair[4] = on(TEXT_ATTR_BACK_RED), pair[5] = on(TEXT_ATTR_BACK_GREEN);
+    pair[6] = on(TEXT_ATTR_BACK_BLUE);
+    pair[7] = (attribute & TEXT_ATTR_BLINK) ? HOST_COLOUR_BLINK : 0;
 }
 
 void host_standard_colour(unsigned char pair[8]) {
-    if (bound && bound->standard_colour) {
+    if (XBN_OP(standard_colour)) {
         bound->standard_colour(bound->self, pair);
         return;
     }
     host_colour_from_attribute(0x07, pair);
 }
+
+#undef XBN_HOST_CALL
+#undef XBN_OP
 
 }  // extern "C"

@@ -22,20 +22,33 @@ int refuse(const std::string& reason, char* error, size_t error_size) {
 
 }  // namespace
 
+namespace xbn {
+
+bool attach_serial_port(PortBus& bus, int com, const std::string& path, unsigned baud,
+                        std::string& error) {
+    if (com != 1 && com != 2) {
+        error = "COM" + std::to_string(com) + " is no port";
+        return false;
+    }
+    if (baud == 0) baud = UART_DEFAULT_BAUD;
+    if (!serial_speed_supported(baud)) {
+        error = std::to_string(baud) + " baud is not offered; choose one of " + serial_speeds();
+        return false;
+    }
+    std::unique_ptr<Uart> uart = open_serial_uart(path, baud, error);
+    if (!uart) return false;
+    bus.attach(com, std::move(uart));
+    return true;
+}
+
+}  // namespace xbn
+
 extern "C" int uart_bus_open_serial(UartBus* bus, int com, const char* path, unsigned baud,
                                     char* error, size_t error_size) {
     if (!bus) return refuse("no bus to attach the port to", error, error_size);
-    if (com != 1 && com != 2)
-        return refuse("COM" + std::to_string(com) + " is no port", error, error_size);
     if (!path) return refuse("no device named", error, error_size);
-    if (baud == 0) baud = UART_DEFAULT_BAUD;
-    if (!xbn::serial_speed_supported(baud))
-        return refuse(
-            std::to_string(baud) + " baud is not offered; choose one of " + xbn::serial_speeds(),
-            error, error_size);
     std::string reason;
-    std::unique_ptr<xbn::Uart> uart = xbn::open_serial_uart(path, baud, reason);
-    if (!uart) return refuse(reason, error, error_size);
-    bus->bus.attach(com, std::move(uart));
+    if (!xbn::attach_serial_port(bus->bus, com, path, baud, reason))
+        return refuse(reason, error, error_size);
     return 0;
 }

@@ -17,4 +17,10 @@ std::string serial_speeds();
 // simulated one's place on the bus. Null with the reason, naming the path, in error.
 std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, std::string& error);
 
+// The one way a system port joins a bus, for the C interface and the shell alike: checks com
+// (1 or 2) and the speed (0 for UART_DEFAULT_BAUD), opens path and attaches it as COM com.
+// False with the reason, naming the path or the speed, in error.
+bool attach_serial_port(PortBus& bus, int com, const std::string& path, unsigned baud,
+                        std::string& error);
+
 }  // namespace xbn

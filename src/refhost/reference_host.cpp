@@ -2,6 +2,7 @@
 #include "reference_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdlib>
@@ -197,10 +198,12 @@ void Allocator::give_back(Block&& block) {
 }
 
 bool Allocator::guard_intact(Block& block) const {
-    const uint8_t* guard = block.bytes() + block.size;
-    bool intact = true;
-    for (size_t i = 0; i < kGuardBytes; ++i) intact = intact && guard[i] == kGuardFill;
-    return intact;
+    static const auto kGuard = [] {
+        std::array<uint8_t, kGuardBytes> g;
+        g.fill(kGuardFill);
+        return g;
+    }();
+    return std::memcmp(block.bytes() + block.size, kGuard.data(), kGuardBytes) == 0;
 }
 
 void* Allocator::alloc(size_t size) {
@@ -319,31 +322,15 @@ struct HostOps {
         int bits = a.get().type_bits();
         return bits && a.variable ? bits | HOST_BYREF : bits;
     }
-    static const char* param_string(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Character ? v.text.c_str() : nullptr;
-    }
-    static size_t param_string_size(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Character ? v.text.size() : 0;
-    }
-    static double param_number(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Numeric ? v.number : 0;
-    }
-    static int param_logical(void* self, int n) {
-        const Value& v = h(self).param(n);
-        return v.kind == Value::Kind::Logical && v.logical ? 1 : 0;
-    }
-    static int param_array_length(void* self, int n) {
-        const Value& v = h(self).param(n);
-        if (v.kind == Value::Kind::Array) return int(v.array->size());
-        return v.type_bits();
-    }
+    // The library asks each read only of a parameter of its type (an element within the
+    // array, for store_int).
+    static const char* param_string(void* self, int n) { return h(self).param(n).text.c_str(); }
+    static size_t param_string_size(void* self, int n) { return h(self).param(n).text.size(); }
+    static double param_number(void* self, int n) { return h(self).param(n).number; }
+    static int param_logical(void* self, int n) { return h(self).param(n).logical ? 1 : 0; }
+    static int param_array_length(void* self, int n) { return int(h(self).param(n).array->size()); }
     static void store_int(void* self, int value, int n, int i) {
-        const Value& v = h(self).param(n);
-        if (v.kind != Value::Kind::Array || i < 1 || size_t(i) > v.array->size()) return;
-        (*v.array)[size_t(i) - 1] = Value::numeric(value);
+        (*h(self).param(n).array)[size_t(i) - 1] = Value::numeric(value);
     }
     // A number or a flag goes into the slot in place: no value is made and moved for it.
     static Value& scalar_result(void* self, Value::Kind kind) {
@@ -405,7 +392,8 @@ struct HostOps {
 };
 
 ReferenceHost::ReferenceHost(int rows, int cols) : screen_(rows, cols, colour_attribute) {
-    runtime_ = HostRuntime{this,
+    runtime_ = HostRuntime{sizeof(HostRuntime),
+                           this,
                            HostOps::param_count,
                            HostOps::param_type,
                            HostOps::param_string,

@@ -20,7 +20,9 @@ using ArrayRef = std::shared_ptr<std::vector<Value>>;
 
 // A host value. Arrays are shared, as in the xBase language: a copy refers to the same elements.
 struct Value {
-    enum class Kind { Nil, Character, Numeric, Logical, Date, Array };
+    // Block is a host's code block: the host that makes one gives it its meaning (the shell's
+    // evaluator); routines see it as no value of theirs (type 0).
+    enum class Kind { Nil, Character, Numeric, Logical, Date, Array, Block };
     Kind kind = Kind::Nil;
     // Numeric: how the runtime shows the number without a picture: the places before the
     // point (sign included) and the decimals. The routines never see them. (Here, they
@@ -30,8 +32,9 @@ struct Value {
     std::string text;   // Character: any bytes
     double number = 0;  // Numeric
     bool logical = false;
-    int32_t date = 0;  // Date: days since 0001-01-01 (day 1); 0 is the empty date
-    ArrayRef array;    // Array
+    int32_t date = 0;                   // Date: days since 0001-01-01 (day 1); 0 is the empty date
+    ArrayRef array;                     // Array
+    std::shared_ptr<const void> block;  // Block: what the host that made it keeps of it
 
     static Value nil() { return {}; }
     static Value character(std::string s);
@@ -48,8 +51,8 @@ struct Value {
     bool is_nil() const { return kind == Kind::Nil; }
     // The host's type bits, without the by-reference bit.
     int type_bits() const {
-        constexpr int kBits[] = {0,         HOST_CHARACTER, HOST_NUMERIC, HOST_LOGICAL,
-                                 HOST_DATE, HOST_ARRAY};
+        constexpr int kBits[] = {
+            0, HOST_CHARACTER, HOST_NUMERIC, HOST_LOGICAL, HOST_DATE, HOST_ARRAY, 0};
         return kBits[int(kind)];
     }
 

@@ -3,6 +3,8 @@
 
 #include <iterator>
 
+#include "text/ascii.h"
+
 namespace {
 
 // Names significant to this many characters.
@@ -12,16 +14,12 @@ constexpr size_t kNameSignificant = 10;
 const RoutineEntry kRoutines[] = {XBN_ROUTINES(XBN_ROUTINE_ENTRY)};
 #undef XBN_ROUTINE_ENTRY
 
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 // Equal in their first kNameSignificant characters, case-insensitive.
 bool same_name(const char* entry, const char* name, size_t length) {
     if (length > kNameSignificant) length = kNameSignificant;
     size_t i = 0;
     for (; i < length; ++i) {
-        if (entry[i] == '\0' || upper(name[i]) != entry[i]) return false;
+        if (entry[i] == '\0' || xbn::ascii_upper(name[i]) != entry[i]) return false;
     }
     return i == kNameSignificant || entry[i] == '\0';
 }
@@ -30,7 +28,7 @@ bool same_name(const char* entry, const char* name, size_t length) {
 
 extern "C" const RoutineEntry* routine_find(const char* name, size_t length) {
     if (!name || length == 0) return nullptr;
-    const char first = upper(name[0]);
+    const char first = xbn::ascii_upper(name[0]);
     for (const RoutineEntry& e : kRoutines) {
         if (e.name[0] == first && same_name(e.name, name, length)) return &e;
     }

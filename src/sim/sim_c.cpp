@@ -56,8 +56,14 @@ void uart_bus_destroy(UartBus* bus) {
     delete bus;
 }
 
-PortBackend* uart_bus_backend(UartBus* bus) {
+const PortBackend* uart_bus_backend(const UartBus* bus) {
     return bus ? &bus->bus.backend() : nullptr;
+}
+
+void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit) {
+    if (!bus) return;
+    bus->bus.set_pause(pause);
+    bus->bus.set_wait_limit(wait_limit);
 }
 
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {

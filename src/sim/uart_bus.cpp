@@ -9,12 +9,11 @@ namespace xbn {
 namespace {
 
 constexpr uint32_t kBitsPerByte = 10;  // 8N1: start, 8 data, stop
-constexpr unsigned kModemStatus = 6;
 
 }  // namespace
 
 uint32_t byte_time(unsigned baud) {
-    if (baud == 0) baud = kDefaultBaud;
+    if (baud == 0) baud = UART_DEFAULT_BAUD;
     return uint32_t((uint64_t(kBitsPerByte) * 1000000 + baud - 1) / baud);
 }
 
@@ -30,28 +29,29 @@ std::string Uart::sent() const {
 }
 
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
-    if (reg != kLineStatus) return registers_[reg % kUartRegisters];
+    if (reg != UART_LSR) return registers_[reg % UART_REGISTERS];
     const bool empty = now >= busy_until_ && !busy_unseen_;
     busy_unseen_ = false;
-    return empty ? uint8_t(kTransmitterEmpty | kTransmitterIdle) : 0;
+    return empty ? uint8_t(UART_LSR_THRE | UART_LSR_TEMT) : 0;
 }
 
 void SimulatedUart::write(unsigned reg, uint8_t byte, uint64_t now) {
-    if (reg == kTransmitterHolding) {
+    if (reg == UART_THR) {
         record(byte);
         // A byte written while one is still on the line follows it.
         busy_until_ = (busy_until_ > now ? busy_until_ : now) + byte_time_;
         busy_unseen_ = true;
         return;
     }
-    if (reg == kLineStatus || reg == kModemStatus) return;  // status registers are read-only
-    registers_[reg % kUartRegisters] = byte;
+    if (reg == UART_LSR || reg == UART_MSR) return;  // status registers are read-only
+    registers_[reg % UART_REGISTERS] = byte;
 }
 
 PortBus::PortBus(Timing timing, unsigned baud)
     : timing_(timing),
       com1_(std::make_unique<SimulatedUart>(baud)),
       com2_(std::make_unique<SimulatedUart>(baud)) {
+    backend_.size = sizeof backend_;
     backend_.self = this;
     backend_.in = [](void* self, uint16_t a) { return static_cast<PortBus*>(self)->in(a); };
     backend_.out = [](void* self, uint16_t a, uint8_t b) {
@@ -59,8 +59,8 @@ PortBus::PortBus(Timing timing, unsigned baud)
     };
     backend_.clock = [](void* self) { return static_cast<PortBus*>(self)->clock(); };
     backend_.sleep = [](void* self, uint32_t us) { static_cast<PortBus*>(self)->sleep(us); };
-    backend_.pause = PORT_PAUSE_DEFAULT;
-    backend_.wait_limit = PORT_WAIT_LIMIT_DEFAULT;
+    backend_.pause = [](void* self) { return static_cast<PortBus*>(self)->pause(); };
+    backend_.wait_limit = [](void* self) { return static_cast<PortBus*>(self)->wait_limit(); };
 }
 
 void PortBus::attach(int com, std::unique_ptr<Uart> uart) {
@@ -69,12 +69,12 @@ void PortBus::attach(int com, std::unique_ptr<Uart> uart) {
 }
 
 Uart* PortBus::decode(uint16_t address, unsigned& reg) {
-    if (address >= kCom1Base && address < kCom1Base + kUartRegisters) {
-        reg = address - kCom1Base;
+    if (address >= UART_COM1_BASE && address < UART_COM1_BASE + UART_REGISTERS) {
+        reg = address - UART_COM1_BASE;
         return com1_.get();
     }
-    if (address >= kCom2Base && address < kCom2Base + kUartRegisters) {
-        reg = address - kCom2Base;
+    if (address >= UART_COM2_BASE && address < UART_COM2_BASE + UART_REGISTERS) {
+        reg = address - UART_COM2_BASE;
         return com2_.get();
     }
     return nullptr;
@@ -84,7 +84,7 @@ uint8_t PortBus::in(uint16_t address) {
     if (timing_ == Timing::simulated) ++now_;
     unsigned reg = 0;
     Uart* uart = decode(address, reg);
-    return uart ? uart->read(reg, clock()) : kNoDevice;
+    return uart ? uart->read(reg, clock()) : uint8_t(PORT_NO_DEVICE);
 }
 
 void PortBus::out(uint16_t address, uint8_t byte) {

@@ -6,23 +6,13 @@
 #include <xbnative/sim.h>
 #include <xbnative/uart.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace xbn {
-
-// The register constants of xbnative/uart.h under the names the device model uses.
-constexpr uint16_t kCom1Base = UART_COM1_BASE;
-constexpr uint16_t kCom2Base = UART_COM2_BASE;
-constexpr unsigned kUartRegisters = UART_REGISTERS;
-constexpr unsigned kTransmitterHolding = UART_THR;
-constexpr unsigned kLineStatus = UART_LSR;
-constexpr uint8_t kTransmitterEmpty = UART_LSR_THRE;
-constexpr uint8_t kTransmitterIdle = UART_LSR_TEMT;
-constexpr unsigned kDefaultBaud = UART_DEFAULT_BAUD;
-constexpr uint8_t kNoDevice = PORT_NO_DEVICE;  // what an address with nothing behind it reads
 
 // Microseconds one character takes on the line at 8N1: a start bit, 8 data bits, a stop bit.
 uint32_t byte_time(unsigned baud);
@@ -59,7 +49,7 @@ class Uart {
 // keep what is written to them and do nothing.
 class SimulatedUart : public Uart {
   public:
-    explicit SimulatedUart(unsigned baud = kDefaultBaud) : byte_time_(byte_time(baud)) {}
+    explicit SimulatedUart(unsigned baud = UART_DEFAULT_BAUD) : byte_time_(byte_time(baud)) {}
     uint8_t read(unsigned reg, uint64_t now) override;
     void write(unsigned reg, uint8_t byte, uint64_t now) override;
 
@@ -67,7 +57,7 @@ class SimulatedUart : public Uart {
     uint32_t byte_time_;
     uint64_t busy_until_ = 0;   // when the last byte has left the line
     bool busy_unseen_ = false;  // written to, and the busy state not read yet
-    uint8_t registers_[kUartRegisters] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
+    uint8_t registers_[UART_REGISTERS] = {0, 0, 0x01, 0, 0, 0, 0, 0};  // IIR: none pending
 };
 
 // The I/O addresses of COM1 and COM2, with a clock and a sleep. With simulated timing the
@@ -76,7 +66,7 @@ class SimulatedUart : public Uart {
 class PortBus {
   public:
     enum class Timing { simulated, system };
-    explicit PortBus(Timing timing = Timing::simulated, unsigned baud = kDefaultBaud);
+    explicit PortBus(Timing timing = Timing::simulated, unsigned baud = UART_DEFAULT_BAUD);
     PortBus(const PortBus&) = delete;
     PortBus& operator=(const PortBus&) = delete;
 
@@ -85,8 +75,14 @@ class PortBus {
     Uart& uart(int com) { return com == 1 ? *com1_ : *com2_; }
     const Uart& uart(int com) const { return com == 1 ? *com1_ : *com2_; }
 
-    // For port_bind; its pause and wait_limit may be changed.
-    PortBackend& backend() { return backend_; }
+    // For port_bind.
+    const PortBackend& backend() const { return backend_; }
+    // The back-end's two times, in microseconds: the pause after each byte sent to the
+    // display, and how long the wait for a transmitter may last. Safe while a routine runs.
+    void set_pause(uint32_t microseconds) { pause_ = microseconds; }
+    void set_wait_limit(uint32_t microseconds) { wait_limit_ = microseconds; }
+    uint32_t pause() const { return pause_; }
+    uint32_t wait_limit() const { return wait_limit_; }
 
     // Sees every byte written to an I/O address (the device trace).
     std::function<void(uint16_t address, uint8_t byte)> on_out;
@@ -102,6 +98,7 @@ class PortBus {
     uint64_t now_ = 0;  // the simulated clock
     std::unique_ptr<Uart> com1_, com2_;
     PortBackend backend_{};
+    std::atomic<uint32_t> pause_{PORT_PAUSE_DEFAULT}, wait_limit_{PORT_WAIT_LIMIT_DEFAULT};
 };
 
 // Binds a back-end for a scope and restores the one before.

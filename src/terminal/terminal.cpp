@@ -1,6 +1,8 @@
 // The screen painter and the input decoder of the terminal back-end (no system calls here).
 #include "terminal.h"
 
+#include <xbnative/attribute.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -15,12 +17,13 @@ namespace {
 // PC colour number (bit 0 blue, 1 green, 2 red) to the ANSI colour number.
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr uint8_t kIntensity = 0x08;
-constexpr uint8_t kBlink = 0x80;
+constexpr uint8_t kIntensity = TEXT_ATTR_INTENSITY;
+constexpr uint8_t kBlink = TEXT_ATTR_BLINK;
 
 // The cursor cell's attribute: foreground and background exchanged, flags kept.
 uint8_t inverted(uint8_t a) {
-    return uint8_t((a & (kIntensity | kBlink)) | ((a & 0x07) << 4) | ((a >> 4) & 0x07));
+    return uint8_t((a & (kIntensity | kBlink)) | ((a & TEXT_ATTR_FORE) << TEXT_ATTR_BACK_SHIFT) |
+                   ((a >> TEXT_ATTR_BACK_SHIFT) & TEXT_ATTR_FORE));
 }
 
 }  // namespace

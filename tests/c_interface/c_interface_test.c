@@ -8,6 +8,7 @@
 #include <math.h>
 #include <poll.h>
 #include <pthread.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +20,7 @@
 #include <xbnative/serial.h>
 #include <xbnative/sim.h>
 #include <xbnative/uart.h>
+#include <xbnative/version.h>
 
 /* ---- Checks ---- */
 
@@ -132,25 +134,25 @@ static int op_param_count(void* self) {
 static int op_param_type(void* self, int n) {
     return param(self, n)->type;
 }
+/* The library's type gate stands before the reads: each is asked only of a parameter of its
+   type, store_int only of an element within the array. */
 static const char* op_param_string(void* self, int n) {
-    return (param(self, n)->type & HOST_CHARACTER) ? param(self, n)->text : NULL;
+    return param(self, n)->text;
 }
 static size_t op_param_string_size(void* self, int n) {
-    return (param(self, n)->type & HOST_CHARACTER) ? param(self, n)->size : 0;
+    return param(self, n)->size;
 }
 static double op_param_number(void* self, int n) {
-    return (param(self, n)->type & HOST_NUMERIC) ? param(self, n)->number : 0;
+    return param(self, n)->number;
 }
 static int op_param_logical(void* self, int n) {
-    return (param(self, n)->type & HOST_LOGICAL) && param(self, n)->number != 0;
+    return param(self, n)->number != 0;
 }
 static int op_param_array_length(void* self, int n) {
-    const Value* v = param(self, n);
-    return (v->type & HOST_ARRAY) ? v->length : v->type & ~HOST_BYREF;
+    return param(self, n)->length;
 }
 static void op_store_int(void* self, int value, int n, int i) {
-    const Value* v = param(self, n);
-    if ((v->type & HOST_ARRAY) && i >= 1 && i <= v->length) v->items[i - 1] = num(value);
+    param(self, n)->items[i - 1] = num(value);
 }
 
 static void set_result(Runtime* rt, Value v) {
@@ -226,6 +228,7 @@ static void op_standard_colour(void* self, unsigned char pair[8]) {
 static void runtime_init(Runtime* rt, int optional) {
     int i;
     memset(rt, 0, sizeof *rt);
+    rt->ops.size = sizeof rt->ops;
     rt->ops.self = rt;
     rt->ops.param_count = op_param_count;
     rt->ops.param_type = op_param_type;
@@ -259,17 +262,24 @@ static void runtime_done(Runtime* rt) {
 }
 
 /* Calls the routine named name as the application does: found by name, the runtime bound
-   for the call and the binding before put back. */
+   for the call in one step with the mouse driver and the ports the test has bound, and the
+   bindings before put back. */
 static const Value* call(Runtime* rt, const char* name, Value* params, int count) {
     const RoutineEntry* entry = routine_find(name, strlen(name));
-    const HostRuntime* before;
+    RoutineContext context, before;
     set_result(rt, nil());
     if (!check(entry != NULL, name, __LINE__)) return &rt->result;
     rt->params = params;
     rt->count = count;
-    before = host_bind(&rt->ops);
+    context.size = sizeof context;
+    context.host = &rt->ops;
+    context.mouse = mouse_driver_bound();
+    context.ports = port_bound();
+    before.size = sizeof before;
+    routine_bind(&context, &before);
     entry->routine();
-    CHECK(host_bind(before) == &rt->ops);
+    routine_bind(&before, NULL);
+    CHECK(host_bound() == before.host);
     return &rt->result;
 }
 #define CALL(rt, name) call((rt), (name), NULL, 0)
@@ -707,7 +717,7 @@ static void test_display_frames(void) {
 
 static void test_port_io(void) {
     UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 9600);
-    PortBackend* backend = uart_bus_backend(bus);
+    const PortBackend* backend = uart_bus_backend(bus);
     uint64_t before;
     if (!CHECK(bus && backend)) return;
     CHECK(port_bound() == NULL);
@@ -723,11 +733,14 @@ static void test_port_io(void) {
     port_out(UART_COM1_BASE + UART_THR, 0x42);
     CHECK(port_clock() > before); /* the simulated clock moves with each access */
     CHECK_EQ(port_wait_limit(), PORT_WAIT_LIMIT_DEFAULT);
-    backend->wait_limit = 5;
-    CHECK_EQ(port_wait_limit(), 5);
     before = port_clock();
     port_pause();
     CHECK(port_clock() - before >= PORT_PAUSE_DEFAULT); /* slept on the simulated clock */
+    uart_bus_set_times(bus, 0, 5);
+    CHECK_EQ(port_wait_limit(), 5);
+    before = port_clock();
+    port_pause(); /* a pause of 0: nothing slept */
+    CHECK(port_clock() == before);
     port_bind(NULL);
     {
         unsigned char b = 0;
@@ -767,6 +780,14 @@ static void ports_sleep(void* self, uint32_t microseconds) {
     ((Ports*)self)->slept += microseconds;
     ((Ports*)self)->now += microseconds;
 }
+static uint32_t ports_pause(void* self) {
+    (void)self;
+    return 300;
+}
+static uint32_t ports_wait_limit(void* self) {
+    (void)self;
+    return 1000;
+}
 
 static void test_own_port_backend(void) {
     int stuck;
@@ -776,13 +797,14 @@ static void test_own_port_backend(void) {
         Value args[] = {num(12345), num(2)};
         Ports p;
         memset(&p, 0, sizeof p);
+        p.backend.size = sizeof p.backend;
         p.backend.self = &p;
         p.backend.in = ports_in;
         p.backend.out = ports_out;
         p.backend.clock = ports_clock;
         p.backend.sleep = ports_sleep;
-        p.backend.pause = 300;
-        p.backend.wait_limit = 1000;
+        p.backend.pause = ports_pause;
+        p.backend.wait_limit = ports_wait_limit;
         p.stuck = stuck;
         runtime_init(&rt, 1);
         port_bind(&p.backend);
@@ -902,9 +924,17 @@ static void test_bindings_per_thread(void) {
     UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
     if (!CHECK(mouse && bus)) return;
     runtime_init(&rt, 1);
-    host_bind(&rt.ops);
-    mouse_driver_bind(sim_mouse_driver(mouse));
-    port_bind(uart_bus_backend(bus));
+    {
+        RoutineContext context, before;
+        context.size = sizeof context;
+        context.host = &rt.ops;
+        context.mouse = sim_mouse_driver(mouse);
+        context.ports = uart_bus_backend(bus);
+        memset(&before, 0xFF, sizeof before);
+        before.size = sizeof before;
+        routine_bind(&context, &before);
+        CHECK(before.host == NULL && before.mouse == NULL && before.ports == NULL);
+    }
     memset(&seen, 0xFF, sizeof seen);
     if (CHECK(pthread_create(&thread, NULL, other_thread, &seen) == 0)) {
         pthread_join(thread, NULL);
@@ -914,11 +944,225 @@ static void test_bindings_per_thread(void) {
     CHECK(host_bound() == &rt.ops); /* this thread's bindings stay */
     CHECK(mouse_driver_bound() == sim_mouse_driver(mouse));
     CHECK(port_bound() == uart_bus_backend(bus));
-    host_bind(NULL);
-    mouse_driver_bind(NULL);
-    port_bind(NULL);
+    {
+        /* A context of an older caller, which ends before the mouse driver: only what it holds
+           is filled in. A null context binds none of the three. */
+        RoutineContext before;
+        memset(&before, 0, sizeof before);
+        before.size = offsetof(RoutineContext, mouse);
+        routine_bind(NULL, &before);
+        CHECK(before.host == &rt.ops && before.mouse == NULL && before.ports == NULL);
+        CHECK(host_bound() == NULL && mouse_driver_bound() == NULL && port_bound() == NULL);
+    }
     uart_bus_destroy(bus);
     sim_mouse_destroy(mouse);
+    runtime_done(&rt);
+}
+
+/* ---- The type gate is the library's ---- */
+
+/* A runtime whose reads answer whatever is asked, of any type: the library must not ask them
+   of a parameter of another type. The one parameter has the type bits in careless_type. */
+static int careless_type;
+static int careless_count(void* self) {
+    (void)self;
+    return 1;
+}
+static int careless_param_type(void* self, int n) {
+    (void)self;
+    return n == 1 ? careless_type : 0;
+}
+static const char* careless_string(void* self, int n) {
+    (void)self, (void)n;
+    return "junk";
+}
+static size_t careless_string_size(void* self, int n) {
+    (void)self, (void)n;
+    return 4;
+}
+static double careless_number(void* self, int n) {
+    (void)self, (void)n;
+    return 7.9;
+}
+static int careless_logical(void* self, int n) {
+    (void)self, (void)n;
+    return 1;
+}
+static int careless_array_length(void* self, int n) {
+    (void)self, (void)n;
+    return 3;
+}
+static int careless_stores;
+static void careless_store(void* self, int value, int n, int i) {
+    (void)self, (void)value, (void)n, (void)i;
+    ++careless_stores;
+}
+
+static void test_type_gate(void) {
+    static const struct {
+        int type;
+        int is_string, number, logical, array_length, stores;
+    } cases[] = {
+        /* what each read gives for a parameter of the type; stores of elements 0 to 4 of 3 */
+        {0, 0, 0, 0, 0, 0},
+        {HOST_CHARACTER, 1, 0, 0, HOST_CHARACTER, 0},
+        {HOST_CHARACTER | HOST_BYREF, 1, 0, 0, HOST_CHARACTER, 0},
+        {HOST_NUMERIC, 0, 7, 0, HOST_NUMERIC, 0},
+        {HOST_NUMERIC | HOST_BYREF, 0, 7, 0, HOST_NUMERIC, 0},
+        {HOST_LOGICAL, 0, 0, 1, HOST_LOGICAL, 0},
+        {HOST_DATE, 0, 0, 0, HOST_DATE, 0},
+        {HOST_ARRAY, 0, 0, 0, 3, 3},
+        {HOST_ARRAY | HOST_BYREF, 0, 0, 0, 3, 3},
+    };
+    HostRuntime ops;
+    const HostRuntime* outer;
+    size_t c;
+    int i;
+    memset(&ops, 0, sizeof ops);
+    ops.size = sizeof ops;
+    ops.param_count = careless_count;
+    ops.param_type = careless_param_type;
+    ops.param_string = careless_string;
+    ops.param_string_size = careless_string_size;
+    ops.param_number = careless_number;
+    ops.param_logical = careless_logical;
+    ops.param_array_length = careless_array_length;
+    ops.store_int = careless_store;
+    outer = host_bind(&ops);
+    for (c = 0; c < sizeof cases / sizeof *cases; ++c) {
+        careless_type = cases[c].type;
+        careless_stores = 0;
+        CHECK_EQ(host_param_string(1) != NULL, cases[c].is_string);
+        CHECK_EQ(host_param_string_size(1), cases[c].is_string ? 4 : 0);
+        CHECK_EQ(host_param_int(1), cases[c].number);
+        CHECK_EQ(host_param_long(1), cases[c].number);
+        CHECK_EQ(host_param_logical(1), cases[c].logical);
+        CHECK_EQ(host_param_array_length(1), cases[c].array_length);
+        for (i = 0; i <= 4; ++i) host_store_int(i, 1, i);
+        CHECK_EQ(careless_stores, cases[c].stores);
+        CHECK_EQ(host_param_array_length(2), 0); /* past the count: NIL */
+    }
+    host_bind(outer);
+}
+
+/* ---- Tables of an older minor version ---- */
+
+static void test_older_tables(void) {
+    /* A runtime compiled before standard_colour was added: its table ends there, and the
+       current colour is the default white on black, whatever lies past the table's end. */
+    Runtime rt;
+    Value cells[] = {num(0), num(0), num(0), num(1), str("W+")};
+    unsigned char saved[4];
+    CHECK(xbnative_version() >= XBNATIVE_VERSION_NUMBER);
+    CHECK_EQ(XBNATIVE_VERSION_NUMBER, XBNATIVE_VERSION_MAJOR * 10000 +
+                                          XBNATIVE_VERSION_MINOR * 100 + XBNATIVE_VERSION_PATCH);
+    runtime_init(&rt, 1);
+    rt.attribute = 0x1E; /* yellow on blue, which the full table would give */
+    rt.ops.size = offsetof(HostRuntime, standard_colour);
+    CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", cells), logic(1));
+    host_bind(&rt.ops);
+    host_screen_save(0, 0, 0, 1, saved);
+    host_bind(NULL);
+    CHECK(saved[1] == 0x0F && saved[3] == 0x0F); /* W+ on the default black */
+    rt.ops.size = sizeof rt.ops;
+    CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", cells), logic(1));
+    host_bind(&rt.ops);
+    host_screen_save(0, 0, 0, 1, saved);
+    host_bind(NULL);
+    CHECK(saved[1] == 0x1F && saved[3] == 0x1F); /* W+ on the runtime's blue */
+    runtime_done(&rt);
+
+    {
+        /* A port back-end whose table ends before its two times: the defaults stand in. */
+        UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 9600);
+        PortBackend older;
+        uint64_t start;
+        if (!CHECK(bus != NULL)) return;
+        uart_bus_set_times(bus, 0, 5);
+        older = *uart_bus_backend(bus);
+        older.size = offsetof(PortBackend, pause);
+        port_bind(&older);
+        CHECK_EQ(port_wait_limit(), PORT_WAIT_LIMIT_DEFAULT);
+        start = port_clock();
+        port_pause();
+        CHECK(port_clock() - start >= PORT_PAUSE_DEFAULT);
+        port_bind(NULL);
+        uart_bus_destroy(bus);
+    }
+}
+
+/* ---- Rules of the contract that only another host shows ---- */
+
+static unsigned char current_pair[8];
+static void op_current_pair(void* self, unsigned char pair[8]) {
+    (void)self;
+    memcpy(pair, current_pair, 8);
+}
+
+static void test_contract_rules(void) {
+    /* A runtime may keep blink in the foreground record of its current colour (the reference
+       host keeps it in the background record): a specification's foreground part replaces that
+       record, blink included. White with blink on blue below, or 0x97 as the attribute
+       gives it. */
+    static const unsigned char blink_in_fore[8] = {255, 255, 255, HOST_COLOUR_BLINK, 0, 0, 255, 0};
+    static const struct {
+        int blink_in_fore;
+        const char* spec;
+        unsigned attribute;
+    } colours[] = {
+        {1, "W", 0x17}, {1, "", 0x97}, {1, "W/R", 0x47}, {1, "I", 0xF1},
+        {0, "W", 0x97}, {0, "", 0x97}, {0, "W/R", 0x47}, {0, "I", 0xF1},
+    };
+    /* KIJELZO reads its numbers whole, not through the library's conversion to 0: a NaN or
+       infinite amount blanks the display, a NaN or infinite port sends nowhere. */
+    static const unsigned char blank[4] = {0xFF, 0xFF, 0xFF, 0x55};
+    const struct {
+        double amount, port;
+        int com; /* where the frame goes; 0: nowhere */
+    } displays[] = {
+        {NAN, 2, 2}, {INFINITY, 2, 2}, {-INFINITY, 1, 1},
+        {5, NAN, 0}, {5, INFINITY, 0}, {5, -INFINITY, 0},
+    };
+    Runtime rt;
+    size_t c;
+    runtime_init(&rt, 1);
+    rt.ops.standard_colour = op_current_pair;
+    for (c = 0; c < sizeof colours / sizeof *colours; ++c) {
+        Value args[5];
+        unsigned char cell[2] = {0, 0};
+        args[0] = num(1), args[1] = num(2), args[2] = num(1), args[3] = num(2);
+        args[4] = str(colours[c].spec);
+        if (colours[c].blink_in_fore)
+            memcpy(current_pair, blink_in_fore, 8);
+        else
+            host_colour_from_attribute(0x97, current_pair);
+        CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", args), logic(1));
+        host_bind(&rt.ops);
+        host_screen_save(1, 2, 1, 2, cell);
+        host_bind(NULL);
+        if (!CHECK(cell[1] == colours[c].attribute))
+            fprintf(stderr, "    '%s' painted %02X, not %02X\n", colours[c].spec, cell[1],
+                    colours[c].attribute);
+    }
+    for (c = 0; c < sizeof displays / sizeof *displays; ++c) {
+        UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+        Value args[2];
+        unsigned char sent[8];
+        int com;
+        if (!CHECK(bus != NULL)) break;
+        args[0] = num(displays[c].amount), args[1] = num(displays[c].port);
+        port_bind(uart_bus_backend(bus));
+        CHECK_VALUE(CALL_WITH(&rt, "KIJELZO", args), nil());
+        port_bind(NULL);
+        for (com = 1; com <= 2; ++com) {
+            const size_t n = uart_bus_sent(bus, com, sent, sizeof sent);
+            if (com == displays[c].com)
+                CHECK_BYTES(sent, n, blank, 4);
+            else
+                CHECK_EQ(n, 0);
+        }
+        uart_bus_destroy(bus);
+    }
     runtime_done(&rt);
 }
 
@@ -936,6 +1180,9 @@ int main(void) {
     test_own_port_backend();
     test_serial_port();
     test_bindings_per_thread();
+    test_type_gate();
+    test_older_tables();
+    test_contract_rules();
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }

@@ -6,7 +6,7 @@
 
 PROCEDURE Main()
   LOCAL hHash := {"a" => 1}, bBlock := {|| 1}, tStamp := hb_DateTime(), pPointer := hb_mutexCreate()
-  LOCAL cText := "a,b,c", cBefore, cAfter, oError
+  LOCAL cText := "a,b,c", cBefore, cAfter, oError, nInf := 10 ^ 400
 
   ErrorBlock({|e| Break(e)})
 
@@ -61,7 +61,14 @@ PROCEDURE Main()
   Try({|| XBN_PORT("2", "/dev/null")})
   Try({|| XBN_PORT(2, 5)})
   Try({|| XBN_PORT(2, "/dev/null", 0)})
+  Try({|| XBN_PORT(2, "/dev/null", nInf - nInf)})   // NaN
+  Try({|| XBN_PORT(2, "/dev/null", nInf)})
+  Try({|| XBN_PORT(2, "/dev/null", 4000001)})
+  Try({|| XBN_PORT(2, "/dev/null", 9600.5)})
+  Try({|| XBN_PORT(2, "/dev/ptmx" + Chr(0) + "junk")})
   Try({|| XBN_PORT(2, "/nonexistent/xbn-tty")})
+  Try({|| XBN_PORT(2, "/dev")})
+  Try({|| XBN_PORT(2, "/dev/null")})
   Try({|| XBN_PORT(2, "")})
   Try({|| XBN_PORT(2)})
   Try({|| SIM_SENT(0)})
@@ -77,7 +84,8 @@ PROCEDURE Show(...)
 RETURN
 
 PROCEDURE ShowError(oError)
-  Show("error", oError:subSystem, hb_ntos(oError:genCode), oError:operation, oError:description)
+  Show("error", oError:subSystem + "/" + hb_ntos(oError:subCode), hb_ntos(oError:genCode), ;
+       oError:operation, oError:description)
 RETURN
 
 PROCEDURE Try(bCall)

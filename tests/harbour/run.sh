@@ -2,10 +2,13 @@
 # The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
 # with it, then checks each routine through the binding against the shell (the differential
 # test), the host's own cases, memory exhaustion, threads, the customer display on a
-# pseudo-terminal, and the point-of-sale program under GTTRM in tmux.
+# pseudo-terminal, and the point-of-sale program under GTTRM in tmux. Then, as a second mode,
+# the same programs but those in tmux, on a pseudo-terminal, under a memory limit or under
+# ThreadSanitizer, with the binding compiled with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the library's own sanitizer build never compiles it).
 # Without a Harbour it says so in one line and passes, unless XBN_REQUIRE_HARBOUR=1 (CI). It
 # prints "harbour: N passed, N failed" and each failure; every case's outcome is in
-# build/harbour/tests/make-test.log.
+# build/harbour/tests/make-test.log (the second mode's in build/harbour/tests-sanitized/).
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 src="$root/tests/harbour"
@@ -26,7 +29,9 @@ if [ "$status" -eq 3 ]; then
   exit 0
 fi
 mkdir -p "$out"
-if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" "make test-harbour" >"$out/binding.log" 2>&1; then
+# (The second mode uses the binding the first has just built.)
+if [ "$status" -ne 0 ] || { [ "${XBN_HB_SANITIZED:-}" != 1 ] &&
+  ! sh "$root/bindings/harbour/build.sh" "make test-harbour" >"$out/binding.log" 2>&1; }; then
   echo "harbour: FAILED to build the binding; the last lines of $out/binding.log:" >&2
   tail -n 30 "$out/binding.log" >&2
   summary failed "the binding did not build"
@@ -34,16 +39,41 @@ if [ "$status" -ne 0 ] || ! sh "$root/bindings/harbour/build.sh" "make test-harb
 fi
 hbmk2=$(cat "$root/build/harbour/hbmk2.path")
 hbc="$root/build/harbour/xbnative.hbc"
+# The second mode (XBN_HB_SANITIZED=1, which the first starts at its end): AddressSanitizer and
+# UndefinedBehaviorSanitizer with float-cast-overflow, in the binding and in the programs' link.
+sanitized=""
+mode=""
+if [ "${XBN_HB_SANITIZED:-}" = 1 ]; then
+  sanitized=1
+  mode=" (sanitized)"
+  out="$out-sanitized"
+  mkdir -p "$out"
+  san="-fsanitize=address,undefined,float-cast-overflow"
+  if ! "$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
+    -i"$root/build/harbour/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
+    -cflag="$san" -cflag=-fno-sanitize-recover=all -cflag=-fno-omit-frame-pointer \
+    "$root"/bindings/harbour/*.c >"$out/binding.log" 2>&1; then
+    echo "harbour: building the sanitized binding failed:" >&2
+    tail -n 30 "$out/binding.log" >&2
+    exit 1
+  fi
+  # The release build's .hbc with the sanitized binding first on the library path.
+  sed -e "s|^incpaths=|incpaths=$root/build/harbour/|" \
+    -e "s|^libpaths=lib stage/|libpaths=$out/lib $root/build/harbour/stage/|" \
+    -e "s|^ldflags=|ldflags=$san |" "$hbc" >"$out/xbnative.hbc"
+  hbc="$out/xbnative.hbc"
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1"
+fi
 cd "$out" || exit 1
 failed=0
 passed=0
 log="$out/make-test.log"
 : >"$log"
-pass() { passed=$((passed + 1)); echo "harbour: $1 ok" >>"$log"; }
+pass() { passed=$((passed + 1)); echo "harbour: $1$mode ok" >>"$log"; }
 fail() {
   failed=$((failed + 1))
   {
-    echo "harbour: $1 FAILED"
+    echo "harbour: $1$mode FAILED"
     shift
     for line in "$@"; do echo "  $line"; done
   } | tee -a "$log"
@@ -64,6 +94,13 @@ printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"
 if build t -gtnul t.prg; then
   got=$(./t)
   [ "$got" = "2 b" ] && pass "COUNTSTR and PARSESTR by name" || fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b'"
+fi
+
+# ---- The binding built against an installed prefix alone ----
+if got=$(sh "$root/tests/embed_install.sh" "$root/build" harbour "$hbmk2" 2>&1); then
+  pass "the binding and a program against an installed prefix alone"
+else
+  fail "the binding and a program against an installed prefix alone" "$got"
 fi
 
 # ---- The differential test: the same cases through the binding and through the shell ----
@@ -95,14 +132,41 @@ if build host -gtnul "$src/host.prg"; then
   fi
 fi
 
+# ---- The port functions by name, XBN_BAUD, a port error under the default handler ----
+if build ports -gtnul "$src/ports.prg"; then
+  got=$(./ports 2>&1)
+  expected="FF123473
+.T.
+XBN/21 COM2: cannot open /nonexistent/xbn-tty: no such file"
+  [ "$got" = "$expected" ] && pass "XBN_PORT and SIM_SENT by name" || fail "XBN_PORT and SIM_SENT by name" "$got"
+  faults=""
+  for speed in "9600" " 9600" "9600 " "  19200	" "4000000"; do
+    got=$(XBN_BAUD=$speed ./ports baud 2>&1)
+    [ "$got" = "taken" ] || faults="$faults; XBN_BAUD='$speed': $got"
+  done
+  for speed in " " "96 00" "+9600" "-9600" "0" "4000001" "9600x" "0x2580" "99999999999999999999"; do
+    got=$(XBN_BAUD=$speed ./ports baud 2>&1)
+    [ "$got" = "XBN_BAUD: '$speed' is not a speed" ] || faults="$faults; XBN_BAUD='$speed': $got"
+  done
+  [ -z "$faults" ] && pass "XBN_BAUD with blanks on either side" || fail "XBN_BAUD" "${faults#; }"
+  XBN_COM2=/nonexistent/xbn-com2 ./ports default >ports.out 2>&1
+  rc=$?
+  if [ $rc -ne 0 ] && grep -q "^Error XBN/21  XBN_COM2: cannot open /nonexistent/xbn-com2: no such file" ports.out; then
+    pass "a port error as the default handler shows it (XBN/21)"
+  else
+    fail "a port error as the default handler shows it" "exit $rc" "$(cat ports.out)"
+  fi
+fi
+
 # ---- Memory exhaustion: a routine's host_alloc failing ends the program with 5304 ----
+# (A memory limit and AddressSanitizer's shadow memory do not go together.)
 cat >memory.prg <<'EOF'
 LOCAL cCells
 OutStd("before" + hb_eol())
 cCells := SCRDECOMP(Replicate(hb_HexToStr("FFFF2007"), 2000000))  // 8 MB unpacks to 1 GB
 OutStd("never printed", Len(cCells), hb_eol())
 EOF
-if build memory -gtnul memory.prg; then
+if [ -z "$sanitized" ] && build memory -gtnul memory.prg; then
   rm -f hb_out.log
   (ulimit -v 600000 && ./memory) >memory.out 2>memory.err
   rc=$?
@@ -140,10 +204,12 @@ mouse_threads() { # mouse_threads LABEL PROGRAM CALLS
   done
 }
 if build mouse_threads -gtnul -mt "$src/mouse_threads.prg"; then
-  mouse_threads "" ./mouse_threads 10000
+  mouse_threads "" ./mouse_threads "$([ -n "$sanitized" ] && echo 1000 || echo 10000)"
 fi
 tsan="$out/tsan"
-if cmake --preset tsan -S "$root" >"$out/tsan.log" 2>&1 &&
+if [ -n "$sanitized" ]; then
+  :
+elif cmake --preset tsan -S "$root" >"$out/tsan.log" 2>&1 &&
   cmake --build "$root/build-tsan" --target xbnative -j "${JOBS:-2}" >>"$out/tsan.log" 2>&1 &&
   "$hbmk2" -hblib -q0 -inc -workdir="$tsan/obj" -o"$tsan/xbnharbour" -i"$root/include" \
     -cflag=-fsanitize=thread -cflag=-g "$root"/bindings/harbour/*.c >>"$out/tsan.log" 2>&1 &&
@@ -164,7 +230,7 @@ frames() { # the frames the shell's simulated port gets for KIJELZO calls: frame
   # shellcheck disable=SC2086
   "$xbn" $args -e "? STRTOHEX(SIM_SENT($port))"
 }
-cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
+[ -n "$sanitized" ] || cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
 cat >display.prg <<'EOF'
 * The customer display on the device in XBN_PTY: mapped by the environment, or by XBN_PORT.
 PROCEDURE Main(cHow)
@@ -179,7 +245,7 @@ PROCEDURE Main(cHow)
   KIJELZO(77, 1)
 RETURN
 EOF
-if [ -x pty_capture ] && build display -gtnul display.prg; then
+if [ -z "$sanitized" ] && [ -x pty_capture ] && build display -gtnul display.prg; then
   com2=$(frames 2 1234,2 999999,0 -5,2 77,1)
   com1=$(frames 1 1234,2 999999,0 -5,2 77,1)
   for how in env port2 port1; do
@@ -230,26 +296,40 @@ mouse_session() {
   send "$e !!"
   report
   send "$e#!!"
+  report
+  # A click whose press and release both come before the next call: ADM_STATUS sees the press
+  # once, so ADM_BUTTON after it and the next call see none.
+  send "$e $(printf '\047')*$e#$(printf '\047')*"
+  report
+  report
   send q
   tmux -L "$sock" kill-server
 }
-if command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
+if [ -n "$sanitized" ]; then
+  :
+elif command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
   mouse_session
   # A left press at row 7, column 4; its release; a right press far outside the limits; a
-  # left press at 0, 0: each position held within rows 2 to 10, columns 3 to 20.
+  # left press at 0, 0 and its release; a quick click at row 9, column 6, seen once: each
+  # position held within rows 2 to 10, columns 3 to 20.
   expected="enable .T.
 status 0 0 5 6 row 5 column 6 button 0
 status 1 1 7 4 row 7 column 4 button 1
 status 0 0 7 4 row 7 column 4 button 0
 status 2 2 10 20 row 10 column 20 button 2
-status 1 1 2 3 row 2 column 3 button 1"
+status 1 1 2 3 row 2 column 3 button 1
+status 0 0 2 3 row 2 column 3 button 0
+status 1 1 9 6 row 9 column 6 button 0
+status 0 0 9 6 row 9 column 6 button 0"
   got=$(cat mouse.txt 2>/dev/null)
   [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
     fail "the mouse routines on GTTRM's mouse" "got:" "$got"
 fi
 
 # ---- The point-of-sale program under GTTRM in tmux, COM2 on a pseudo-terminal ----
-if ! command -v tmux >/dev/null 2>&1; then
+if [ -n "$sanitized" ]; then
+  :
+elif ! command -v tmux >/dev/null 2>&1; then
   fail "point of sale in tmux" "tmux is not installed"
 elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg"; then
   ./pty_capture pos.hex sh "$root/bindings/harbour/pos-tmux.sh" "$out/pos" "$out/pos-run"
@@ -275,6 +355,18 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   else
     fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
   fi
+fi
+
+if [ -n "$sanitized" ]; then
+  echo "$passed $failed" >counts
+  exit 0
+fi
+# The second mode, its counts added to these.
+rm -f "$out-sanitized/counts"
+XBN_HB_SANITIZED=1 sh "$src/run.sh" || fail "the sanitized mode" "it stopped early"
+if read -r more_passed more_failed <"$out-sanitized/counts" 2>/dev/null; then
+  passed=$((passed + more_passed))
+  failed=$((failed + more_failed))
 fi
 
 echo "harbour: $passed passed, $failed failed" | tee -a "$log"

@@ -1,6 +1,7 @@
 // The shell's program tree: expressions and statements, each with the place it came from.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,23 +44,32 @@ enum class Op {
 
 struct Expr {
     enum class Kind {
-        Literal,   // value
-        Variable,  // name
-        Index,     // a[i]: operands[0] indexed by operands[1]
-        Call,      // name(operands...), by_ref marks @name arguments
-        ArrayLit,  // {operands...}
-        Unary,     // op operands[0]
-        Binary,    // operands[0] op operands[1]
-        Assign,    // operands[0] (a variable or an index) := operands[1]
+        Literal,    // value
+        Variable,   // name
+        Index,      // a[i]: operands[0] indexed by operands[1]
+        Call,       // name(operands...), by_ref marks @name arguments
+        ArrayLit,   // {operands...}
+        Unary,      // op operands[0]
+        Binary,     // operands[0] op operands[1]
+        Assign,     // operands[0] (a variable or an index) := operands[1]; op for += and so on
+        IncDec,     // ++ or -- (op Add or Sub) on operands[0]; prefix when `prefix` is set
+        Iif,        // IIF(operands[0], operands[1], operands[2]): only the branch taken is run
+        CodeBlock,  // {|params| operands...}: the value of the last operand
     };
     Kind kind;
     Place place;
     Value value;
-    std::string name;  // variable or function name, upper case; operator text for Unary/Binary
-    Op op = Op::None;  // Unary and Binary
-    int depth = 1;     // the levels of the tree below and including this node
+    std::string name;     // variable or function name, upper case; operator text for Unary/Binary
+    Op op = Op::None;     // Unary and Binary
+    int depth = 1;        // the levels of the tree below and including this node
+    bool prefix = false;  // IncDec
     std::vector<ExprPtr> operands;
     std::vector<bool> by_ref;
+    std::vector<std::string> params;  // CodeBlock
+    // Call: what the name stands for, found at the first call and kept (routine table,
+    // script function, built-in, in that order).
+    mutable const void* target = nullptr;
+    mutable int target_kind = 0;
 };
 
 struct Stmt;
@@ -70,15 +80,20 @@ struct Stmt {
     enum class Kind {
         Print,  // ? exprs (newline) or ?? exprs (no newline)
         Eval,   // an expression, its value dropped (a call or an assignment)
-        If,     // conditions[i] then blocks[i]; a last block without condition is ELSE;
-                // name "CASE" for DO CASE
+        If,     // conditions[i] then blocks[i]; a last block without condition is ELSE
+        Case,   // DO CASE: the same shape as If, OTHERWISE as the last block
         While,  // DO WHILE conditions[0]: blocks[0]
         For,    // FOR name := exprs[0] TO exprs[1] [STEP exprs[2]]: blocks[0]
         Exit,
         Loop,
         Return,    // exprs[0] optional
         Local,     // LOCAL names[i] [:= exprs[i] (null when none)]
+        Static,    // STATIC names[i] [:= exprs[i]]: set once, kept between calls
+        Private,   // PRIVATE names[i] [:= exprs[i]]: hides the caller's until the function ends
+        Public,    // PUBLIC names[i] [:= exprs[i]]: .F. until assigned
         Keyboard,  // KEYBOARD exprs[0]
+        Assign,    // exprs[0], an assignment whose value is not wanted
+        Quit,
     };
     Kind kind;
     Place place;
@@ -91,8 +106,10 @@ struct Stmt {
 };
 
 // A FUNCTION or PROCEDURE of the script.
+struct Program;
 struct Function {
     std::string name;
+    const Program* program = nullptr;  // the source it was defined in, for file-wide STATICs
     std::vector<std::string> params;
     Block body;
     Place place;
@@ -101,6 +118,8 @@ struct Function {
 struct Program {
     Block main;
     std::vector<std::unique_ptr<Function>> functions;
+    bool has_main_code = false;              // statements outside functions (declarations aside)
+    std::deque<std::string> included_names;  // #include'd files, which places point at
 };
 
 // The deepest a tree may nest: expressions (parentheses, calls, operators in a chain) and
@@ -121,6 +140,8 @@ struct SourceText {
     const std::string* text;
     int first_line;
     bool more_may_follow = false;  // at the prompt: a function without its RETURN is not done
+    // #define constants, carried from one source to the next of a run.
+    std::vector<std::pair<std::string, std::string>>* defines = nullptr;
 };
 void parse_into(Program& program, const SourceText& source);
 

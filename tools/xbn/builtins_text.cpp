@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "interp.h"
 #include "shell.h"
 
 namespace xbn::shell {
@@ -63,6 +64,8 @@ bool scan_match(const Value& element, const Value& wanted) {
             return element.date == wanted.date;
         case Value::Kind::Array:
             return element.array == wanted.array;
+        case Value::Kind::Block:
+            return element.block == wanted.block;
     }
     return false;
 }
@@ -132,16 +135,24 @@ void add(Tables& t) {
         return a[0].get();
     });
     // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.
-    t.builtin("ASCAN", [](Session&, std::vector<Arg>& a) {
+    // With a block for the value, the first element for which the block gives .T.
+    t.builtin("ASCAN", [](Session& s, std::vector<Arg>& a) {
         arity(a, 2, 4, "ASCAN");
         ArrayRef array = array_arg(a, 0, "ASCAN");
         const Value wanted = a[1].get();
+        const bool by_block = wanted.kind == Value::Kind::Block;
         double start = whole_arg(a, 2, "ASCAN", 1);
         if (start == 0) start = 1;
         const double count = whole_arg(a, 3, "ASCAN", double(array->size()));
         if (start < 0) return Value::numeric(0);
         for (double i = start, n = 0; i <= double(array->size()) && n < count; ++i, ++n)
-            if (scan_match((*array)[size_t(i) - 1], wanted)) return Value::numeric(i);
+            if (size_t(i) > array->size())
+                break;  // a block may shorten the array
+            else if (by_block ? truthy(s.interpreter().eval_block(
+                                           wanted, {(*array)[size_t(i) - 1], Value::numeric(i)}),
+                                       "the ASCAN block")
+                              : scan_match((*array)[size_t(i) - 1], wanted))
+                return Value::numeric(i);
         return Value::numeric(0);
     });
 
@@ -162,6 +173,8 @@ void add(Tables& t) {
                 return Value::boolean(v.date == 0);
             case Value::Kind::Array:
                 return Value::boolean(v.array->empty());
+            case Value::Kind::Block:
+                break;
         }
         return Value::boolean(false);
     });

@@ -35,9 +35,7 @@ int run_sources(Session& s, const std::vector<Source>& sources) {
     return s.interpreter().run(sources);
 }
 
-namespace {
-
-bool parse_count(const std::string& text, long long lo, long long hi, long long& out) {
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out, bool units) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
@@ -45,9 +43,9 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     if (errno || end == text.c_str()) return false;
     std::string suffix(end);
     long long unit = 1;
-    if (suffix == "K" || suffix == "k")
+    if (units && (suffix == "K" || suffix == "k"))
         unit = 1024;
-    else if (suffix == "M" || suffix == "m")
+    else if (units && (suffix == "M" || suffix == "m"))
         unit = 1024 * 1024;
     else if (!suffix.empty())
         return false;
@@ -57,6 +55,8 @@ bool parse_count(const std::string& text, long long lo, long long hi, long long&
     out = v;
     return true;
 }
+
+namespace {
 
 void add(Tables& t) {
     t.option({"rows", "N", "screen rows (default 25, 1 to 1000)", false,

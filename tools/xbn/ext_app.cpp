@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "interp.h"
 #include "numbers.h"
 
 namespace xbn::shell {
@@ -57,8 +58,9 @@ Value pad(Session& session, std::vector<Arg>& a, const char* fn, bool left) {
     if (n > double(1 << 24)) fail(fn, "the length is too large");
     char fill = ' ';
     if (has_arg(a, 2)) {
+        // An empty fill pads with CHR(0), as the runtime does.
         const std::string& f = string_arg(a, 2, fn);
-        if (!f.empty()) fill = f[0];
+        fill = f.empty() ? '\0' : f[0];
     }
     const size_t len = size_t(n);
     session.check_text_size(len);
@@ -136,6 +138,39 @@ void add(Tables& t) {
     });
     t.builtin("MAXCOL", [](Session& s, std::vector<Arg>&) {
         return Value::numeric(s.host.screen().cols() - 1);
+    });
+    // WAIT [text]: the text (a default one without it), a key, the key shown when it is a
+    // printable one, and the end of the line.
+    t.builtin("__WAIT", 0, 1, [](Session& s, std::vector<Arg>& a) {
+        std::string line = has_arg(a, 0) ? value_text(a[0].get()) : "Press any key to continue...";
+        s.interpreter().print(line);
+        if (s.refresh) s.refresh();
+        const int key = next_key(s, -1);
+        line = key >= 32 && key < 256 ? std::string(1, char(key)) : std::string();
+        s.interpreter().print(line + "\n");
+        return Value::numeric(key);
+    });
+    t.builtin("DATE", 0, 0, [](Session&, std::vector<Arg>&) {
+        const time_t now = std::time(nullptr);
+        std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
+        localtime_r(&now, &local);
+#endif
+        return Value::day(date_from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
+    });
+    t.builtin("TIME", 0, 0, [](Session&, std::vector<Arg>&) {
+        const time_t now = std::time(nullptr);
+        std::tm local{};
+#ifdef _WIN32
+        localtime_s(&local, &now);
+#else
+        localtime_r(&now, &local);
+#endif
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+        return Value::character(buf);
     });
     t.builtin("SECONDS", [](Session&, std::vector<Arg>&) {
         // Seconds since midnight, local time, to the hundredth.

@@ -30,9 +30,8 @@ std::string start(Session& s) {
     for (int com = 1; com <= 2; ++com) {
         if (d.path[com - 1].empty()) continue;
         std::string error;
-        std::unique_ptr<Uart> uart = open_serial_uart(d.path[com - 1], d.baud, error);
-        if (!uart) return "--com" + std::to_string(com) + ": " + error;
-        d.bus->attach(com, std::move(uart));
+        if (!attach_serial_port(*d.bus, com, d.path[com - 1], d.baud, error))
+            return "--com" + std::to_string(com) + ": " + error;
     }
     if (s.trace) {
         d.bus->on_out = [&s](uint16_t address, uint8_t byte) {
@@ -61,14 +60,17 @@ void add(Tables& t) {
               [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
     t.option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
               [](Session& s, const std::string& v) -> std::string {
-                  char* end = nullptr;
-                  errno = 0;
-                  const unsigned long n = std::strtoul(v.c_str(), &end, 10);
-                  if (v.empty() || *end || errno || v[0] == '-' || n > UINT_MAX ||
-                      !serial_speed_supported(unsigned(n)))
-                      return "--baud: " + v + " is not a speed the serial port offers (" +
+                  // Digits, with blanks on either side or neither, as XBN_BAUD for Harbour.
+                  const size_t first = v.find_first_not_of(" \t");
+                  const size_t last = v.find_last_not_of(" \t");
+                  const std::string digits =
+                      first == std::string::npos ? "" : v.substr(first, last - first + 1);
+                  if (digits.empty() || digits.size() > 9 ||
+                      digits.find_first_not_of("0123456789") != std::string::npos ||
+                      !serial_speed_supported(unsigned(std::stoul(digits))))
+                      return "--baud: '" + v + "' is not a speed the serial port offers (" +
                              serial_speeds() + ")";
-                  s.display.baud = unsigned(n);
+                  s.display.baud = unsigned(std::stoul(digits));
                   return "";
               }});
     t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numbers.h"
 #include "screen_print.h"
 #include "shell.h"
 #include "tty_mode.h"
@@ -107,7 +108,8 @@ int setting_attribute(std::string_view setting) {
     }
     if (!read) return -1;
     if (!background) fore = colour, colour = 0;
-    return fore | colour << 4 | (bright ? 0x08 : 0) | (blink ? 0x80 : 0);
+    return fore | colour << TEXT_ATTR_BACK_SHIFT | (bright ? TEXT_ATTR_INTENSITY : 0) |
+           (blink ? TEXT_ATTR_BLINK : 0);
 }
 
 void print_screen(Session& s) {
@@ -222,6 +224,29 @@ void add(Tables& t) {
     t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
         arity(a, 1, 1, "DISPOUT");
         screen_write(s, value_text(a[0].get()));
+        return Value::nil();
+    });
+
+    // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
+    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 2, 2, "DEVPOS");
+        const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
+        s.host.cursor_row = row;
+        s.host.cursor_col = col;
+        return Value::nil();
+    });
+    // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
+    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 2, "DEVOUT");
+        const Value& v = a[0].get();
+        const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
+        const uint8_t before = s.host.colour_attribute;
+        if (has_arg(a, 1)) {
+            const int attribute = setting_attribute(string_arg(a, 1, "DEVOUT"));
+            if (attribute >= 0) s.host.colour_attribute = uint8_t(attribute);
+        }
+        screen_write(s, text);
+        s.host.colour_attribute = before;
         return Value::nil();
     });
 

@@ -43,6 +43,8 @@ std::string kind_word(const Value& v) {
             return "date";
         case Value::Kind::Array:
             return "array";
+        case Value::Kind::Block:
+            return "code block";
     }
     return "value";
 }
@@ -58,7 +60,10 @@ int order(const std::string& op, const Value& a, const Value& b) {
         case Value::Kind::Numeric:
             return a.number < b.number ? -1 : a.number > b.number;
         case Value::Kind::Character: {
-            const int c = a.text.compare(b.text);
+            // As = compares them (SET EXACT OFF): a longer left text counts only as far as the
+            // right one goes, so "abc" >= "ab" and "abc" <= "".
+            const int c = b.text.size() < a.text.size() ? a.text.compare(0, b.text.size(), b.text)
+                                                        : a.text.compare(b.text);
             return c < 0 ? -1 : c > 0;
         }
         case Value::Kind::Date:
@@ -76,7 +81,47 @@ bool equal(const Value& a, const Value& b, bool exact) {
     if (a.kind == Value::Kind::Character && b.kind == Value::Kind::Character && !exact)
         return a.text.compare(0, b.text.size(), b.text) == 0;
     if (a.kind == Value::Kind::Array && b.kind == Value::Kind::Array) return a.array == b.array;
+    if (a.kind == Value::Kind::Block && b.kind == Value::Kind::Block) return a.block == b.block;
+    if (a.kind == Value::Kind::Numeric && b.kind == Value::Kind::Numeric)
+        return a.number == b.number;  // a NaN equals nothing, itself included
+    if (a.kind == Value::Kind::Character && b.kind == Value::Kind::Character)
+        return a.text == b.text;
     return order(exact ? "==" : "=", a, b) == 0;
+}
+
+// The numeric orderings as the machine has them, so that a NaN is in no order with anything.
+bool ordered(Op op, const Value& a, const Value& b) {
+    const double x = a.number, y = b.number;
+    switch (op) {
+        case Op::Lt:
+            return x < y;
+        case Op::Le:
+            return x <= y;
+        case Op::Gt:
+            return x > y;
+        default:
+            return x >= y;
+    }
+}
+
+// What an expression reads without changing any variable: no call, no assignment. The right
+// side of x := x + expr may then be worked out before x is taken, so that x grows in place.
+bool reads_only(const Expr& e) {
+    switch (e.kind) {
+        case Expr::Kind::Literal:
+        case Expr::Kind::Variable:
+            return true;
+        case Expr::Kind::Index:
+        case Expr::Kind::ArrayLit:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+        case Expr::Kind::Iif:
+            for (const ExprPtr& op : e.operands)
+                if (!reads_only(*op)) return false;
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The element a[i] names; the array's elements are shared, so the reference stays valid
@@ -128,9 +173,19 @@ bool truthy(const Value& v, const char* what) {
     return v.logical;
 }
 
+// A code block as the evaluator keeps it: its tree, and the scope it was written in.
+struct Interpreter::CodeBlock {
+    const Expr* expr;
+    std::shared_ptr<Locals> outer;
+    const Function* fn;
+    const Program* program;
+};
+
 Interpreter::~Interpreter() {
     for (const auto& holder : holders_)
         if (const auto array = holder.lock()) array->clear();
+    for (const auto& scope : captured_)
+        if (const auto locals = scope.lock()) locals->vars.clear();
 }
 
 void Interpreter::begin_run() {
@@ -177,6 +232,7 @@ void Interpreter::parse(Program& program, const Source& source) {
     // The tree points at the source's name for its messages: keep it where it never moves.
     names_.push_back(std::make_unique<std::string>(source.name));
     SourceText st{names_.back().get(), &source.text, source.first_line};
+    st.defines = &defines_;
     parse_into(program, st);
 }
 
@@ -189,6 +245,8 @@ int Interpreter::run(const std::vector<Source>& sources) {
     begin_run();
     // The run's own books (the programs parsed, their functions) may run out of memory as a
     // value may: the same error, caught here, so that nothing leaves the run by an exception.
+    std::vector<Program*> order;
+    const Program* start = nullptr;
     try {
         std::vector<std::unique_ptr<Program>> parsed;
         for (const Source& src : sources) {
@@ -210,23 +268,50 @@ int Interpreter::run(const std::vector<Source>& sources) {
                 functions_[fn->name] = fn.get();
             }
         }
-        for (auto& p : parsed) programs_.push_back(std::move(p));
-        const size_t first = programs_.size() - parsed.size();
-        for (size_t i = first; i < programs_.size(); ++i) {
-            try {
-                if (exec_block(programs_[i]->main) == Flow::Return) break;
-            } catch (const ScriptError& e) {
-                report(place_, e.message);
-                return 1;
-            } catch (const FatalError& e) {
-                report(place_, e.message);
-                return e.exit_code;
-            } catch (const std::length_error&) {
-                report_exhausted();
-                return 1;
+        for (auto& p : parsed) {
+            order.push_back(p.get());
+            programs_.push_back(std::move(p));
+        }
+        // When no file has statements outside its functions, the run starts at the first
+        // FUNCTION or PROCEDURE of the first file that has one, as the runtime starts a
+        // program; -e statements around it run in their places.
+        bool file_code = false;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (sources[i].name.rfind("-e:", 0) != 0) {
+                file_code = file_code || order[i]->has_main_code;
+                if (!start && !order[i]->functions.empty()) start = order[i];
+            }
+        if (file_code) start = nullptr;
+    } catch (const std::bad_alloc&) {
+        report_exhausted();
+        return 1;
+    }
+    return run_main(order, start);
+}
+
+int Interpreter::run_main(const std::vector<Program*>& programs, const Program* start) {
+    try {
+        for (const Program* p : programs) {
+            program_ = p;
+            if (exec_block(p->main) == Flow::Return) break;
+            if (p == start) {
+                const Function& first = *p->functions.front();
+                place_ = first.place;
+                std::vector<Arg> none;
+                call_function(first, none);
             }
         }
+    } catch (const QuitRun&) {
+    } catch (const ScriptError& e) {
+        report(place_, e.message);
+        return 1;
+    } catch (const FatalError& e) {
+        report(place_, e.message);
+        return e.exit_code;
     } catch (const std::bad_alloc&) {
+        report_exhausted();
+        return 1;
+    } catch (const std::length_error&) {
         report_exhausted();
         return 1;
     }
@@ -244,8 +329,12 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     }
     const Program& p = *program;
     adopt(std::move(program));
+    program_ = &p;
+    bool more = true;
     try {
         exec_block(p.main);
+    } catch (const QuitRun&) {
+        more = false;
     } catch (const ScriptError& e) {
         report(place_, e.message);
     } catch (const FatalError& e) {
@@ -257,14 +346,25 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     } catch (const std::length_error&) {
         report_exhausted();
     }
-    frames_.clear();
-    return true;
+    while (!frames_.empty()) pop_frame();
+    return more;
 }
 
 Interpreter::Flow Interpreter::exec_block(const Block& block) {
     for (const StmtPtr& st : block) {
         const Flow f = exec(*st);
         if (f != Flow::Normal) return f;
+    }
+    return Flow::Normal;
+}
+
+Interpreter::Flow Interpreter::exec_if(const Stmt& st, const char* what) {
+    for (size_t i = 0; i < st.blocks.size(); ++i) {
+        if (i < st.conditions.size()) {
+            place_ = st.conditions[i]->place;
+            if (!truthy(eval(*st.conditions[i]), what)) continue;
+        }
+        return exec_block(st.blocks[i]);
     }
     return Flow::Normal;
 }
@@ -279,15 +379,16 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
         case Stmt::Kind::Eval:
             eval(*st.exprs[0]);
             return Flow::Normal;
-        case Stmt::Kind::If:
-            for (size_t i = 0; i < st.blocks.size(); ++i) {
-                if (i < st.conditions.size()) {
-                    place_ = st.conditions[i]->place;
-                    if (!truthy(eval(*st.conditions[i]), st.name.empty() ? "IF" : "CASE")) continue;
-                }
-                return exec_block(st.blocks[i]);
-            }
+        case Stmt::Kind::Assign:
+            if (st.exprs[0]->kind == Expr::Kind::IncDec)
+                incdec(*st.exprs[0]);
+            else
+                assign(*st.exprs[0], false);
             return Flow::Normal;
+        case Stmt::Kind::If:
+            return exec_if(st, "IF");
+        case Stmt::Kind::Case:
+            return exec_if(st, "CASE");
         case Stmt::Kind::While:
             for (;;) {
                 step();  // an empty loop counts too
@@ -306,9 +407,15 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
         case Stmt::Kind::Return:
             returned_ = st.exprs.empty() ? Value::nil() : eval(*st.exprs[0]);
             return Flow::Return;
+        case Stmt::Kind::Quit:
+            throw QuitRun{};
         case Stmt::Kind::Local:
         case Stmt::Kind::Keyboard:
             return exec_store(st);
+        case Stmt::Kind::Static:
+        case Stmt::Kind::Private:
+        case Stmt::Kind::Public:
+            return exec_declare(st);
     }
     return Flow::Normal;
 }
@@ -323,14 +430,18 @@ Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
         place_ = st.place;
     }
     if (st.newline) line += '\n';
+    print(line);
+    return Flow::Normal;
+}
+
+void Interpreter::print(const std::string& text) {
     if (s_.print) {
-        s_.print(line);
-        return Flow::Normal;
+        s_.print(text);
+        return;
     }
-    if (std::fwrite(line.data(), 1, line.size(), s_.out) != line.size() ||
+    if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
         throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};
-    return Flow::Normal;
 }
 
 Interpreter::Flow Interpreter::exec_for(const Stmt& st) {
@@ -364,7 +475,7 @@ Interpreter::Flow Interpreter::exec_store(const Stmt& st) {
     if (st.kind == Stmt::Kind::Local) {
         for (size_t i = 0; i < st.names.size(); ++i) {
             Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
-            Scope& scope = frames_.empty() ? globals_ : frames_.back();
+            Scope& scope = frames_.empty() ? globals_ : frames_.back().locals->vars;
             scope[st.names[i]] = std::move(v);
         }
         return Flow::Normal;
@@ -376,10 +487,76 @@ Interpreter::Flow Interpreter::exec_store(const Stmt& st) {
     return Flow::Normal;
 }
 
+// STATIC: set the first time its statement runs and kept from then on, in the function (or,
+// outside functions, for the whole file). PRIVATE: a fresh variable that the functions this
+// call makes see, the one it hides coming back when the call ends. PUBLIC: .F. until
+// assigned, seen everywhere.
+Interpreter::Flow Interpreter::exec_declare(const Stmt& st) {
+    for (size_t i = 0; i < st.names.size(); ++i) {
+        const std::string& name = st.names[i];
+        const Expr* init = st.exprs[i].get();
+        if (st.kind == Stmt::Kind::Static) {
+            const void* owner = !frames_.empty() && frames_.back().fn
+                                    ? static_cast<const void*>(frames_.back().fn)
+                                    : static_cast<const void*>(program_);
+            Scope& scope = statics_[owner];
+            if (scope.count(name)) continue;
+            Value v = init ? eval(*init) : Value::nil();
+            statics_[owner][name] = std::move(v);
+        } else if (st.kind == Stmt::Kind::Private) {
+            Value v = init ? eval(*init) : Value::nil();
+            if (!frames_.empty()) {
+                auto& hidden = frames_.back().hidden;
+                const bool again = std::any_of(hidden.begin(), hidden.end(),
+                                               [&](const auto& h) { return h.first == name; });
+                if (!again) {
+                    auto it = globals_.find(name);
+                    hidden.emplace_back(name, it == globals_.end()
+                                                  ? nullptr
+                                                  : std::make_unique<Value>(std::move(it->second)));
+                }
+            }
+            globals_[name] = std::move(v);
+        } else {
+            Value v = init ? eval(*init) : Value::boolean(false);
+            auto it = globals_.find(name);
+            if (it == globals_.end())
+                globals_.emplace(name, std::move(v));
+            else if (init)
+                it->second = std::move(v);
+        }
+    }
+    return Flow::Normal;
+}
+
+// A name is the current call's local (or a code block's parameter, then the locals it was
+// written among), then a STATIC of the function and of its file, then a PUBLIC or PRIVATE
+// variable (or one assigned without a declaration). A name not found is made among the last.
 Value* Interpreter::slot(const std::string& name, bool create) {
+    const Function* fn = nullptr;
+    const Program* program = program_;
     if (!frames_.empty()) {
-        auto it = frames_.back().find(name);
-        if (it != frames_.back().end()) return &it->second;
+        const Frame& f = frames_.back();
+        for (Locals* l = f.locals.get(); l; l = l->outer.get()) {
+            auto it = l->vars.find(name);
+            if (it != l->vars.end()) return &it->second;
+        }
+        fn = f.fn;
+        program = f.program;
+    }
+    if (fn) {
+        auto s = statics_.find(fn);
+        if (s != statics_.end()) {
+            auto it = s->second.find(name);
+            if (it != s->second.end()) return &it->second;
+        }
+    }
+    if (program) {
+        auto s = statics_.find(program);
+        if (s != statics_.end()) {
+            auto it = s->second.find(name);
+            if (it != s->second.end()) return &it->second;
+        }
     }
     auto it = globals_.find(name);
     if (it != globals_.end()) return &it->second;
@@ -398,10 +575,17 @@ Value Interpreter::eval(const Expr& e) {
         }
         case Expr::Kind::Index:
         case Expr::Kind::ArrayLit:
-        case Expr::Kind::Assign:
             return eval_store(e);
+        case Expr::Kind::Assign:
+            return assign(e, true);
+        case Expr::Kind::IncDec:
+            return incdec(e);
         case Expr::Kind::Call:
             return eval_call(e);
+        case Expr::Kind::Iif:
+            return eval_iif(e);
+        case Expr::Kind::CodeBlock:
+            return make_block(e);
         case Expr::Kind::Unary:
         case Expr::Kind::Binary:
             return eval_operator(e);
@@ -417,7 +601,7 @@ Value Interpreter::eval_operator(const Expr& e) {
         if (v.kind != Value::Kind::Numeric)
             throw ScriptError{"unary " + e.name + " needs a number, not " + kind_word(v)};
         if (e.op != Op::Neg) return v;
-        return Value::numeric(-v.number, v.decimals);
+        return Value::numeric(-v.number, v.width, v.decimals);
     }
     if (e.op == Op::And || e.op == Op::Or) {
         const bool a = truthy(eval(*e.operands[0]), e.name.c_str());
@@ -429,24 +613,148 @@ Value Interpreter::eval_operator(const Expr& e) {
     return binary(e, a, b);
 }
 
-// Arrays and assignments, apart from eval for the same reason as exec_print.
+// Arrays, apart from eval for the same reason as exec_print.
 Value Interpreter::eval_store(const Expr& e) {
     if (e.kind == Expr::Kind::Index) return element(eval(*e.operands[0]), eval(*e.operands[1]));
-    if (e.kind == Expr::Kind::ArrayLit) {
-        std::vector<Value> elements;
-        for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
-        return Value::make_array(std::move(elements));
-    }
-    Value v = eval(*e.operands[1]);
+    std::vector<Value> elements;
+    for (const ExprPtr& op : e.operands) elements.push_back(eval(*op));
+    return Value::make_array(std::move(elements));
+}
+
+// := and the compound assignments. `x := x + expr` and `x += expr` append to x's text in
+// place when expr changes no variable, so that a loop of appends takes linear time; the
+// value is copied out only when the assignment is part of an expression.
+Value Interpreter::assign(const Expr& e, bool wanted) {
     const Expr& target = *e.operands[0];
+    const Expr& rhs = *e.operands[1];
     if (target.kind == Expr::Kind::Variable) {
-        *slot(target.name, true) = v;
+        const Expr* added = nullptr;  // what is appended to the variable itself
+        if (e.op == Op::Add)
+            added = &rhs;
+        else if (e.op == Op::None && rhs.kind == Expr::Kind::Binary && rhs.op == Op::Add &&
+                 rhs.operands[0]->kind == Expr::Kind::Variable &&
+                 rhs.operands[0]->name == target.name)
+            added = rhs.operands[1].get();
+        if (added && reads_only(*added)) {
+            Value b = eval(*added);
+            Value* v = slot(target.name, true);
+            if (v->kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
+                s_.check_text_size(v->text.size(), b.text.size());
+                v->text += b.text;
+            } else {
+                *v = binary(e.op == Op::Add ? e : rhs, *v, b);
+            }
+            return wanted ? *v : Value::nil();
+        }
+        Value v;
+        if (e.op == Op::None) {
+            v = eval(rhs);
+        } else {
+            const Value* now = slot(target.name, false);
+            const Value a = now ? *now : Value::nil();
+            v = binary(e, a, eval(rhs));
+        }
+        Value* to = slot(target.name, true);
+        if (!wanted) {
+            *to = std::move(v);
+            return Value::nil();
+        }
+        *to = v;
         return v;
     }
     const Value base = eval(*target.operands[0]);
-    element(base, eval(*target.operands[1])) = v;
+    const Value index = eval(*target.operands[1]);
+    Value v;
+    if (e.op == Op::None) {
+        v = eval(rhs);
+    } else {
+        const Value a = element(base, index);
+        v = binary(e, a, eval(rhs));
+    }
+    element(base, index) = v;
     if (v.kind == Value::Kind::Array) note_holder(base);
     return v;
+}
+
+// ++ and --: a number (or a date) one more or less; the value before for x++, after for ++x.
+Value Interpreter::incdec(const Expr& e) {
+    const Expr& target = *e.operands[0];
+    static const Value one = Value::numeric(1);
+    if (target.kind == Expr::Kind::Variable) {
+        Value* v = slot(target.name, true);
+        const Value before = *v;
+        Value after = binary(e, before, one);
+        *slot(target.name, true) = after;
+        return e.prefix ? after : before;
+    }
+    const Value base = eval(*target.operands[0]);
+    const Value index = eval(*target.operands[1]);
+    const Value before = element(base, index);
+    Value after = binary(e, before, one);
+    element(base, index) = after;
+    return e.prefix ? after : before;
+}
+
+Value Interpreter::make_block(const Expr& e) {
+    auto block = std::make_shared<CodeBlock>();
+    block->expr = &e;
+    if (!frames_.empty()) {
+        const Frame& f = frames_.back();
+        block->outer = f.locals;
+        block->fn = f.fn;
+        block->program = f.program;
+        if (captured_.empty() || captured_.back().lock() != f.locals) {
+            captured_.push_back(f.locals);
+            if (captured_.size() > 2 * captured_pruned_ + 64) {
+                std::erase_if(captured_, [](const auto& c) { return c.expired(); });
+                captured_pruned_ = captured_.size();
+            }
+        }
+    } else {
+        block->fn = nullptr;
+        block->program = program_;
+    }
+    Value v;
+    v.kind = Value::Kind::Block;
+    v.block = std::move(block);
+    return v;
+}
+
+Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
+    if (value.kind != Value::Kind::Block)
+        throw ScriptError{"a code block is needed here, not " + kind_word(value)};
+    const auto* block = static_cast<const CodeBlock*>(value.block.get());
+    const std::shared_ptr<const void> keep = value.block;  // the block may be reassigned
+    if (frames_.size() >= kMaxDepth) throw ScriptError{"code blocks nested too deep"};
+    const Expr& e = *block->expr;
+    auto locals = std::make_shared<Locals>();
+    locals->outer = block->outer;
+    for (size_t i = 0; i < e.params.size(); ++i)
+        locals->vars[e.params[i]] = i < args.size() ? std::move(args[i]) : Value::nil();
+    frames_.push_back(Frame{std::move(locals), block->fn, block->program, {}});
+    const Place caller = place_;
+    Value out;
+    try {
+        for (const ExprPtr& op : e.operands) out = eval(*op);
+    } catch (...) {
+        pop_frame();
+        throw;
+    }
+    pop_frame();
+    place_ = caller;
+    return out;
+}
+
+void Interpreter::pop_frame() {
+    Frame& f = frames_.back();
+    // PRIVATE variables give back what they hid, the last made first.
+    for (auto it = f.hidden.rbegin(); it != f.hidden.rend(); ++it) {
+        if (it->second)
+            globals_[it->first] = std::move(*it->second);
+        else
+            globals_.erase(it->first);
+    }
+    frames_.pop_back();
 }
 
 Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
@@ -469,6 +777,15 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
         case Op::Sub:
             if (a.kind == K::Numeric && b.kind == K::Numeric)
                 return Value::numeric(a.number - b.number, most);
+            if (a.kind == K::Character && b.kind == K::Character) {
+                // The left text's trailing blanks move to the end of the result.
+                s_.check_text_size(a.text.size(), b.text.size());
+                const size_t kept = a.text.find_last_not_of(' ') + 1;
+                std::string out = a.text.substr(0, kept);
+                out += b.text;
+                out.append(a.text.size() - kept, ' ');
+                return Value::character(std::move(out));
+            }
             if (a.kind == K::Date && b.kind == K::Numeric) return moved_date(a.date, -b.number);
             if (a.kind == K::Date && b.kind == K::Date)
                 return Value::numeric(double(a.date) - double(b.date));
@@ -482,7 +799,9 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
                 return Value::numeric(a.number * b.number,
                                       std::min(a.decimals + b.decimals, kMostDecimals));
             if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number), set);
-            if (b.number == 0) throw ScriptError{"division by zero"};
+            // Division by zero: the runtime's standard error handler answers 0 and the
+            // program goes on.
+            if (b.number == 0) return Value::numeric(0);
             if (e.op == Op::Div) return Value::numeric(a.number / b.number, set);
             return Value::numeric(std::fmod(a.number, b.number), set);
         case Op::Contains:
@@ -495,13 +814,17 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
         case Op::Ne:
             return Value::boolean(!equal(a, b, false));
         case Op::Lt:
-            return Value::boolean(order(op, a, b) < 0);
         case Op::Le:
-            return Value::boolean(order(op, a, b) <= 0);
         case Op::Gt:
-            return Value::boolean(order(op, a, b) > 0);
-        case Op::Ge:
-            return Value::boolean(order(op, a, b) >= 0);
+        case Op::Ge: {
+            if (a.kind == K::Numeric && b.kind == K::Numeric)
+                return Value::boolean(ordered(e.op, a, b));
+            const int c = order(op, a, b);
+            return Value::boolean(e.op == Op::Lt   ? c < 0
+                                  : e.op == Op::Le ? c <= 0
+                                  : e.op == Op::Gt ? c > 0
+                                                   : c >= 0);
+        }
         default:
             break;
     }
@@ -510,7 +833,6 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
 
 // IIF evaluates only the branch it takes.
 Value Interpreter::eval_iif(const Expr& e) {
-    if (e.operands.size() != 3) throw ScriptError{e.name + " takes a condition and two values"};
     return truthy(eval(*e.operands[0]), e.name.c_str()) ? eval(*e.operands[1])
                                                         : eval(*e.operands[2]);
 }
@@ -527,11 +849,38 @@ std::vector<Arg> Interpreter::eval_args(const Expr& e) {
     return args;
 }
 
+enum TargetKind { kUnresolved, kRoutine, kFunction, kBuiltin };
+
+// A call finds what its name stands for once, at its first run, and keeps it: the routine
+// table, then the script's functions, then the built-ins.
 Value Interpreter::eval_call(const Expr& e) {
-    if (e.name == "IIF" || e.name == "IF") return eval_iif(e);
     std::vector<Arg> args = eval_args(e);
     place_ = e.place;
-    return call(e.name, args);
+    if (e.target_kind == kUnresolved) {
+        if (const RoutineEntry* r = routine_find(e.name.c_str(), e.name.size())) {
+            e.target = r;
+            e.target_kind = kRoutine;
+        } else if (auto fn = functions_.find(e.name); fn != functions_.end()) {
+            e.target = fn->second;
+            e.target_kind = kFunction;
+        } else if (const BuiltinFn* b = find_builtin(e.name)) {
+            e.target = b;
+            e.target_kind = kBuiltin;
+        } else {
+            unknown_function(e.name);
+        }
+    }
+    switch (e.target_kind) {
+        case kRoutine:
+            return call_routine(*static_cast<const RoutineEntry*>(e.target), args);
+        case kFunction:
+            return call_function(*static_cast<const Function*>(e.target), args);
+        default: {
+            Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            s_.check_value(v);  // --memory holds every value a built-in gives
+            return v;
+        }
+    }
 }
 
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
@@ -569,18 +918,18 @@ void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& arg
     if (args.size() > fn.params.size())
         throw ScriptError{fn.name + "() takes " + std::to_string(fn.params.size()) +
                           " parameter(s), not " + std::to_string(args.size())};
-    Scope frame;
+    auto locals = std::make_shared<Locals>();
     for (size_t i = 0; i < fn.params.size(); ++i)
-        frame[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
-    frames_.push_back(std::move(frame));
+        locals->vars[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    frames_.push_back(Frame{std::move(locals), &fn, fn.program, {}});
     returned_ = Value::nil();
 }
 
 Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Flow f) {
     // Parameters passed with @ take back what the function left in them.
     for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
-        if (args[i].variable) *args[i].variable = frames_.back()[fn.params[i]];
-    frames_.pop_back();
+        if (args[i].variable) *args[i].variable = frames_.back().locals->vars[fn.params[i]];
+    pop_frame();
     if (f == Flow::Exit || f == Flow::Loop)
         throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
                           fn.name + "()"};
@@ -598,7 +947,7 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
     try {
         f = exec_block(fn.body);
     } catch (...) {
-        frames_.pop_back();
+        pop_frame();
         throw;
     }
     place_ = caller;

@@ -41,16 +41,46 @@ class Interpreter {
     // Calls a function by name as a script does: routine table, script functions, built-ins.
     Value call(const std::string& name, std::vector<Arg>& args);
 
+    // Runs a code block with these parameters (EVAL, AEVAL, ASORT, ASCAN); a value that is
+    // no block is a script error.
+    Value eval_block(const Value& block, std::vector<Value> args);
+
+    // Prints as ? does: to the terminal in terminal mode, else to the output.
+    void print(const std::string& text);
+
   private:
     enum class Flow { Normal, Exit, Loop, Return };
     using Scope = std::map<std::string, Value>;
+    // The locals of one call, or the parameters of one code block, whose enclosing locals are
+    // the ones it was written among (the block's captured scope).
+    struct Locals {
+        Scope vars;
+        std::shared_ptr<Locals> outer;
+    };
+    struct CodeBlock;
+    // One call of a function or of a code block.
+    struct Frame {
+        std::shared_ptr<Locals> locals;
+        const Function* fn = nullptr;      // whose STATICs it sees; null at the top level
+        const Program* program = nullptr;  // whose file-wide STATICs it sees
+        // PRIVATE names made in this call, with what they hid, put back when it ends.
+        std::vector<std::pair<std::string, std::unique_ptr<Value>>> hidden;
+    };
+    struct QuitRun {};  // QUIT: unwinds the run, which ends with exit 0
 
     Session& s_;
     std::vector<std::unique_ptr<Program>> programs_;
     std::map<std::string, const Function*> functions_;
-    std::vector<std::unique_ptr<std::string>> names_;  // source names the tree points at
-    Scope globals_;
-    std::vector<Scope> frames_;
+    std::vector<std::unique_ptr<std::string>> names_;           // source names the tree points at
+    std::vector<std::pair<std::string, std::string>> defines_;  // #define, for the whole run
+    Scope globals_;  // PUBLIC and PRIVATE variables, and those assigned without declaration
+    std::map<const void*, Scope> statics_;  // by function, or by program for file-wide ones
+    const Program* program_ = nullptr;      // the program whose main code runs
+    std::vector<Frame> frames_;
+    // Captured scopes, which a block stored in its own scope keeps alive: the end of the run
+    // clears them so that they are freed.
+    std::vector<std::weak_ptr<Locals>> captured_;
+    size_t captured_pruned_ = 0;
     Value returned_;
     Place place_;
     // The arrays that were given an array as an element: only these can be part of a cycle,
@@ -75,6 +105,13 @@ class Interpreter {
     [[gnu::noinline]] Flow exec_print(const Stmt& st);
     [[gnu::noinline]] Flow exec_for(const Stmt& st);
     [[gnu::noinline]] Flow exec_store(const Stmt& st);
+    [[gnu::noinline]] Flow exec_declare(const Stmt& st);
+    [[gnu::noinline]] Value assign(const Expr& e, bool wanted);
+    [[gnu::noinline]] Value incdec(const Expr& e);
+    [[gnu::noinline]] Value make_block(const Expr& e);
+    Flow exec_if(const Stmt& st, const char* what);
+    void pop_frame();
+    int run_main(const std::vector<Program*>& programs, const Program* start);
     Value eval(const Expr& e);
     Value* slot(const std::string& name, bool create);
     Value eval_call(const Expr& e);

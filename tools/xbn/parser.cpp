@@ -1,9 +1,12 @@
 // The shell's lexer and parser: logical lines to tokens, tokens to the program tree.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "ast.h"
+#include "text/ascii.h"
 
 namespace xbn::shell {
 
@@ -15,6 +18,8 @@ struct Token {
     std::string text;  // identifier upper-cased; operator text; string contents
     double number = 0;
     int32_t date = 0;
+    size_t offset = 0;  // where it begins in the line, for statements that take raw text
+    std::string raw;    // an identifier as written, for #define's case-sensitive names
 };
 
 // A number as written carries its decimals, and places before the point: 10, or as many as
@@ -31,7 +36,7 @@ Value literal_number(const Token& t) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = ascii_upper(c);
     return s;
 }
 
@@ -39,6 +44,7 @@ std::string upper(std::string s) {
 struct LogicalLine {
     std::string text;
     int line;
+    const std::string* source = nullptr;  // an #include'd file's name; null for the source's
 };
 
 // Cuts a comment off a physical line: // or && outside a string; a leading * or NOTE.
@@ -67,6 +73,30 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a);
 }
 
+// A ';' inside a line (outside strings) separates two statements on it.
+void split_statements(const std::string& code, int line, std::vector<LogicalLine>& out) {
+    char quote = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == ';') {
+            std::string part = trim(code.substr(from, i - from));
+            if (!part.empty()) out.push_back({std::move(part), line});
+            from = i + 1;
+        }
+    }
+    if (from == 0) {
+        out.push_back({code, line});
+        return;
+    }
+    std::string part = trim(code.substr(from));
+    if (!part.empty()) out.push_back({std::move(part), line});
+}
+
 std::vector<LogicalLine> logical_lines(const std::string& text, int first_line) {
     std::vector<LogicalLine> out;
     std::string pending;
@@ -84,15 +114,23 @@ std::vector<LogicalLine> logical_lines(const std::string& text, int first_line) 
         if (pending.empty()) pending_line = line_no;
         if (!code.empty()) pending += (pending.empty() ? "" : " ") + code;
         if (!continued) {
-            if (!pending.empty()) out.push_back({pending, pending_line});
+            if (!pending.empty()) split_statements(pending, pending_line, out);
             pending.clear();
         }
         ++line_no;
         if (end == text.size()) break;
         start = end + 1;
     }
-    if (!pending.empty()) out.push_back({pending, pending_line});
+    if (!pending.empty()) split_statements(pending, pending_line, out);
     return out;
+}
+
+// A byte as an error shows it: itself in quotes when printable, else \xNN.
+std::string shown_byte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F) return std::string("'") + c + "'";
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("\\x") + digits[b >> 4] + digits[b & 15];
 }
 
 class Lexer {
@@ -131,6 +169,7 @@ class Lexer {
     Token next() {
         while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
         Token t;
+        t.offset = i_;
         if (i_ >= s_.size()) return t;
         const char c = s_[i_];
         std::string word;
@@ -182,7 +221,8 @@ class Lexer {
                    (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '_'))
                 ++j;
             t.kind = Token::Kind::Ident;
-            t.text = upper(s_.substr(i_, j - i_));
+            t.raw = s_.substr(i_, j - i_);
+            t.text = upper(t.raw);
             i_ = j;
             return t;
         }
@@ -194,9 +234,10 @@ class Lexer {
             i_ = close + 1;
             return t;
         }
-        static const char* const kOps[] = {":=", "==", "!=", "<>", "<=", ">=", "**", "??", "+", "-",
-                                           "*",  "/",  "%",  "^",  "=",  "<",  ">",  "#",  "$", "(",
-                                           ")",  "[",  "]",  "{",  "}",  ",",  "@",  "!",  "?"};
+        static const char* const kOps[] = {
+            ":=", "==", "!=", "<>", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "^=", "++", "--",
+            "->", "**", "??", "+",  "-",  "*",  "/",  "%",  "^",  "=",  "<",  ">",  "#",  "$",
+            "(",  ")",  "[",  "]",  "{",  "}",  ",",  "@",  "!",  "?",  "|",  "&",  ":"};
         for (const char* op : kOps) {
             const size_t n = std::char_traits<char>::length(op);
             if (s_.compare(i_, n, op) == 0) {
@@ -206,7 +247,7 @@ class Lexer {
                 return t;
             }
         }
-        fail(std::string("unexpected character '") + c + "'");
+        fail("unexpected character " + shown_byte(c));
     }
 };
 
@@ -217,10 +258,93 @@ bool is_block_word(const std::string& w) {
            w == "OTHERWISE" || w == "ENDCASE";
 }
 
+// Commands of the language that the shell does not run, each with what to use instead where
+// the shell has it. A line that begins with one of them stops the script with its name.
+struct Unsupported {
+    const char* word;
+    const char* hint;
+};
+constexpr Unsupported kUnsupported[] = {
+    {"ACCEPT", "there is no console input; use INKEY()"},
+    {"ANNOUNCE", nullptr},
+    {"APPEND", "the shell has no tables"},
+    {"AVERAGE", "the shell has no tables"},
+    {"BEGIN", "there is no error recovery; the first error stops the script"},
+    {"BREAK", "there is no error recovery; the first error stops the script"},
+    {"CLOSE", "the shell has no tables or files"},
+    {"COMMIT", "the shell has no tables"},
+    {"CONTINUE", "the shell has no tables"},
+    {"COPY", "the shell has no tables or files"},
+    {"COUNT", "the shell has no tables"},
+    {"CREATE", "the shell has no tables"},
+    {"DECLARE", "use LOCAL name := ARRAY(n)"},
+    {"DELETE", "the shell has no tables or files"},
+    {"DIR", nullptr},
+    {"DISPLAY", "use ? or DISPOUT()"},
+    {"EJECT", "there is no printer"},
+    {"ENDSEQUENCE", "there is no error recovery; the first error stops the script"},
+    {"ERASE", "the shell has no files"},
+    {"EXTERNAL", nullptr},
+    {"FIELD", "the shell has no tables"},
+    {"FIND", "the shell has no tables"},
+    {"GO", "the shell has no tables"},
+    {"GOTO", "the shell has no tables"},
+    {"INDEX", "the shell has no tables"},
+    {"INIT", "put the code at the top of the script"},
+    {"INPUT", "there is no console input; use INKEY()"},
+    {"JOIN", "the shell has no tables"},
+    {"LABEL", "there is no printer"},
+    {"LIST", "use ? to print values"},
+    {"LOCATE", "the shell has no tables"},
+    {"MENU", "use INKEY() and DISPOUT()"},
+    {"PACK", "the shell has no tables"},
+    {"PARAMETERS", "name the parameters in the FUNCTION line"},
+    {"READ", "there are no GETs; use INKEY()"},
+    {"RECALL", "the shell has no tables"},
+    {"RECOVER", "there is no error recovery; the first error stops the script"},
+    {"REINDEX", "the shell has no tables"},
+    {"RELEASE", nullptr},
+    {"RENAME", "the shell has no files"},
+    {"REPLACE", "the shell has no tables"},
+    {"REPORT", "there is no printer"},
+    {"REQUEST", nullptr},
+    {"RESTORE", "use RESTSCREEN() for the screen"},
+    {"RUN", "the shell runs no programs"},
+    {"SAVE", "use SAVESCREEN() for the screen"},
+    {"SEEK", "the shell has no tables"},
+    {"SELECT", "the shell has no tables"},
+    {"SKIP", "the shell has no tables"},
+    {"SORT", "the shell has no tables; use ASORT() for an array"},
+    {"STORE", "use name := value"},
+    {"SUM", "the shell has no tables"},
+    {"TEXT", "use ? for each line"},
+    {"TOTAL", "the shell has no tables"},
+    {"TYPE", "the shell has no files"},
+    {"UNLOCK", "the shell has no tables"},
+    {"UPDATE", "the shell has no tables"},
+    {"USE", "the shell has no tables"},
+    {"ZAP", "the shell has no tables"},
+};
+
+const Unsupported* unsupported_word(const std::string& w) {
+    for (const Unsupported& u : kUnsupported)
+        if (w == u.word) return &u;
+    return nullptr;
+}
+
+// The SET commands the shell runs; any other SET is named in an error.
+constexpr const char* kSetHint =
+    "the shell has SET DECIMALS TO n, SET COLOR TO spec and SET CURSOR ON|OFF";
+
+// The most files one #include may nest, and the most bytes an included file may have.
+constexpr int kMaxIncludeDepth = 16;
+constexpr size_t kMaxIncludeSize = size_t(16) << 20;
+
 class Parser {
   public:
     Parser(Program& program, const SourceText& source) : program_(program), source_(source) {
-        lines_ = logical_lines(*source.text, source.first_line);
+        if (!source_.defines) source_.defines = &own_defines_;
+        preprocess(logical_lines(*source.text, source.first_line), source.name, 0);
     }
 
     void run() {
@@ -232,16 +356,23 @@ class Parser {
                 parse_function();
                 continue;
             }
+            const size_t before = main.size();
             parse_statement_into(main);
+            for (size_t i = before; i < main.size(); ++i)
+                if (main[i]->kind != Stmt::Kind::Static && main[i]->kind != Stmt::Kind::Local)
+                    program_.has_main_code = true;
         }
     }
 
   private:
     Program& program_;
     SourceText source_;
+    std::vector<std::pair<std::string, std::string>> own_defines_;
     std::vector<LogicalLine> lines_;
+    std::set<std::string> function_names_;
     size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
+    const std::string* line_text_ = nullptr;
     size_t pos_ = 0;
     Place place_;
     int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
@@ -263,6 +394,118 @@ class Parser {
         Nested& operator=(const Nested&) = delete;
     };
 
+    // The preprocessor: #define of a constant and #include of a file, line by line; the lines
+    // that are code go to lines_.
+    void preprocess(std::vector<LogicalLine> lines, const std::string* name, int depth) {
+        for (LogicalLine& l : lines) {
+            if (!l.source) l.source = name;
+            if (l.text.empty() || l.text[0] != '#') {
+                lines_.push_back(std::move(l));
+                continue;
+            }
+            place_ = Place{l.source, l.line};
+            size_t i = 1;
+            while (i < l.text.size() && std::isspace(static_cast<unsigned char>(l.text[i]))) ++i;
+            size_t j = i;
+            while (j < l.text.size() && std::isalpha(static_cast<unsigned char>(l.text[j]))) ++j;
+            const std::string directive = upper(l.text.substr(i, j - i));
+            const std::string rest = trim(l.text.substr(j));
+            if (directive == "DEFINE")
+                define(rest);
+            else if (directive == "INCLUDE")
+                include(rest, depth);
+            else
+                fail("#" + (directive.empty() ? std::string() : directive) +
+                     " is not supported; the shell's preprocessor has #define NAME value and "
+                     "#include \"file\"");
+        }
+    }
+
+    void define(const std::string& rest) {
+        size_t j = 0;
+        while (j < rest.size() &&
+               (std::isalnum(static_cast<unsigned char>(rest[j])) || rest[j] == '_'))
+            ++j;
+        if (j == 0 || std::isdigit(static_cast<unsigned char>(rest[0])))
+            fail("#define needs a name");
+        if (j < rest.size() && rest[j] == '(')
+            fail("#define with parameters is not supported; write a FUNCTION");
+        const std::string name = rest.substr(0, j);
+        const std::string value = trim(rest.substr(j));
+        auto& defines = *source_.defines;
+        for (auto& d : defines)
+            if (d.first == name) {
+                d.second = value;
+                return;
+            }
+        defines.emplace_back(name, value);
+    }
+
+    void include(const std::string& rest, int depth) {
+        if (rest.size() < 2 || !(rest[0] == '"' || rest[0] == '<') ||
+            rest.back() != (rest[0] == '"' ? '"' : '>'))
+            fail("#include needs a file name in quotes");
+        const std::string file = rest.substr(1, rest.size() - 2);
+        if (depth >= kMaxIncludeDepth)
+            fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
+            // A name is taken from the folder of the file that includes it.
+#ifdef _WIN32
+        const char* const separators = "/\\";  // C:\dir\file.prg and C:/dir/file.prg alike
+        const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
+                                                (file.size() > 1 && file[1] == ':'));
+#else
+        const char* const separators = "/";
+        const bool absolute = !file.empty() && file[0] == '/';
+#endif
+        std::string path = file;
+        const std::string& from = *place_.source;
+        const size_t slash = from.find_last_of(separators);
+        if (!file.empty() && !absolute && slash != std::string::npos)
+            path = from.substr(0, slash + 1) + file;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) fail("#include: cannot open " + file);
+        std::string text;
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            if (text.size() + n > kMaxIncludeSize) {
+                std::fclose(f);
+                fail("#include: " + file + " is larger than " +
+                     std::to_string(kMaxIncludeSize >> 20) + " MB");
+            }
+            text.append(buf, n);
+        }
+        std::fclose(f);
+        program_.included_names.push_back(path);
+        preprocess(logical_lines(text, 1), &program_.included_names.back(), depth + 1);
+    }
+
+    // Replaces the names #define gave a value by the value's tokens, a few levels deep.
+    void expand_defines() {
+        const auto& defines = *source_.defines;
+        if (defines.empty()) return;
+        for (int round = 0; round < 8; ++round) {
+            bool changed = false;
+            for (size_t i = 0; i < toks_.size(); ++i) {
+                if (toks_[i].kind != Token::Kind::Ident) continue;
+                for (const auto& d : defines) {
+                    if (d.first != toks_[i].raw) continue;
+                    std::vector<Token> with = Lexer(d.second, place_).all();
+                    with.pop_back();  // its End
+                    for (Token& t : with) t.offset = toks_[i].offset;
+                    toks_.erase(toks_.begin() + long(i));
+                    toks_.insert(toks_.begin() + long(i), with.begin(), with.end());
+                    i += with.size();
+                    --i;
+                    changed = true;
+                    break;
+                }
+            }
+            if (!changed) return;
+        }
+        fail("a #define refers to itself");
+    }
+
     // Takes the depth of a new node from its operands; a tree too deep is refused here.
     ExprPtr sized(ExprPtr e) {
         int below = 0;
@@ -274,8 +517,11 @@ class Parser {
     }
 
     void load(size_t index) {
-        place_ = Place{source_.name, lines_[index].line};
-        toks_ = Lexer(lines_[index].text, place_).all();
+        const LogicalLine& l = lines_[index];
+        place_ = Place{l.source ? l.source : source_.name, l.line};
+        line_text_ = &l.text;
+        toks_ = Lexer(l.text, place_).all();
+        expand_defines();
         pos_ = 0;
     }
 
@@ -291,6 +537,7 @@ class Parser {
         const Token& t = peek(ahead);
         return t.kind == Token::Kind::Op && t.text == op;
     }
+    bool at_end(size_t ahead = 0) const { return peek(ahead).kind == Token::Kind::End; }
     bool accept(const char* op) {
         if (!is_op(op)) return false;
         ++pos_;
@@ -307,7 +554,7 @@ class Parser {
             case Token::Kind::Number:
                 return " before a number";
             case Token::Kind::String:
-                return " before \"" + t.text + "\"";
+                return " before a string";
             default:
                 return " before '" + t.text + "'";
         }
@@ -323,10 +570,19 @@ class Parser {
         ++pos_;
         return t.text;
     }
+    // The rest of the line as written, from the current token on.
+    std::string rest_text() const {
+        if (at_end()) return "";
+        return trim(line_text_->substr(std::min(peek().offset, line_text_->size())));
+    }
+    [[noreturn]] void not_supported(const std::string& what, const char* hint) {
+        fail(what + " is not supported" + (hint ? std::string("; ") + hint : std::string()));
+    }
 
     void parse_function() {
         auto fn = std::make_unique<Function>();
         fn->place = place_;
+        fn->program = &program_;
         if (word(0) == "STATIC") ++pos_;
         ++pos_;
         fn->name = ident();
@@ -338,18 +594,20 @@ class Parser {
             }
         }
         end_of_line();
-        for (const auto& other : program_.functions)
-            if (other->name == fn->name) fail("FUNCTION " + fn->name + " is defined twice");
+        if (!function_names_.insert(fn->name).second)
+            fail("FUNCTION " + fn->name + " is defined twice");
         Function& ref = *fn;
         program_.functions.push_back(std::move(fn));
         // A function ends at its own RETURN (one not inside a block), at the next FUNCTION or
         // PROCEDURE, or at the end of the source; what follows its RETURN is main code again.
         while (at_ < lines_.size()) {
             load(at_);
-            if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" || word(0) == "STATIC") return;
+            if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" ||
+                (word(0) == "STATIC" && (word(1) == "FUNCTION" || word(1) == "PROCEDURE")))
+                return;
             if (is_block_word(word(0))) fail(word(0) + " without its opening statement");
             parse_statement_into(ref.body);
-            if (ref.body.back()->kind == Stmt::Kind::Return) return;
+            if (!ref.body.empty() && ref.body.back()->kind == Stmt::Kind::Return) return;
         }
         // At the prompt more lines may still come: the function waits for its RETURN.
         if (source_.more_may_follow)
@@ -371,6 +629,168 @@ class Parser {
         throw ParseError{opened, std::string(opener) + " is not closed", true};
     }
 
+    // A call of a built-in made from a command: name(args...).
+    ExprPtr command_call(const char* name, std::vector<ExprPtr> args) {
+        ExprPtr call = make(Expr::Kind::Call);
+        call->name = name;
+        for (ExprPtr& a : args) call->operands.push_back(std::move(a));
+        call->by_ref.assign(call->operands.size(), false);
+        return sized(std::move(call));
+    }
+    ExprPtr literal(Value v) {
+        ExprPtr e = make(Expr::Kind::Literal);
+        e->value = std::move(v);
+        return e;
+    }
+    template <typename... E>
+    static std::vector<ExprPtr> list(E&&... e) {
+        std::vector<ExprPtr> out;
+        (out.push_back(std::forward<E>(e)), ...);
+        return out;
+    }
+    void eval_statement(Block& block, ExprPtr e) {
+        auto st = std::make_unique<Stmt>();
+        st->kind = Stmt::Kind::Eval;
+        st->place = place_;
+        st->exprs.push_back(std::move(e));
+        block.push_back(std::move(st));
+    }
+
+    // A word that opens a statement only when what follows cannot continue an expression.
+    bool command_word() const {
+        return !(is_op(":=", 1) || is_op("=", 1) || is_op("(", 1) || is_op("[", 1) ||
+                 is_op("+=", 1) || is_op("-=", 1) || is_op("*=", 1) || is_op("/=", 1) ||
+                 is_op("%=", 1) || is_op("^=", 1) || is_op("++", 1) || is_op("--", 1) ||
+                 is_op("==", 1) || is_op(":", 1));
+    }
+
+    void parse_set(Block& block) {
+        const std::string what = word(1);
+        pos_ += 1;
+        if (what == "DECIMALS") {
+            // SET DECIMALS TO n is the call SET(3, n), as the runtime's command is.
+            ++pos_;
+            if (word(0) != "TO") fail("expected TO" + near());
+            ++pos_;
+            ExprPtr n = expression();
+            end_of_line();
+            eval_statement(block,
+                           command_call("SET", list(literal(Value::numeric(3)), std::move(n))));
+            return;
+        }
+        if (what == "COLOR" || what == "COLOUR") {
+            // SET COLOR TO spec: the spec as written, or (expr); nothing is the default.
+            ++pos_;
+            if (word(0) != "TO") fail("expected TO after SET " + what + near());
+            ++pos_;
+            ExprPtr spec;
+            if (is_op("(")) {
+                spec = expression();
+                end_of_line();
+            } else {
+                spec = literal(Value::character(rest_text()));
+                ++at_;
+            }
+            eval_statement(block, command_call("SETCOLOR", list(std::move(spec))));
+            return;
+        }
+        if (what == "CURSOR") {
+            ++pos_;
+            ExprPtr on;
+            if (word(0) == "ON" || word(0) == "OFF") {
+                on = literal(Value::numeric(word(0) == "ON" ? 1 : 0));
+                ++pos_;
+            } else if (is_op("(")) {
+                // SET CURSOR (lOn): a logical, as the runtime's command takes it.
+                ExprPtr flag = expression();
+                ExprPtr e = make(Expr::Kind::Iif);
+                e->operands.push_back(std::move(flag));
+                e->operands.push_back(literal(Value::numeric(1)));
+                e->operands.push_back(literal(Value::numeric(0)));
+                on = sized(std::move(e));
+            } else {
+                fail("SET CURSOR takes ON or OFF" + near());
+            }
+            end_of_line();
+            eval_statement(block, command_call("SETCURSOR", list(std::move(on))));
+            return;
+        }
+        not_supported("SET " + (what.empty() ? std::string("without a setting") : what), kSetHint);
+    }
+
+    // @ r, c SAY expr [COLOR spec] is DEVPOS(r, c) and DEVOUT(expr [, spec]); @ r, c CLEAR
+    // [TO r2, c2] is SCROLL(r, c [, r2, c2]) and DEVPOS(r, c), as the runtime's commands are.
+    void parse_at(Block& block) {
+        ++pos_;
+        const size_t at = pos_;
+        ExprPtr row = expression();
+        expect(",");
+        ExprPtr col = expression();
+        const size_t after = pos_;
+        const std::string w = word(0);
+        if (w == "SAY") {
+            ++pos_;
+            ExprPtr value = expression();
+            std::vector<ExprPtr> args = list(std::move(value));
+            if (word(0) == "COLOR" || word(0) == "COLOUR") {
+                ++pos_;
+                if (is_op("(") || peek().kind == Token::Kind::String) {
+                    args.push_back(expression());
+                    end_of_line();
+                } else {
+                    args.push_back(literal(Value::character(rest_text())));
+                    ++at_;
+                }
+            } else if (word(0) == "PICTURE") {
+                not_supported("@ ... SAY ... PICTURE", "use TRANSFORM(value, picture)");
+            } else {
+                end_of_line();
+            }
+            eval_statement(block, command_call("DEVPOS", list(std::move(row), std::move(col))));
+            eval_statement(block, command_call("DEVOUT", std::move(args)));
+            return;
+        }
+        if (w == "CLEAR") {
+            ++pos_;
+            std::vector<ExprPtr> args = list(std::move(row), std::move(col));
+            if (word(0) == "TO") {
+                ++pos_;
+                args.push_back(expression());
+                expect(",");
+                args.push_back(expression());
+            }
+            end_of_line();
+            eval_statement(block, command_call("SCROLL", std::move(args)));
+            // The row and column again, a tree of their own, for the cursor.
+            const size_t next = at_;
+            pos_ = at;
+            ExprPtr row2 = expression();
+            expect(",");
+            ExprPtr col2 = expression();
+            pos_ = after;
+            at_ = next;
+            eval_statement(block, command_call("DEVPOS", list(std::move(row2), std::move(col2))));
+            return;
+        }
+        if (w == "GET") not_supported("@ ... GET", "there are no GETs; use INKEY()");
+        if (w == "BOX" || w == "TO") not_supported("@ ... " + w, "use DISPOUT() for each row");
+        if (w == "PROMPT") not_supported("@ ... PROMPT", "use INKEY() and DISPOUT()");
+        if (w.empty()) fail("expected SAY or CLEAR after @ row, column" + near());
+        not_supported("@ ... " + w, "the shell has @ ... SAY and @ ... CLEAR");
+    }
+
+    void parse_declaration(Stmt& st, Stmt::Kind kind) {
+        st.kind = kind;
+        ++pos_;
+        do {
+            st.names.push_back(ident());
+            if (is_op("[")) fail(st.names.back() + "[...] is not supported; use ARRAY(n)");
+            if (word(0) == "AS") fail("AS in a declaration is not supported");
+            st.exprs.push_back(accept(":=") ? expression() : nullptr);
+        } while (accept(","));
+        end_of_line();
+    }
+
     void parse_statement_into(Block& block) {
         const Nested level(*this, blocks_, kMaxBlockDepth, "statements");
         auto st = std::make_unique<Stmt>();
@@ -385,6 +805,9 @@ class Parser {
                 while (accept(","));
             }
             end_of_line();
+        } else if (is_op("@")) {
+            parse_at(block);
+            return;
         } else if (w == "IF") {
             parse_if(*st);
         } else if (w == "DO" && word(1) == "CASE") {
@@ -397,7 +820,9 @@ class Parser {
             st->blocks.emplace_back();
             parse_block(st->blocks[0], {"ENDDO", "END"}, "DO WHILE", st->place);
             ++at_;
-        } else if (w == "FOR") {
+        } else if (w == "DO" && command_word()) {
+            not_supported("DO " + word(1), "call the procedure as NAME(arguments)");
+        } else if (w == "FOR" && command_word()) {
             st->kind = Stmt::Kind::For;
             ++pos_;
             st->name = ident();
@@ -427,44 +852,96 @@ class Parser {
             ++pos_;
             if (peek().kind != Token::Kind::End) st->exprs.push_back(expression());
             end_of_line();
-        } else if ((w == "LOCAL" || w == "PRIVATE" || w == "STATIC") &&
-                   peek(1).kind == Token::Kind::Ident) {
-            st->kind = Stmt::Kind::Local;
+        } else if (w == "QUIT" && at_end(1)) {
+            st->kind = Stmt::Kind::Quit;
             ++pos_;
-            do {
-                st->names.push_back(ident());
-                st->exprs.push_back(accept(":=") ? expression() : nullptr);
-            } while (accept(","));
             end_of_line();
-        } else if (w == "KEYBOARD" && peek(1).kind != Token::Kind::End && !is_op(":=", 1) &&
-                   !is_op("(", 1)) {
+        } else if (w == "LOCAL" && peek(1).kind == Token::Kind::Ident) {
+            parse_declaration(*st, Stmt::Kind::Local);
+        } else if (w == "STATIC" && peek(1).kind == Token::Kind::Ident) {
+            parse_declaration(*st, Stmt::Kind::Static);
+        } else if (w == "PRIVATE" && peek(1).kind == Token::Kind::Ident) {
+            parse_declaration(*st, Stmt::Kind::Private);
+        } else if (w == "PUBLIC" && peek(1).kind == Token::Kind::Ident) {
+            parse_declaration(*st, Stmt::Kind::Public);
+        } else if (w == "MEMVAR" && peek(1).kind == Token::Kind::Ident) {
+            // A declaration for the compiler: the names are the shell's variables already.
+            ++pos_;
+            do ident();
+            while (accept(","));
+            end_of_line();
+            return;
+        } else if (w == "KEYBOARD" && peek(1).kind != Token::Kind::End && command_word()) {
             st->kind = Stmt::Kind::Keyboard;
             ++pos_;
             st->exprs.push_back(expression());
             end_of_line();
-        } else if (w == "SET" && word(1) == "DECIMALS") {
-            // SET DECIMALS TO n is the call SET(3, n), as the runtime's command is.
-            st->kind = Stmt::Kind::Eval;
-            pos_ += 2;
-            if (word(0) != "TO") fail("expected TO" + near());
-            ++pos_;
-            ExprPtr call = make(Expr::Kind::Call);
-            call->name = "SET";
-            ExprPtr which = make(Expr::Kind::Literal);
-            which->value = Value::numeric(3);
-            call->operands.push_back(std::move(which));
-            call->operands.push_back(expression());
-            call->by_ref.assign(2, false);
-            st->exprs.push_back(std::move(call));
+        } else if (w == "SET" && command_word()) {
+            parse_set(block);
+            return;
+        } else if ((w == "CLS" && at_end(1)) ||
+                   (w == "CLEAR" && (at_end(1) || (word(1) == "SCREEN" && at_end(2))))) {
+            pos_ += w == "CLEAR" && word(1) == "SCREEN" ? 2 : 1;
             end_of_line();
+            eval_statement(block, command_call("SCROLL", {}));
+            eval_statement(block, command_call("DEVPOS", list(literal(Value::numeric(0)),
+                                                              literal(Value::numeric(0)))));
+            return;
+        } else if (w == "CLEAR" && command_word()) {
+            not_supported("CLEAR " + word(1), "the shell has CLS and CLEAR SCREEN");
+        } else if (w == "WAIT" && command_word()) {
+            ++pos_;
+            std::vector<ExprPtr> args;
+            if (!at_end() && word(0) != "TO") args.push_back(expression());
+            if (word(0) == "TO") not_supported("WAIT ... TO", "use INKEY(0)");
+            end_of_line();
+            eval_statement(block, command_call("__WAIT", std::move(args)));
+            return;
         } else if (is_block_word(w)) {
             fail(w + " without its opening statement");
+        } else if (const Unsupported* u = unsupported_word(w); u && command_word()) {
+            not_supported(w, u->hint);
+        } else if (is_op("&")) {
+            not_supported("the macro operator &", "call functions by name");
         } else {
-            st->kind = Stmt::Kind::Eval;
-            st->exprs.push_back(expression());
-            end_of_line();
+            parse_expression_statement(*st);
         }
         block.push_back(std::move(st));
+    }
+
+    // An expression as a statement: an assignment (`=` assigns here, as the runtime has it),
+    // ++ or --, or a call whose value is dropped.
+    void parse_expression_statement(Stmt& st) {
+        if (peek().kind == Token::Kind::Ident && peek(1).kind != Token::Kind::End &&
+            !(peek(1).kind == Token::Kind::Op)) {
+            fail("'" + peek().text + " " +
+                 (peek(1).kind == Token::Kind::Ident ? peek(1).text : std::string("...")) +
+                 "' is not a statement the shell knows");
+        }
+        const size_t start = pos_;
+        if (peek().kind == Token::Kind::Ident) {
+            ExprPtr target = postfix();
+            if ((target->kind == Expr::Kind::Variable || target->kind == Expr::Kind::Index) &&
+                accept("=")) {
+                ExprPtr e = make(Expr::Kind::Assign);
+                e->operands.push_back(std::move(target));
+                e->operands.push_back(expression());
+                st.kind = Stmt::Kind::Assign;
+                st.exprs.push_back(sized(std::move(e)));
+                end_of_line();
+                return;
+            }
+            pos_ = start;
+        }
+        ExprPtr e = expression();
+        // A comparison as a statement would compute a value only to drop it.
+        if (e->kind == Expr::Kind::Binary && e->op >= Op::Eq && e->op <= Op::Ge)
+            fail("a comparison (" + e->name + ") is no statement; assign with := or print with ?");
+        st.kind = e->kind == Expr::Kind::Assign || e->kind == Expr::Kind::IncDec
+                      ? Stmt::Kind::Assign
+                      : Stmt::Kind::Eval;
+        st.exprs.push_back(std::move(e));
+        end_of_line();
     }
 
     void parse_if(Stmt& st) {
@@ -477,6 +954,7 @@ class Parser {
             const std::string w =
                 parse_block(st.blocks.back(), {"ELSEIF", "ELSE", "ENDIF", "END"}, "IF", st.place);
             if (w == "ELSEIF") {
+                if (st.blocks.size() > st.conditions.size()) fail("ELSEIF after ELSE");
                 ++pos_;
                 st.conditions.push_back(expression());
                 end_of_line();
@@ -492,10 +970,9 @@ class Parser {
         }
     }
 
-    // DO CASE as an IF: each CASE a condition, OTHERWISE the block without one.
+    // DO CASE: each CASE a condition, OTHERWISE the block without one.
     void parse_case(Stmt& st) {
-        st.kind = Stmt::Kind::If;
-        st.name = "CASE";
+        st.kind = Stmt::Kind::Case;
         pos_ += 2;
         end_of_line();
         Block before;
@@ -532,14 +1009,25 @@ class Parser {
         return e;
     }
 
+    static bool assignable(const Expr& e) {
+        return e.kind == Expr::Kind::Variable || e.kind == Expr::Kind::Index;
+    }
+
     ExprPtr expression() {
         const Nested level(*this, nesting_, kMaxExprDepth, "expression");
         ExprPtr lhs = or_expr();
-        if (is_op(":=")) {
-            if (lhs->kind != Expr::Kind::Variable && lhs->kind != Expr::Kind::Index)
-                fail("only a variable or an array element can be assigned");
+        static const struct {
+            const char* text;
+            Op op;
+        } kAssign[] = {{":=", Op::None}, {"+=", Op::Add}, {"-=", Op::Sub}, {"*=", Op::Mul},
+                       {"/=", Op::Div},  {"%=", Op::Mod}, {"^=", Op::Pow}};
+        for (const auto& a : kAssign) {
+            if (!is_op(a.text)) continue;
+            if (!assignable(*lhs)) fail("only a variable or an array element can be assigned");
             ++pos_;
             ExprPtr e = make(Expr::Kind::Assign);
+            e->op = a.op;
+            e->name = a.text;
             e->operands.push_back(std::move(lhs));
             e->operands.push_back(expression());
             return sized(std::move(e));
@@ -630,7 +1118,22 @@ class Parser {
         }
         return e;
     }
+    ExprPtr incdec(ExprPtr target, bool increment, bool prefix) {
+        if (!assignable(*target)) fail("++ and -- need a variable or an array element");
+        ExprPtr e = make(Expr::Kind::IncDec);
+        e->op = increment ? Op::Add : Op::Sub;
+        e->name = increment ? "++" : "--";
+        e->prefix = prefix;
+        e->operands.push_back(std::move(target));
+        return sized(std::move(e));
+    }
     ExprPtr unary() {
+        if (is_op("++") || is_op("--")) {
+            const Nested level(*this, nesting_, kMaxExprDepth, "expression");
+            const bool inc = is_op("++");
+            ++pos_;
+            return incdec(unary(), inc, true);
+        }
         if (is_op("-") || is_op("+")) {
             const Nested level(*this, nesting_, kMaxExprDepth, "expression");
             const std::string op = peek().text;
@@ -645,45 +1148,59 @@ class Parser {
     }
     ExprPtr postfix() {
         ExprPtr e = primary();
-        while (accept("[")) {
-            do {
-                ExprPtr idx = make(Expr::Kind::Index);
-                idx->operands.push_back(std::move(e));
-                idx->operands.push_back(expression());
-                e = sized(std::move(idx));
-            } while (accept(","));
-            expect("]");
+        for (;;) {
+            if (accept("[")) {
+                do {
+                    ExprPtr idx = make(Expr::Kind::Index);
+                    idx->operands.push_back(std::move(e));
+                    idx->operands.push_back(expression());
+                    e = sized(std::move(idx));
+                } while (accept(","));
+                expect("]");
+            } else if (is_op("++") || is_op("--")) {
+                const bool inc = is_op("++");
+                ++pos_;
+                e = incdec(std::move(e), inc, false);
+            } else if (is_op(":")) {
+                not_supported("sending a message with ':'", "the shell has no objects");
+            } else if (is_op("->")) {
+                not_supported("the alias operator ->", "the shell has no tables");
+            } else {
+                return e;
+            }
         }
-        return e;
+    }
+    ExprPtr code_block() {
+        ExprPtr e = make(Expr::Kind::CodeBlock);
+        if (!accept("|")) {
+            do e->params.push_back(ident());
+            while (accept(","));
+            expect("|");
+        }
+        do e->operands.push_back(expression());
+        while (accept(","));
+        expect("}");
+        return sized(std::move(e));
     }
     ExprPtr primary() {
         const Token t = peek();
         switch (t.kind) {
             case Token::Kind::Number: {
                 ++pos_;
-                ExprPtr e = make(Expr::Kind::Literal);
-                e->value = literal_number(t);
-                return e;
+                return literal(literal_number(t));
             }
             case Token::Kind::String: {
                 ++pos_;
-                ExprPtr e = make(Expr::Kind::Literal);
-                e->value = Value::character(t.text);
-                return e;
+                return literal(Value::character(t.text));
             }
             case Token::Kind::Date: {
                 ++pos_;
-                ExprPtr e = make(Expr::Kind::Literal);
-                e->value = Value::day(t.date);
-                return e;
+                return literal(Value::day(t.date));
             }
             case Token::Kind::Ident: {
                 ++pos_;
-                if (t.text == ".T." || t.text == ".F.") {
-                    ExprPtr e = make(Expr::Kind::Literal);
-                    e->value = Value::boolean(t.text == ".T.");
-                    return e;
-                }
+                if (t.text == ".T." || t.text == ".F.")
+                    return literal(Value::boolean(t.text == ".T."));
                 if (t.text == "NIL" && !is_op("(")) return make(Expr::Kind::Literal);
                 if (accept("(")) return call(t.text);
                 ExprPtr e = make(Expr::Kind::Variable);
@@ -697,6 +1214,7 @@ class Parser {
                     return e;
                 }
                 if (accept("{")) {
+                    if (accept("|")) return code_block();
                     ExprPtr e = make(Expr::Kind::ArrayLit);
                     if (!accept("}")) {
                         do e->operands.push_back(expression());
@@ -705,6 +1223,7 @@ class Parser {
                     }
                     return sized(std::move(e));
                 }
+                if (is_op("&")) not_supported("the macro operator &", "call functions by name");
                 break;
             case Token::Kind::End:
                 break;
@@ -714,7 +1233,7 @@ class Parser {
     ExprPtr call(const std::string& name) {
         ExprPtr e = make(Expr::Kind::Call);
         e->name = name;
-        if (accept(")")) return e;
+        if (accept(")")) return finish_call(std::move(e));
         for (;;) {
             if (is_op(",") || is_op(")")) {
                 e->operands.push_back(make(Expr::Kind::Literal));  // an empty place is NIL
@@ -728,9 +1247,19 @@ class Parser {
                 e->operands.push_back(expression());
                 e->by_ref.push_back(false);
             }
-            if (accept(")")) return sized(std::move(e));
+            if (accept(")")) return finish_call(std::move(e));
             expect(",");
         }
+    }
+    // IIF (and IF as a function) is a node of its own: only the branch taken is evaluated.
+    ExprPtr finish_call(ExprPtr e) {
+        if (e->name != "IIF" && e->name != "IF") return sized(std::move(e));
+        if (e->operands.size() != 3) fail(e->name + " takes a condition and two values");
+        for (bool r : e->by_ref)
+            if (r) fail(e->name + " takes no @ arguments");
+        e->kind = Expr::Kind::Iif;
+        e->by_ref.clear();
+        return sized(std::move(e));
     }
 };
 

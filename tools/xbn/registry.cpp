@@ -19,13 +19,20 @@ namespace {
 // the screen.
 const Module* const kModules[] = {
     &kBuiltinsModule, &kTextModule,   &kCliModule, &kAppModule,    &kDisplayModule,
-    &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule,
+    &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule, &kLanguageModule,
 };
 
 }  // namespace
 
 std::span<const Module* const> modules() {
     return kModules;
+}
+
+void Tables::builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn) {
+    builtins[name] = [name, lo, hi, fn = std::move(fn)](Session& s, std::vector<Arg>& a) {
+        arity(a, lo, hi, name.c_str());
+        return fn(s, a);
+    };
 }
 
 const Tables& tables() {
@@ -127,6 +134,8 @@ std::string type_name(const Value& v) {
             return "D";
         case Value::Kind::Array:
             return "A";
+        case Value::Kind::Block:
+            return "B";
         case Value::Kind::Nil:
             break;
     }
@@ -138,7 +147,8 @@ namespace {
 std::string number_text(double d) {
     if (std::isnan(d)) return "NaN";
     if (std::isinf(d)) return d < 0 ? "-Inf" : "Inf";
-    if (d == std::trunc(d) && std::fabs(d) < 1e15) {
+    // Whole numbers print in full up to 2^63, past which the runtime too gives up on them.
+    if (d == std::trunc(d) && std::fabs(d) < 9223372036854775808.0) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", d == 0 ? 0.0 : d);
         return buf;
@@ -208,6 +218,8 @@ std::string value_text(const Value& v) {
             append_text(s, v, open);
             return s;
         }
+        case Value::Kind::Block:
+            return "{||...}";
     }
     return "";
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "reference_host.h"
+#include "text/ascii.h"
 
 namespace xbn {
 class MouseSim;
@@ -182,6 +183,9 @@ struct OptionSpec {
 struct Tables {
     // Names of built-ins are upper case. A routine of the table wins over a built-in.
     void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
+    // A built-in that takes from lo to hi arguments: a call with more or fewer is an error
+    // that names it, before fn runs.
+    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn);
     void option(OptionSpec spec) { options.push_back(std::move(spec)); }
     std::map<std::string, BuiltinFn, std::less<>> builtins;
     std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
@@ -202,7 +206,7 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
-    kMouseModule, kScreenModule, kTtyModule, kNumberModule;
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();
@@ -220,9 +224,13 @@ bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
 // A whole-number argument, truncated and held within -limit..limit; missing when absent.
 double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
                  double limit = 1e9);
-// a-z as A-Z, every other byte as it is.
+// An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
+// it when units is true; false, out untouched, for anything else.
+bool parse_count(const std::string& text, long long lo, long long hi, long long& out,
+                 bool units = true);
+// a-z as A-Z, every other byte as it is, whatever the locale.
 inline char upper_ascii(char c) {
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return ascii_upper(c);
 }
 std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.

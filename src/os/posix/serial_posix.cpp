@@ -37,17 +37,22 @@ const Speed* find_speed(unsigned baud) {
     return nullptr;
 }
 
-// Why a device would not open, in the shell's words on every system.
+// Why a device would not open, in the shell's words on every system: a path that names
+// nothing, a device file with no device behind it, a directory, a file not ours to open.
 std::string open_failure(int err) {
     switch (err) {
         case ENOENT:
+        case ENOTDIR:
+            return "no such file";
         case ENXIO:
         case ENODEV:
-        case ENOTDIR:
             return "no such device";
+        case EISDIR:
+            return "it is a directory";
         case EACCES:
         case EPERM:
-            return "permission denied";
+        case EROFS:
+            return "no permission to open it";
         case EBUSY:
             return "the device is in use";
         default:
@@ -73,7 +78,9 @@ std::string configure_serial_port(int fd, unsigned baud) {
     const Speed* speed = find_speed(baud);
     if (!speed) return std::to_string(baud) + " is not a speed the serial port offers";
     termios t{};
-    if (tcgetattr(fd, &t) != 0) return std::string("not a serial port: ") + std::strerror(errno);
+    if (tcgetattr(fd, &t) != 0)
+        return errno == ENOTTY ? std::string("not a terminal, so no serial port")
+                               : std::string("not a serial port: ") + std::strerror(errno);
     cfmakeraw(&t);  // no CR/LF translation, no echo, no special characters, 8 bits, no parity
     t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);  // no flow-control byte eaten or sent
     t.c_cflag &= ~tcflag_t(CSTOPB);
@@ -145,17 +152,17 @@ bool TtyUart::writable(int timeout_ms) {
 }
 
 uint8_t TtyUart::read(unsigned reg, uint64_t now) {
-    if (gone_) return kNoDevice;
-    if (reg != kLineStatus) return 0;  // nothing is received or reported
-    if (!writable(wait_ms_)) return gone_ ? kNoDevice : 0;
+    if (gone_) return PORT_NO_DEVICE;
+    if (reg != UART_LSR) return 0;  // nothing is received or reported
+    if (!writable(wait_ms_)) return gone_ ? PORT_NO_DEVICE : 0;
     int queued = 0;
     const bool queue_known = ::ioctl(fd_, TIOCOUTQ, &queued) == 0;
     const bool empty = !written_ || (queue_known && queued == 0) || now - last_write_ >= byte_time_;
-    return empty ? uint8_t(kTransmitterEmpty | kTransmitterIdle) : 0;
+    return empty ? uint8_t(UART_LSR_THRE | UART_LSR_TEMT) : 0;
 }
 
 void TtyUart::write(unsigned reg, uint8_t byte, uint64_t now) {
-    if (reg != kTransmitterHolding) return;  // the port's set-up is the host program's
+    if (reg != UART_THR) return;  // the port's set-up is the host program's
     for (int attempt = 0; !gone_ && attempt < 3; ++attempt) {
         const ssize_t n = ::write(fd_, &byte, 1);
         if (n == 1) {

@@ -14,22 +14,29 @@ namespace {
 const unsigned kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,
                             14400, 19200, 38400, 57600, 115200, 128000, 256000};
 
-// Why a port would not open or be set up, in the shell's words on every system.
-std::string failure(DWORD err) {
+// Why a port would not open or be set up, in the shell's words on every system: a path that
+// names nothing is no file, a bare name (COM7) no device; a directory says so.
+std::string failure(DWORD err, const std::string& name) {
+    const bool path = name.find_first_of("\\/:") != std::string::npos;
     switch (err) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_BAD_NETPATH:
         case ERROR_INVALID_NAME:
         case ERROR_BAD_UNIT:
-            return "no such device";
+            return path ? "no such file" : "no such device";
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
+        case ERROR_SHARING_VIOLATION: {
+            const DWORD attributes = GetFileAttributesA(name.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return "it is a directory";
             return "the device is in use or not permitted";
+        }
         case ERROR_NOT_READY:
         case ERROR_DEVICE_NOT_CONNECTED:
             return "the device is not ready";
         case ERROR_INVALID_FUNCTION:
+        case ERROR_INVALID_HANDLE:  // a file or another device, with no line settings
         case ERROR_NOT_SUPPORTED:
             return "not a serial port";
         default:
@@ -64,7 +71,7 @@ void* open_com_port(const std::string& name, unsigned baud, std::string& error) 
     HANDLE h = CreateFileA(com_device_name(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = "cannot open " + name + ": " + failure(GetLastError());
+        error = "cannot open " + name + ": " + failure(GetLastError(), name);
         return nullptr;
     }
     DCB dcb{};
@@ -99,7 +106,7 @@ void* open_com_port(const std::string& name, unsigned baud, std::string& error) 
     if (!ok) {
         const DWORD err = GetLastError();
         CloseHandle(h);
-        error = name + ": cannot set it up: " + failure(err);
+        error = name + ": cannot set it up: " + failure(err, name);
         return nullptr;
     }
     error.clear();
@@ -138,19 +145,19 @@ bool ComUart::queue_empty() {
 }
 
 uint8_t ComUart::read(unsigned reg, uint64_t) {
-    if (gone_) return kNoDevice;
-    if (reg != kLineStatus) return 0;  // nothing is received or reported
+    if (gone_) return PORT_NO_DEVICE;
+    if (reg != UART_LSR) return 0;  // nothing is received or reported
     for (int waited = 0;; ++waited) {
         const bool empty = queue_empty();
-        if (gone_) return kNoDevice;
-        if (empty) return kTransmitterEmpty | kTransmitterIdle;
+        if (gone_) return PORT_NO_DEVICE;
+        if (empty) return UART_LSR_THRE | UART_LSR_TEMT;
         if (waited >= wait_ms_) return 0;
         Sleep(1);
     }
 }
 
 void ComUart::write(unsigned reg, uint8_t byte, uint64_t) {
-    if (reg != kTransmitterHolding) return;  // the port's set-up is the host program's
+    if (reg != UART_THR) return;  // the port's set-up is the host program's
     for (int attempt = 0; !gone_ && attempt < 3; ++attempt) {
         DWORD n = 0;
         if (!WriteFile(handle_, &byte, 1, &n, nullptr)) {

@@ -37,7 +37,8 @@ KernelLevel force_kernel_level(KernelLevel level);
 const char* kernel_level_name(KernelLevel level);
 
 // The bits set in m, eight at a time, for processors that may lack a population count
-// instruction.
+// instruction. Not std::popcount: built for such processors (no -mpopcnt), GCC makes that a
+// call into its runtime library, which the portable and SSE2 kernels would pay in their loops.
 inline unsigned count_bits(uint32_t m) {
     m = m - ((m >> 1) & 0x55555555u);
     m = (m & 0x33333333u) + ((m >> 2) & 0x33333333u);

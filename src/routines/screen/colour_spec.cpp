@@ -4,6 +4,7 @@
 
 #include <xbnative/host.h>
 
+#include "text/ascii.h"
 #include "text/scan_token.h"
 
 namespace xbn {
@@ -37,18 +38,43 @@ void fill_with_current(ColourPair* pair) {
 
 }  // namespace
 
-void read_colour_letters(const char* part, ColourRecord* record) {
-    *record = ColourRecord{0, 0, 0, 0};
-    for (; *part; ++part) {
-        const char c = (*part >= 'a' && *part <= 'z') ? char(*part - 'a' + 'A') : *part;
+namespace {
+
+// For every byte, what it does to a record as read_colour_letters reads it: the colour bytes
+// it switches on (bit 0 red, 1 green, 2 blue) and the flags it writes, from the letters above.
+struct LetterEffect {
+    uint8_t colours = 0;
+    int flags = kFlagsKept;
+};
+struct LetterTable {
+    LetterEffect of[256];
+};
+constexpr LetterTable make_letter_table() {
+    LetterTable t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        const char c = ascii_upper(char(b));
         for (const ColourLetter& l : kColourLetters) {
             if (l.letter != c) continue;
-            if (l.red) record->red = kOn;
-            if (l.green) record->green = kOn;
-            if (l.blue) record->blue = kOn;
-            if (l.flags != kFlagsKept) record->flags = uint8_t(l.flags);
+            t.of[b].colours |= uint8_t((l.red ? 1 : 0) | (l.green ? 2 : 0) | (l.blue ? 4 : 0));
+            if (l.flags != kFlagsKept) t.of[b].flags = l.flags;
         }
     }
+    return t;
+}
+constexpr LetterTable kLetterTable = make_letter_table();
+
+}  // namespace
+
+void read_colour_letters(const char* part, ColourRecord* record) {
+    uint8_t colours = 0;
+    int flags = 0;
+    for (; *part; ++part) {
+        const LetterEffect& e = kLetterTable.of[static_cast<unsigned char>(*part)];
+        colours |= e.colours;
+        if (e.flags != kFlagsKept) flags = e.flags;
+    }
+    *record = ColourRecord{colours & 1 ? kOn : uint8_t(0), colours & 2 ? kOn : uint8_t(0),
+                           colours & 4 ? kOn : uint8_t(0), uint8_t(flags)};
 }
 
 uint8_t colour_spec_attribute(char* spec, ColourPair* pair) {
@@ -82,14 +108,14 @@ uint8_t pair_attribute(const ColourPair& pair) {
     const ColourRecord& b = pair.background;
     const uint8_t flags = f.flags | b.flags;
     uint8_t a = 0;
-    if (f.blue) a |= kAttrForeBlue;
-    if (f.green) a |= kAttrForeGreen;
-    if (f.red) a |= kAttrForeRed;
-    if (flags & kColourIntensity) a |= kAttrIntensity;
-    if (b.blue) a |= kAttrBackBlue;
-    if (b.green) a |= kAttrBackGreen;
-    if (b.red) a |= kAttrBackRed;
-    if (flags & kColourBlink) a |= kAttrBlink;
+    if (f.blue) a |= TEXT_ATTR_FORE_BLUE;
+    if (f.green) a |= TEXT_ATTR_FORE_GREEN;
+    if (f.red) a |= TEXT_ATTR_FORE_RED;
+    if (flags & kColourIntensity) a |= TEXT_ATTR_INTENSITY;
+    if (b.blue) a |= TEXT_ATTR_BACK_BLUE;
+    if (b.green) a |= TEXT_ATTR_BACK_GREEN;
+    if (b.red) a |= TEXT_ATTR_BACK_RED;
+    if (flags & kColourBlink) a |= TEXT_ATTR_BLINK;
     return a;
 }
 

@@ -26,16 +26,6 @@ struct ColourPair {
 };
 static_assert(sizeof(ColourRecord) == 4 && sizeof(ColourPair) == 8);
 
-// Bits of a TextAttribute, the attribute byte of a ScreenCell.
-inline constexpr uint8_t kAttrForeBlue = 0x01;
-inline constexpr uint8_t kAttrForeGreen = 0x02;
-inline constexpr uint8_t kAttrForeRed = 0x04;
-inline constexpr uint8_t kAttrIntensity = 0x08;
-inline constexpr uint8_t kAttrBackBlue = 0x10;
-inline constexpr uint8_t kAttrBackGreen = 0x20;
-inline constexpr uint8_t kAttrBackRed = 0x40;
-inline constexpr uint8_t kAttrBlink = 0x80;
-
 // Clears the record, then applies the colour letters of part (up to its NUL) in order.
 void read_colour_letters(const char* part, ColourRecord* record);
 

@@ -5,7 +5,6 @@
 // Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i:
 //   same_as_next(p)     the cells equal to the cell after them (reads one cell more)
 //   marker_chars(p)     the cells whose character is the run marker
-//   same_run(p, cell)   whether all the 2 * kBlock cells at p are the cell
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   even_markers(p)     the run markers at the even bytes of the 32 bytes at p
 //   run_counts(p, r)    the sum of the count bytes of the run elements at the bits of r
@@ -71,84 +70,84 @@ size_t bound(const Byte* source, size_t length) {
     return end + 2 * markers;
 }
 
+// A stretch of n equal cells (1 to 255) as its element, stored as 4 bytes whatever its length:
+// where it is a cell element, the 2 bytes past it are written over by what follows.
+Byte* put_short_stretch(Byte* out, const Byte* cell, size_t n) {
+    const uint32_t c = load_cell(cell);
+    const bool run = n >= 2 || cell[0] == kRunMarker;
+    const uint32_t element = run ? kRunMarker | uint32_t(n) << 8 | c << 16 : c;
+    std::memcpy(out, &element, sizeof element);
+    return out + (run ? kRunBytes : 2);
+}
+
+// Each stretch of equal cells goes out when the cell after it (the next stretch's head) is
+// found: block by block, the heads from the mask of the cells equal to the next, so that the
+// walk within a block is a loop over the heads alone, where each stretch of plain cells (cells
+// alone, none with the marker) goes out as one store.
 template <class Ops>
 size_t pack(const Byte* source, Byte* target, size_t length) {
     constexpr unsigned kBlock = Ops::kBlock;
     constexpr size_t kBlockBytes = 2 * kBlock;
     constexpr uint32_t kAllCells = uint32_t(~uint64_t(0) >> (64 - kBlock));
-    constexpr size_t kRunBlockBytes = 2 * kBlockBytes;  // the cells same_run tests
+    constexpr bool kLittle = std::endian::native == std::endian::little;
     const size_t end = length & ~size_t(1);
+    if (end == 0) return 0;
     Byte* out = target;
-    size_t at = 0;  // where the stretch of equal cells being written begins
-    // Block by block, from masks of the cells equal to the next and those with the marker: the
-    // walk within a block works on the masks alone, so no load waits on where a stretch ends.
-    // A plain stretch goes out as a whole block stored at out, which then moves on by the plain
-    // cells: out is never more than 2 bytes a marker cell ahead of at, and at + kBlockBytes is
-    // inside the image, so the store stays inside the bound.
-    bool in_run = false;
-    // Room for a two-block step of a run (the 2 * kBlock cells after the first, read against its
-    // cell) that leaves the two blocks the loop needs.
-    constexpr size_t kSkipRoom = 2 * kBlockBytes + 2 + 2 * kBlockBytes;
-    for (size_t block = 0; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
-        if (in_run) {  // the run goes on: two blocks at a step while they are all its cell
-            const uint16_t cell = load_cell(source + at);
-            while (end - block >= kSkipRoom && Ops::same_run(source + block + 2, cell))
-                block += 2 * kBlockBytes;
-        }
+    size_t pending = 0;  // the head of the stretch not yet written
+    // Whether the cell before the block equals its first (the first cell is a head: pending).
+    uint32_t carry = 1;
+    auto put = [&](size_t next) {  // the pending stretch ends before next
+        const size_t n = (next - pending) / 2;
+        if (n == 0) return;
+        out = kLittle && n <= kMaxRunCount ? put_short_stretch(out, source + pending, n)
+                                           : put_stretch(out, source + pending, n);
+        pending = next;
+    };
+    // Every store stays inside the bound: a stretch stored as 4 bytes is followed by at least
+    // one more element, and a plain stretch's store (kBlockBytes at out, out no more than 2
+    // bytes a marker cell ahead of the image) ends inside the image's bound while two blocks
+    // are left.
+    size_t block = 0;
+    for (; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
         const uint32_t same = Ops::same_as_next(source + block);
-        if (in_run && same == kAllCells) continue;  // the run goes on through the block
+        uint32_t heads = ~(same << 1 | carry) & kAllCells;
+        carry = same >> (kBlock - 1);
+        if (heads == 0) continue;  // the pending stretch goes on through the block
         const uint32_t markers = Ops::marker_chars(source + block);
-        const uint32_t starts = same | markers;
-        if (!in_run && at == block && starts == 0) {  // the block is plain cells
-            Ops::copy_block(out, source + at);
-            out += kBlockBytes;
-            at += kBlockBytes;
-            continue;
-        }
-        // No cell equal to the next, but marker cells: each cell goes out alone, a marker cell
-        // as a run of 1, where the kernel level widens the block so at once.
-        if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
-            if (!in_run && at == block && same == 0) {
-                out = Ops::lone_cells(out, source + at, markers);
-                at += kBlockBytes;
+        const uint32_t lone = heads & ~same;          // stretches of one cell
+        if (lone == kAllCells && pending == block) {  // the block's cells, each alone
+            if (markers == 0) {
+                Ops::copy_block(out, source + block);
+                out += kBlockBytes;
+                pending += kBlockBytes;
+                continue;
+            }
+            // A marker cell as a run of 1, where the kernel level widens the block so at once.
+            if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
+                out = Ops::lone_cells(out, source + block, markers);
+                pending += kBlockBytes;
                 continue;
             }
         }
-        // Each step: the plain cells up to the first that begins a run (none after a run or at
-        // a run going on), then that run while each cell equals the next.
-        unsigned i = in_run ? 0 : unsigned(at - block) / 2;
-        for (;;) {
-            if (!in_run) {
-                // i may be kBlock (the stretch begins at the next block): shifted as 64 bits.
-                const unsigned plain =
-                    std::min(unsigned(std::countr_zero(uint64_t(starts) >> i)), kBlock - i);
-                Ops::copy_block(out, source + at);
-                out += 2 * plain;
-                at += 2 * plain;
-                i += plain;
-                if (i >= kBlock) break;
+        const uint32_t plain = lone & ~markers;
+        while (heads != 0) {
+            const unsigned h = unsigned(std::countr_zero(heads));
+            put(block + 2 * h);
+            if (!(plain >> h & 1)) {
+                heads &= heads - 1;
+                continue;
             }
-            const unsigned last = unsigned(std::countr_one(same >> i)) + i;
-            in_run = last >= kBlock;
-            if (in_run) break;
-            const size_t next = block + 2 * last + 2;
-            const size_t n = (next - at) / 2;  // 2 or more, or a marker cell alone
-            out =
-                n <= kMaxRunCount ? put_run(out, n, source + at) : put_stretch(out, source + at, n);
-            at = next;
-            i = last + 1;
+            const unsigned cells = unsigned(std::countr_one(plain >> h));
+            Ops::copy_block(out, source + block + 2 * h);
+            out += 2 * cells;
+            pending = block + 2 * (h + cells);  // a head: taken off the mask
+            heads &= uint32_t(~((uint64_t(2) << (h + cells)) - 1));
         }
     }
-    // The last few blocks, a stretch at a time.
-    while (at < end) {
-        const uint16_t cell = load_cell(source + at);
-        size_t next = at + 2;
-        while (end - next >= kRunBlockBytes && Ops::same_run(source + next, cell))
-            next += kRunBlockBytes;
-        while (next < end && load_cell(source + next) == cell) next += 2;
-        out = put_stretch(out, source + at, (next - at) / 2);
-        at = next;
-    }
+    for (size_t at = block; at < end; at += 2)
+        if (at > pending && load_cell(source + at) != load_cell(source + at - 2)) put(at);
+    // The last stretch, with no store past it.
+    out = put_stretch(out, source + pending, (end - pending) / 2);
     return size_t(out - target);
 }
 
@@ -211,15 +210,16 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fi
     return out;
 }
 
-// A run of bytes (even) bytes of the cell at out, 32 a store, the stores after the first on
-// 32-byte boundaries (an even step from out, so the cells stay in step); writes up to 31 bytes
-// past the run.
+// A run of bytes (even) bytes of the cell at out, 64 a step of two stores; writes up to 63
+// bytes past the run.
 template <class Ops>
 void fill_run(Byte* out, const Byte* cell, size_t bytes) {
-    Ops::fill32(out, cell);
-    if (bytes <= 32) return;
     Byte* const stop = out + bytes;
-    for (Byte* p = out + ((0 - uintptr_t(out)) & 30); p < stop; p += 32) Ops::fill32(p, cell);
+    do {
+        Ops::fill32(out, cell);
+        Ops::fill32(out + 32, cell);
+        out += 64;
+    } while (out < stop);
 }
 
 template <class Ops>
@@ -239,7 +239,7 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
             for (uint32_t r = runs; r != 0; r &= r - 1) {
                 const size_t run = at + size_t(std::countr_zero(r));
                 const size_t bytes = 2 * size_t(packed[run + 1]);
-                if (size_t(end - out) < (run - pos) + bytes + kWindow) {
+                if (size_t(end - out) < (run - pos) + bytes + 2 * kWindow) {
                     room = false;
                     break;
                 }

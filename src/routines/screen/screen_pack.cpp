@@ -45,11 +45,6 @@ struct Portable {
         for (unsigned i = 0; i < kBlock; ++i) m |= uint32_t(p[2 * i] == kRunMarker) << i;
         return m;
     }
-    static bool same_run(const Byte* p, uint16_t cell) {
-        bool same = true;
-        for (unsigned i = 0; i < 4 * kBlock; i += 2) same &= load_cell(p + i) == cell;
-        return same;
-    }
     static size_t count_markers(const Byte* p, size_t bytes) {
         size_t n = 0;
         for (size_t at = 0; at < bytes; at += 2) n += p[at] == kRunMarker;
@@ -97,14 +92,6 @@ struct Sse2 {
     }
     static uint32_t marker_chars(const Byte* p) {
         return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 16)));
-    }
-    static bool same_run(const Byte* p, uint16_t cell) {
-        const Lanes c = _mm_set1_epi16(int16_t(cell));
-        const Lanes low = _mm_and_si128(_mm_cmpeq_epi16(load_lanes(p), c),
-                                        _mm_cmpeq_epi16(load_lanes(p + 16), c));
-        const Lanes high = _mm_and_si128(_mm_cmpeq_epi16(load_lanes(p + 32), c),
-                                         _mm_cmpeq_epi16(load_lanes(p + 48), c));
-        return _mm_movemask_epi8(_mm_and_si128(low, high)) == 0xFFFF;
     }
     // Byte counters of the marker cells, summed before any can pass 255.
     static size_t count_markers(const Byte* p, size_t bytes) {

@@ -73,14 +73,6 @@ struct Avx2 {
     static uint32_t marker_chars(const Byte* p) {
         return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 32)));
     }
-    static bool same_run(const Byte* p, uint16_t cell) {
-        const Lanes c = _mm256_set1_epi16(int16_t(cell));
-        const Lanes low = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p), c),
-                                           _mm256_cmpeq_epi16(load_lanes(p + 32), c));
-        const Lanes high = _mm256_and_si256(_mm256_cmpeq_epi16(load_lanes(p + 64), c),
-                                            _mm256_cmpeq_epi16(load_lanes(p + 96), c));
-        return _mm256_movemask_epi8(_mm256_and_si256(low, high)) == -1;
-    }
     static size_t count_markers(const Byte* p, size_t bytes) {
         const Lanes chars = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
         size_t n = 0;

@@ -3,8 +3,9 @@
 // Ops, so everything here has internal linkage: no two levels share a compiled copy.
 //
 // An Ops, made once from the filter f, gives for the start positions from p on:
-//   quiet(p)             no candidate and no NUL among the 128 positions (reads p[0, 128 +
-//                        f.last_at))
+//   kQuiet               the positions quiet tests at once, a multiple of 32
+//   quiet(p)             no candidate and no NUL among the kQuiet positions (reads p[0, kQuiet
+//                        + f.last_at)); the test may leave out the middle byte
 //   masks(p, cand, nul)  for 32 positions, bit i: a candidate by all three bytes of the filter;
 //                        byte i a NUL
 #pragma once
@@ -74,8 +75,9 @@ void position_masks(const Byte* y, size_t at, size_t positions, const Filter& f,
     }
 }
 
-// count_occurrences for a text of at least 64 bytes: start positions ruled out 128 at a time by
-// the filter's three bytes, and where that fails 32 at a time, each candidate compared in place.
+// count_occurrences for a text of at least 64 bytes: start positions ruled out kQuiet at a time,
+// and where that fails 32 at a time by the filter's three bytes, each candidate compared in
+// place.
 template <class Ops>
 size_t count_walk(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
     // The first byte and the last, and one in the middle; past 32 bytes the byte 32 on takes the
@@ -86,15 +88,17 @@ size_t count_walk(const Byte* y, size_t size, const Byte* x, size_t m, size_t ad
     // Bytes compared in vain: past a bound linear in the text, two-way takes the rest.
     size_t wasted = 0;
     size_t count = 0, at = 0;  // at: the first start position not yet ruled out
-    // Positions before tested_to go 32 at a time: the 128 after a failed quiet test, and more
-    // after each failure that follows right on another, where candidates are thick.
-    size_t tested_to = 0, thick = 128;
+    // Positions before tested_to go 32 at a time: those of a failed quiet test, and more after
+    // each failure that follows right on another, where candidates are thick.
+    constexpr size_t kQuiet = Ops::kQuiet;
+    size_t tested_to = 0, thick = kQuiet;
     const Ops ops(f);
     while (at <= last_start) {
         if (at >= tested_to) {
             const size_t from = at;
-            while (last_start - at >= 127 && ops.quiet(y + at)) at += 128;
-            thick = at == from ? std::min<size_t>(2 * thick, 4096) : 128;
+            while (at <= last_start && last_start - at >= kQuiet - 1 && ops.quiet(y + at))
+                at += kQuiet;
+            thick = at == from ? std::min<size_t>(2 * thick, 4096) : kQuiet;
             tested_to = at + thick;
             if (at > last_start) break;
         }

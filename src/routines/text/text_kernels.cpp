@@ -27,6 +27,7 @@ using Byte = unsigned char;
 
 // Position by position.
 struct Portable {
+    static constexpr size_t kQuiet = 128;
     Filter f;
     explicit Portable(const Filter& filter) : f(filter) {}
     bool quiet(const Byte* p) const {
@@ -61,6 +62,7 @@ uint32_t bits(__m128i low, __m128i high) {
 // A position passes unless its bytes are the filter's three, or it is a NUL: the smaller of the
 // byte and the three differences ORed is 0 just then.
 struct Sse2 {
+    static constexpr size_t kQuiet = 128;
     __m128i first, mid, last;
     size_t mid_at, last_at;
     explicit Sse2(const Filter& f)

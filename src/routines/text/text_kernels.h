@@ -9,6 +9,12 @@ namespace xbn {
 
 // The bytes before the first NUL of text, or size when there is none.
 inline size_t length_to_nul(const void* text, size_t size) {
+    if (size <= 16) {  // a needle, mostly: byte by byte rather than a call
+        const auto* p = static_cast<const unsigned char*>(text);
+        size_t n = 0;
+        while (n < size && p[n]) ++n;
+        return n;
+    }
     const void* nul = std::memchr(text, 0, size);
     return nul ? size_t(static_cast<const char*>(nul) - static_cast<const char*>(text)) : size;
 }

@@ -29,8 +29,10 @@ uint32_t bits(__m256i v) {
 
 namespace {
 
-// Four blocks a test, the NULs in the same minimum (see Sse2 in text_kernels.cpp).
+// Two blocks a test by the first and last bytes, with two loads a block: where candidates are
+// few, fewer loads go further than the middle byte's rarer candidates.
 struct Avx2 {
+    static constexpr size_t kQuiet = 64;
     __m256i first, mid, last;
     size_t mid_at, last_at;
     explicit Avx2(const Filter& f)
@@ -41,15 +43,12 @@ struct Avx2 {
           last_at(f.last_at) {}
     __m256i ends(const unsigned char* p) const {
         const __m256i a = load32(p);
-        const __m256i diff =
-            _mm256_or_si256(_mm256_xor_si256(a, first), _mm256_xor_si256(load32(p + mid_at), mid));
-        return _mm256_min_epu8(a,
-                               _mm256_or_si256(diff, _mm256_xor_si256(load32(p + last_at), last)));
+        return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
+                                                _mm256_cmpeq_epi8(load32(p + last_at), last)),
+                               _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
     }
     bool quiet(const unsigned char* p) const {
-        const __m256i low = _mm256_min_epu8(_mm256_min_epu8(ends(p), ends(p + 32)),
-                                            _mm256_min_epu8(ends(p + 64), ends(p + 96)));
-        return bits(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0;
+        return bits(_mm256_or_si256(ends(p), ends(p + 32))) == 0;
     }
     void masks(const unsigned char* p, uint32_t& cand, uint32_t& nul) const {
         const __m256i a = load32(p);

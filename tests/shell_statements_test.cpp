@@ -1,0 +1,302 @@
+// The statements an xBase program is made of, each with a table of cases run through the
+// shell as a file: what it prints, and the error that stops the script where one must.
+// Every statement either runs with the runtime's meaning or stops with an error naming it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+#include "shell.h"
+
+namespace {
+
+struct Case {
+    const char* script;
+    const char* out;
+    const char* err = "";  // the message after "xbn: S:LINE: " or "", with the exit code 1
+};
+
+struct Outcome {
+    std::string out, err;
+    int code;
+};
+
+// Runs a script file through the shell; S stands for the file's name in messages.
+Outcome run_file(const std::string& script, std::vector<std::string> options = {}) {
+    xbn::test::TempFile file(script);
+    const std::string path = file.path().string();
+    std::vector<std::string> args{"xbn"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    xbn::test::TempStream out, err;
+    Outcome r;
+    r.code = xbn::shell::shell_main(int(argv.size()) - 1, argv.data(), out.get(), err.get());
+    r.out = out.take();
+    r.err = err.take();
+    std::string named;
+    for (size_t from = 0;;) {
+        const size_t at = r.err.find(path, from);
+        named.append(r.err, from, at == std::string::npos ? std::string::npos : at - from);
+        if (at == std::string::npos) break;
+        named += 'S';
+        from = at + path.size();
+    }
+    r.err = named;
+    return r;
+}
+
+void check(const Case& c, std::vector<std::string> options = {}) {
+    const Outcome r = run_file(c.script, std::move(options));
+    EXPECT_EQ(r.out, c.out) << c.script;
+    if (*c.err) {
+        EXPECT_EQ(r.err, std::string("xbn: S:") + c.err + "\n") << c.script;
+        EXPECT_EQ(r.code, 1) << c.script;
+    } else {
+        EXPECT_EQ(r.err, "") << c.script;
+        EXPECT_EQ(r.code, 0) << c.script;
+    }
+}
+
+TEST(Statements, Assignment) {
+    const Case cases[] = {
+        {"x = 5\n? x", "5\n"},
+        {"x = 1 + 2 * 3\n? x", "7\n"},
+        {"x = .F. .OR. .T.\n? x", ".T.\n"},  // the whole right side, not (x = .F.) .OR. .T.
+        {"a := {1, 2}\na[2] = 7\n? a", "{1, 7}\n"},
+        {"x := 1\nx == 2", "",
+         "2: a comparison (==) is no statement; assign with := or print with ?"},
+        {"x := 1\n? x = 1, x = 2", ".T. .F.\n"},  // = inside an expression compares
+        {"x := y := 3\n? x, y", "3 3\n"},
+        {"5 = x", "", "1: a comparison (=) is no statement; assign with := or print with ?"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, CompoundAssignmentAndIncrement) {
+    const Case cases[] = {
+        {"x := 5\nx += 2\n? x", "7\n"},
+        {"x := 5\nx -= 2\n? x", "3\n"},
+        {"x := 5\nx *= 2\n? x", "10\n"},
+        {"x := 5\nx /= 2\n? x", "2.5\n"},
+        {"x := 7\nx %= 4\n? x", "3\n"},
+        {"x := 2\nx ^= 10\n? x", "1024\n"},
+        {"s := \"ab\"\ns += \"cd\"\ns += s\n? s", "abcdabcd\n"},
+        {"s := \"ab\"\ns := s + s + \"x\"\n? s", "ababx\n"},
+        {"a := {1}\na[1] += 10\n? a[1]", "11\n"},
+        {"x := 1\nx++\n++x\n? x", "3\n"},
+        {"x := 1\n? x++, x, ++x, x--, --x", "1 2 3 3 1\n"},
+        {"a := {5}\na[1]--\n? a[1]", "4\n"},
+        {"d := 0d20240131\nd++\n? d", "2024-02-01\n"},
+        {"y := x += 3", "", "1: type mismatch: NIL += numeric"},
+        {"s := \"a\"\ns++", "", "2: type mismatch: character ++ numeric"},
+        {"1++", "", "1: ++ and -- need a variable or an array element"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, ProgramStartsAtItsFirstProcedure) {
+    const Case cases[] = {
+        {"PROCEDURE Main()\n? \"hi\"\nRETURN", "hi\n"},
+        {"FUNCTION Main()\n? Helper(2)\nRETURN NIL\nFUNCTION Helper(n)\nRETURN n * 3", "6\n"},
+        {"STATIC s := 4\nPROCEDURE Main()\n? s\nRETURN", "4\n"},  // file-wide STATIC first
+        {"#define TWO 2\nPROCEDURE Main()\n? TWO\nRETURN", "2\n"},
+        // Statements outside the functions: they are the program, the functions are called.
+        {"? \"top\"\nPROCEDURE Main()\n? \"main\"\nRETURN", "top\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, Quit) {
+    const Case cases[] = {
+        {"? 1\nQUIT\n? 2", "1\n"},
+        {"FUNCTION f()\nQUIT\nRETURN 1\n? \"a\"\nf()\n? \"b\"", "a\n"},
+        {"FOR i := 1 TO 3\n? i\nIF i == 2\nQUIT\nENDIF\nNEXT", "1\n2\n"},
+        {"QUIT := 3\n? QUIT", "3\n"},  // a variable of that name
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, Screen) {
+    const std::vector<std::string> screen{"--rows", "3",      "--cols",
+                                          "12",     "--show", "--colour=never"};
+    const Case cases[] = {
+        {"@ 1, 2 SAY \"hi\"", "\n  hi\n\n"},
+        {"@ 1, 2 SAY 42\n? ROW(), COL()", "1 12\n\n          42\n\n"},  // a number as STR shows it
+        {"@ 0, 0 SAY \"ab\" COLOR W+/B\n? SETCOLOR(), STRTOHEX(SAVESCREEN(0, 0, 0, 1))",
+         "W/N 611F621F\nab\n\n\n"},
+        {"@ 0, 0 SAY \"ab\" COLOR (\"GR/N\")\n? STRTOHEX(SAVESCREEN(0, 0, 0, 0))",
+         "6106\nab\n\n\n"},
+        {"SET COLOR TO W+/B\n? SETCOLOR()\n@ 0, 0 SAY \"x\"\n? STRTOHEX(SAVESCREEN(0, 0, 0, 0))",
+         "W+/B\n781F\nx\n\n\n"},
+        {"c := \"N/W\"\nSET COLOR TO (c)\n? SETCOLOR()", "N/W\n\n\n\n"},
+        {"SET COLOR TO\n? SETCOLOR()", "\n\n\n\n"},
+        {"DISPOUT(\"abcdef\")\nSETPOS(1, 0)\nDISPOUT(\"ghijkl\")\n@ 0, 2 CLEAR TO 1, 3\n? ROW(), "
+         "COL()",
+         "0 2\nab  ef\ngh  kl\n\n"},
+        {"DISPOUT(\"abcdef\")\nSETPOS(1, 0)\nDISPOUT(\"ghijkl\")\n@ 0, 4 CLEAR", "abcd\nghij\n\n"},
+        {"DISPOUT(\"abc\")\nCLS\n? ROW(), COL()", "0 0\n\n\n\n"},
+        {"DISPOUT(\"abc\")\nCLEAR SCREEN\nDISPOUT(\"d\")", "d\n\n\n"},
+        {"DISPOUT(\"abc\")\nCLEAR", "\n\n\n"},
+        {"SET CURSOR OFF\n? SETCURSOR()\nSET CURSOR ON\n? SETCURSOR()", "0\n1\n\n\n\n"},
+        {"SET CURSOR (.F.)\n? SETCURSOR(1), SETCURSOR()", "0 1\n\n\n\n"},
+    };
+    for (const Case& c : cases) check(c, screen);
+}
+
+TEST(Statements, Wait) {
+    const Case cases[] = {
+        {"KEYBOARD \"x\"\nWAIT\n? \"after\"", "Press any key to continue...x\nafter\n"},
+        {"KEYBOARD \"y\"\nWAIT \"Go \"", "Go y\n"},
+        {"KEYBOARD CHR(13)\nWAIT \"\"", "\n"},
+        {"WAIT", "Press any key to continue...",
+         "1: INKEY(0) would wait for ever: there is no terminal and no key left (give keys "
+         "with KEYBOARD, or run with --tty)"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, StaticPrivatePublic) {
+    const Case cases[] = {
+        // A function's STATIC is set once and kept between calls.
+        {"FUNCTION Counter()\nSTATIC n := 0\nn++\nRETURN n\n? Counter(), Counter(), Counter()",
+         "1 2 3\n"},
+        // Each function has its own.
+        {"FUNCTION a()\nSTATIC n := 10\nRETURN ++n\nFUNCTION b()\nSTATIC n := 20\nRETURN "
+         "++n\n? a(), b(), a()",
+         "11 21 12\n"},
+        // A file-wide STATIC is seen by the file's functions.
+        {"STATIC total := 0\nFUNCTION Add(n)\ntotal += n\nRETURN total\nAdd(2)\nAdd(3)\n? total",
+         "5\n"},
+        // PRIVATE: the functions a call makes see it; the caller's comes back at the end.
+        {"FUNCTION Show()\nRETURN who\nFUNCTION Hide()\nPRIVATE who := \"inner\"\nRETURN "
+         "Show()\nwho := \"outer\"\n? Show(), Hide(), Show()",
+         "outer inner outer\n"},
+        {"FUNCTION f()\nPRIVATE fresh := 1\nRETURN fresh\n? f(), VALTYPE(fresh)", "1 U\n"},
+        {"PUBLIC flag\n? flag\nPUBLIC flag := 3\n? flag", ".F.\n3\n"},
+        {"FUNCTION f()\nPUBLIC g := \"set\"\nRETURN NIL\nf()\n? g", "set\n"},
+        {"MEMVAR m\nm := 2\n? m", "2\n"},
+        // A LOCAL hides a PRIVATE of the same name inside its function only.
+        {"FUNCTION f()\nLOCAL v := \"local\"\nRETURN v + g()\nFUNCTION g()\nRETURN v\nv := "
+         "\"memvar\"\n? f()",
+         "localmemvar\n"},
+        {"STATIC a[3]", "", "1: A[...] is not supported; use ARRAY(n)"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, CodeBlocks) {
+    const Case cases[] = {
+        {"b := {|a, b| a * b}\n? EVAL(b, 3, 4), VALTYPE(b)", "12 B\n"},
+        {"? EVAL({|| 1, 2, 3}), EVAL({|x| x}), EVAL({|x| x}, 1, 2)", "3 NIL 1\n"},
+        // A block keeps the locals it was written among, after their function has returned.
+        {"FUNCTION Adder(n)\nLOCAL total := 0\nRETURN {|x| total += x + n}\nb := Adder(10)\n? "
+         "EVAL(b, 1), EVAL(b, 1)",
+         "11 22\n"},
+        {"n := 0\nAEVAL({3, 4, 5}, {|x, i| n += x * i})\n? n", "26\n"},
+        {"s := \"\"\nAEVAL({1, 2, 3, 4}, {|x| s += STR(x, 1)}, 2, 2)\n? s", "23\n"},
+        {"a := {3, 1, 2}\nASORT(a)\n? a", "{1, 2, 3}\n"},
+        {"a := {\"abc\", \"ab\", \"b\", \"a\"}\nASORT(a)\n? a",
+         "{\"a\", \"ab\", \"abc\", \"b\"}\n"},
+        {"a := {3, \"a\", .T., 1, NIL, 0d20200101, .F.}\nASORT(a)\nAEVAL(a, {|x| "
+         "QQOUT(VALTYPE(x))})",
+         "CLLDNNU"},
+        {"a := {1, 2, 3}\nASORT(a, , , {|x, y| x > y})\n? a", "{3, 2, 1}\n"},
+        {"a := {5, 4, 3, 2, 1}\nASORT(a, 2, 3)\n? a", "{5, 2, 3, 4, 1}\n"},
+        // A block that answers at random still leaves every element in the array.
+        {"a := {5, 1, 4, 2, 3}\nASORT(a, , , {|| .T.})\nASORT(a)\n? a", "{1, 2, 3, 4, 5}\n"},
+        {"? ASCAN({1, 2, 3}, {|x| x > 1}), ASCAN({1, 2, 3}, {|x| x > 1}, 3)", "2 3\n"},
+        {"? EVAL(5)", "", "1: EVAL: argument 1 must be a code block"},
+        {"ASORT({2, 1}, , , {|x, y| 1})", "",
+         "1: the ASORT block needs a logical value, not numeric"},
+        {"b := {|x| x +}", "", "1: expected a value before '}'"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, OutputAndClockBuiltins) {
+    const Case cases[] = {
+        {"QOUT(\"a\", 1, .T.)\nQQOUT(\"b\")\nQQOUT(\"c\", 2)\n? ", "a 1 .T.\nbc 2\n"},
+        {"? HB_NTOS(2.50), HB_NTOS(1/3), HB_NTOS(-7), HB_NTOS(1234567890123)",
+         "2.50 0.33 -7 1234567890123\n"},
+        {"? VALTYPE(DATE()), LEN(TIME()), SUBSTR(TIME(), 3, 1)", "D 8 :\n"},
+        {"? DATE() - DATE()", "0\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, Preprocessor) {
+    xbn::test::TempFile header("#define WIDTH 40\n#define GREETING \"hello\"\n");
+    const std::string name = header.path().filename().string();
+    const std::string with_include = "#include \"" + name + "\"\n? WIDTH, GREETING";
+    const Case cases[] = {
+        {"#define LIMIT 10\n? LIMIT * 2", "20\n"},
+        {"#define A B + 1\n#define B 2\n? A", "3\n"},
+        {"#define limit 10\nLIMIT := 1\n? limit, LIMIT", "10 1\n"},  // names as written
+        {with_include.c_str(), "40 hello\n"},
+        {"#include \"no-such-file.ch\"", "", "1: #include: cannot open no-such-file.ch"},
+        {"#ifdef X\n#endif", "",
+         "1: #IFDEF is not supported; the shell's preprocessor has "
+         "#define NAME value and #include \"file\""},
+        {"#command FOO => BAR", "",
+         "1: #COMMAND is not supported; the shell's preprocessor "
+         "has #define NAME value and #include \"file\""},
+        {"#define F(x) x", "", "1: #define with parameters is not supported; write a FUNCTION"},
+        {"#define A A\n? A", "", "2: a #define refers to itself"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Statements, SeveralOnALine) {
+    const Case cases[] = {
+        {"x := 1; y := 2; ? x + y", "3\n"},
+        {"FOR i := 1 TO 3; ?? i; NEXT", "123"},
+        {"? \"a;b\"", "a;b\n"},
+        {"x := 1 + ;\n2\n? x", "3\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// What the shell does not run stops the script with an error naming it, never quietly.
+TEST(Statements, UnsupportedOnesAreNamed) {
+    const Case cases[] = {
+        {"USE customers", "", "1: USE is not supported; the shell has no tables"},
+        {"SKIP", "", "1: SKIP is not supported; the shell has no tables"},
+        {"READ", "", "1: READ is not supported; there are no GETs; use INKEY()"},
+        {"@ 1, 2 GET x", "", "1: @ ... GET is not supported; there are no GETs; use INKEY()"},
+        {"@ 1, 2 TO 5, 6", "", "1: @ ... TO is not supported; use DISPOUT() for each row"},
+        {"@ 1, 2 SAY x PICTURE \"9\"", "",
+         "1: @ ... SAY ... PICTURE is not supported; use TRANSFORM(value, picture)"},
+        {"SET EXACT ON", "",
+         "1: SET EXACT is not supported; the shell has SET DECIMALS TO n, SET COLOR TO spec "
+         "and SET CURSOR ON|OFF"},
+        {"SET CURSOR 5", "", "1: SET CURSOR takes ON or OFF before a number"},
+        {"CLEAR GETS", "", "1: CLEAR GETS is not supported; the shell has CLS and CLEAR SCREEN"},
+        {"WAIT TO k", "", "1: WAIT ... TO is not supported; use INKEY(0)"},
+        {"DO Proc WITH 1", "",
+         "1: DO PROC is not supported; call the procedure as NAME(arguments)"},
+        {"PARAMETERS a, b", "",
+         "1: PARAMETERS is not supported; name the parameters in the FUNCTION line"},
+        {"BEGIN SEQUENCE", "",
+         "1: BEGIN is not supported; there is no error recovery; the first error stops the "
+         "script"},
+        {"STORE 5 TO x", "", "1: STORE is not supported; use name := value"},
+        {"INPUT \"n?\" TO n", "",
+         "1: INPUT is not supported; there is no console input; use INKEY()"},
+        {"x := &y", "", "1: the macro operator & is not supported; call functions by name"},
+        {"o:show()", "",
+         "1: sending a message with ':' is not supported; the shell has no objects"},
+        {"? cust->name", "", "1: the alias operator -> is not supported; the shell has no tables"},
+        {"FOO BAR", "", "1: 'FOO BAR' is not a statement the shell knows"},
+        {"x := 1 \x01", "", "1: unexpected character \\x01"},
+    };
+    for (const Case& c : cases) check(c);
+    // A NUL byte in a script is shown as such, and the message keeps its end.
+    const Outcome r = run_file(std::string("x := \0", 6));
+    EXPECT_EQ(r.err, "xbn: S:1: unexpected character \\x00\n");
+}
+
+}  // namespace

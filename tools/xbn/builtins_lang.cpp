@@ -1,0 +1,154 @@
+// The built-ins of the language itself: code blocks (EVAL, AEVAL, ASORT), output (QOUT,
+// QQOUT) and HB_NTOS.
+#include <algorithm>
+#include <cmath>
+
+#include "interp.h"
+#include "numbers.h"
+#include "shell.h"
+
+namespace xbn::shell {
+
+namespace {
+
+ArrayRef array_of(const std::vector<Arg>& a, size_t i, const char* fn) {
+    const Value& v = a[i].get();
+    if (v.kind != Value::Kind::Array)
+        fail(fn, "argument " + std::to_string(i + 1) + " must be an array");
+    return v.array;
+}
+
+// The part of an array that start and count name (1-based, count to the end when absent),
+// as a half-open range of indexes.
+std::pair<size_t, size_t> span_of(const std::vector<Arg>& a, size_t i, const char* fn,
+                                  size_t size) {
+    double start = whole_arg(a, i, fn, 1);
+    if (start < 1) start = 1;
+    if (start > double(size)) return {size, size};
+    const double most = double(size) - start + 1;
+    double count = whole_arg(a, i + 1, fn, most);
+    if (count < 0) count = 0;
+    return {size_t(start) - 1, size_t(start) - 1 + size_t(std::min(count, most))};
+}
+
+// The order ASORT gives values without a block: texts byte by byte, then logicals, dates and
+// numbers, each in their own order, then the values that have none.
+int kind_rank(const Value& v) {
+    switch (v.kind) {
+        case Value::Kind::Character:
+            return 0;
+        case Value::Kind::Logical:
+            return 1;
+        case Value::Kind::Date:
+            return 2;
+        case Value::Kind::Numeric:
+            return 3;
+        default:
+            return 4;
+    }
+}
+
+bool sorts_before(const Value& a, const Value& b) {
+    const int ra = kind_rank(a), rb = kind_rank(b);
+    if (ra != rb) return ra < rb;
+    switch (a.kind) {
+        case Value::Kind::Character:
+            return a.text < b.text;
+        case Value::Kind::Logical:
+            return !a.logical && b.logical;
+        case Value::Kind::Date:
+            return a.date < b.date;
+        case Value::Kind::Numeric:
+            return a.number < b.number;
+        default:
+            return false;
+    }
+}
+
+// A merge sort: whatever a block answers (even answers that contradict each other), it ends,
+// and every element stays in the array.
+template <typename Less>
+void merge_sort(std::vector<Value>& v, Less less) {
+    std::vector<Value> tmp(v.size());
+    for (size_t width = 1; width < v.size(); width *= 2) {
+        for (size_t lo = 0; lo < v.size(); lo += 2 * width) {
+            const size_t mid = std::min(lo + width, v.size()),
+                         hi = std::min(lo + 2 * width, v.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) tmp[k++] = less(v[j], v[i]) ? v[j++] : v[i++];
+            while (i < mid) tmp[k++] = v[i++];
+            while (j < hi) tmp[k++] = v[j++];
+        }
+        v.swap(tmp);
+    }
+}
+
+void add(Tables& t) {
+    // EVAL(block [, args...]): the value of the block's last expression.
+    t.builtin("EVAL", [](Session& s, std::vector<Arg>& a) {
+        if (a.empty()) fail("EVAL", "takes a code block and its arguments");
+        std::vector<Value> args;
+        for (size_t i = 1; i < a.size(); ++i) args.push_back(a[i].get());
+        if (a[0].get().kind != Value::Kind::Block) fail("EVAL", "argument 1 must be a code block");
+        return s.interpreter().eval_block(a[0].get(), std::move(args));
+    });
+    // AEVAL(array, block [, start [, count]]): the block on each element and its index.
+    t.builtin("AEVAL", 2, 4, [](Session& s, std::vector<Arg>& a) {
+        const Value array = a[0].get();
+        ArrayRef elements = array_of(a, 0, "AEVAL");
+        const Value block = a[1].get();
+        if (block.kind != Value::Kind::Block) fail("AEVAL", "argument 2 must be a code block");
+        const auto [from, to] = span_of(a, 2, "AEVAL", elements->size());
+        for (size_t i = from; i < to && i < elements->size(); ++i)
+            s.interpreter().eval_block(block, {(*elements)[i], Value::numeric(double(i + 1))});
+        return array;
+    });
+    // ASORT(array [, start [, count [, block]]]): in place; the block says whether its first
+    // argument goes before its second.
+    t.builtin("ASORT", 1, 4, [](Session& s, std::vector<Arg>& a) {
+        const Value array = a[0].get();
+        ArrayRef elements = array_of(a, 0, "ASORT");
+        const auto [from, to] = span_of(a, 1, "ASORT", elements->size());
+        std::vector<Value> part(elements->begin() + long(from), elements->begin() + long(to));
+        if (has_arg(a, 3)) {
+            const Value block = a[3].get();
+            if (block.kind != Value::Kind::Block) fail("ASORT", "argument 4 must be a code block");
+            merge_sort(part, [&](const Value& x, const Value& y) {
+                return truthy(s.interpreter().eval_block(block, {x, y}), "the ASORT block");
+            });
+        } else {
+            merge_sort(part, sorts_before);
+        }
+        // The block may have changed the array's size: what is still there takes the order.
+        for (size_t i = 0; i < part.size() && from + i < elements->size(); ++i)
+            (*elements)[from + i] = std::move(part[i]);
+        return array;
+    });
+    // QOUT(values...) and QQOUT(values...): as ? and ?? print them.
+    for (const bool newline : {true, false}) {
+        t.builtin(newline ? "QOUT" : "QQOUT", [newline](Session& s, std::vector<Arg>& a) {
+            std::string line;
+            for (size_t i = 0; i < a.size(); ++i) {
+                if (i) line += ' ';
+                line += value_text(a[i].get());
+            }
+            if (newline) line += '\n';
+            s.interpreter().print(line);
+            return Value::nil();
+        });
+    }
+    // HB_NTOS(n): STR(n) without its leading blanks.
+    t.builtin("HB_NTOS", 1, 1, [](Session&, std::vector<Arg>& a) {
+        const Value& v = a[0].get();
+        if (v.kind != Value::Kind::Numeric) return Value::character("");
+        std::string text = str_default(v);
+        text.erase(0, text.find_first_not_of(' '));
+        return Value::character(std::move(text));
+    });
+}
+
+}  // namespace
+
+const Module kLanguageModule{"language", add, nullptr, nullptr};
+
+}  // namespace xbn::shell
