@@ -134,7 +134,10 @@ RETURN
 EOF
 ok=1
 build display -gtnul display.prg || ok=0
-build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
+# wine_console.prg in the console window too, where it must change nothing; the mouse program
+# shows that a console window needs none.
+build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
+  "$root/bindings/harbour/wine_console.prg" "$src/screen_watch.prg" || ok=0
 build mouse -gtwin "$src/mouse.prg" "$src/screen_watch.prg" || ok=0
 build poswvt -gtwvt "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
 build posterm -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
