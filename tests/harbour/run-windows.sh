@@ -55,7 +55,7 @@ rm -rf readme && mkdir readme
 printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"))' >readme/t.prg
 if (cd readme && "$hbmk2" -gtnul t.prg "$hbc") >readme/build.log 2>&1; then
   got=$(cd readme && run t.exe)
-  dlls=$(ls readme | grep -ci '\.dll$')
+  dlls=$(find readme -iname '*.dll' | wc -l)
   [ "$got" = "2 b" ] && [ "$dlls" = 0 ] && pass "COUNTSTR and PARSESTR by name" ||
     fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b' ($dlls DLLs beside it)"
 else
