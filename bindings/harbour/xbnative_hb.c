@@ -32,12 +32,24 @@ static int type_bits(HB_TYPE type) {
     return 0;
 }
 
+/* The types of the first parameters, each read from the VM once a call: the library's gate
+   asks for a parameter's type before each read of it. Reset by each call. */
+enum { KNOWN_TYPES = 8 };
+static _Thread_local unsigned types_known; /* bit n: known_type[n] holds parameter n's */
+static _Thread_local int known_type[KNOWN_TYPES + 1];
+
 static int hb_host_param_type(void* self, int n) {
     (void)self;
     if (n < 1) return 0; /* hb_parinfo(0) is the count; past the count it is 0 */
+    if (n <= KNOWN_TYPES && (types_known >> n & 1)) return known_type[n];
     const HB_TYPE type = (HB_TYPE)hb_parinfo(n);
     const int bits = type_bits(type & ~HB_IT_BYREF);
-    return bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
+    const int result = bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
+    if (n <= KNOWN_TYPES) {
+        known_type[n] = result;
+        types_known |= 1u << n;
+    }
+    return result;
 }
 
 /* The library asks each read below only of a parameter of its type, and store_int only of an
@@ -330,6 +342,7 @@ static void call_routine(HostRoutine routine, const char* name, int mouse) {
     const int ports = routine == KIJELZO;
     newest = adopted = NULL;
     string_n = 0;
+    types_known = 0;
     if (mouse) xbn_hb_mouse_before();
     const RoutineContext context = {sizeof context, &xbn_hb_host, mouse ? xbn_hb_mouse() : NULL,
                                     ports ? xbn_hb_ports() : NULL};

@@ -55,7 +55,7 @@ rm -rf readme && mkdir readme
 printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"))' >readme/t.prg
 if (cd readme && "$hbmk2" -gtnul t.prg "$hbc") >readme/build.log 2>&1; then
   got=$(cd readme && run t.exe)
-  dlls=$(ls readme | grep -ci '\.dll$')
+  dlls=$(find readme -iname '*.dll' | wc -l)
   [ "$got" = "2 b" ] && [ "$dlls" = 0 ] && pass "COUNTSTR and PARSESTR by name" ||
     fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b' ($dlls DLLs beside it)"
 else
@@ -134,7 +134,10 @@ RETURN
 EOF
 ok=1
 build display -gtnul display.prg || ok=0
-build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
+# wine_console.prg in the console window too, where it must change nothing; the mouse program
+# shows that a console window needs none.
+build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
+  "$root/bindings/harbour/wine_console.prg" "$src/screen_watch.prg" || ok=0
 build mouse -gtwin "$src/mouse.prg" "$src/screen_watch.prg" || ok=0
 build poswvt -gtwvt "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
 build posterm -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \

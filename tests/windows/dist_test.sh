@@ -73,7 +73,7 @@ EOF
   if (cd "$work/app" && "$hbmk2" -q0 -gtnul t.prg "../$top/lib/harbour/clipper_screens.prg" \
     "../$top/lib/harbour/wine_console.prg" "$dir/lib/harbour/xbnative.hbc") >"$work/app.log" 2>&1; then
     got=$(cd "$work/app" && wine t.exe 2>&1 | sed 's/\r$//')
-    dlls=$(ls "$work/app" | grep -ci '\.dll$')
+    dlls=$(find "$work/app" -iname '*.dll' | wc -l)
     [ "$got" = "2 b 20072007" ] && [ "$dlls" = 0 ] && pass "a Harbour program with the zip's binding" ||
       fail "a Harbour program with the zip's binding" "printed '$got', not '2 b 20072007' ($dlls DLLs beside it)"
   else

@@ -73,7 +73,8 @@ void add(Tables& t) {
                   s.display.baud = unsigned(std::stoul(digits));
                   return "";
               }});
-    t.builtin("SIM_SENT", 1, 1, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
+        arity(a, 1, 1, "SIM_SENT");
         const double n = number_arg(a, 0, "SIM_SENT");
         if (n != 1 && n != 2)
             throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
