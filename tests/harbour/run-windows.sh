@@ -2,10 +2,11 @@
 # The Harbour tests for Windows, as make test-windows runs them under Wine: builds the binding
 # for Windows (make harbour-windows) and programs with it, then the program of the README, the
 # differential test against the Windows shell, the host's own cases, threads, the customer
-# display on COM1 and COM2 mapped to pseudo-terminals, and the point-of-sale and mouse
-# programs in a Wine console window (tests/harbour/windows.py). WINEPREFIX is set, and a Wine
-# server runs for the suite. Without a Harbour it says so in one line and passes, unless
-# XBN_REQUIRE_HARBOUR=1 (CI).
+# display on COM1 and COM2 mapped to pseudo-terminals, the point-of-sale program under Wine on
+# a terminal, and the point-of-sale and mouse programs in a Wine console window (and the
+# point-of-sale in GTWVT's window) under Xvfb (tests/harbour/windows.py). WINEPREFIX is
+# set, and a Wine server runs for the suite. Without a Harbour it says so in one line and
+# passes, unless XBN_REQUIRE_HARBOUR=1 (CI).
 # Usage: run-windows.sh BUILD_DIR
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,7 +55,7 @@ rm -rf readme && mkdir readme
 printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"))' >readme/t.prg
 if (cd readme && "$hbmk2" -gtnul t.prg "$hbc") >readme/build.log 2>&1; then
   got=$(cd readme && run t.exe)
-  dlls=$(ls readme | grep -ci '\.dll$')
+  dlls=$(find readme -iname '*.dll' | wc -l)
   [ "$got" = "2 b" ] && [ "$dlls" = 0 ] && pass "COUNTSTR and PARSESTR by name" ||
     fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b' ($dlls DLLs beside it)"
 else
@@ -133,8 +134,12 @@ RETURN
 EOF
 ok=1
 build display -gtnul display.prg || ok=0
-build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
+# wine_console.prg in the console window too, where it must change nothing; the mouse program
+# shows that a console window needs none.
+build pos -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
+  "$root/bindings/harbour/wine_console.prg" "$src/screen_watch.prg" || ok=0
 build mouse -gtwin "$src/mouse.prg" "$src/screen_watch.prg" || ok=0
+build poswvt -gtwvt "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" "$src/screen_watch.prg" || ok=0
 build posterm -gtwin "$root/examples/pos.prg" "$root/bindings/harbour/clipper_screens.prg" \
   "$root/bindings/harbour/wine_console.prg" "$src/screen_watch.prg" || ok=0
 if [ $ok = 1 ]; then

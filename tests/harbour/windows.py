@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The Harbour programs for Windows under Wine where the tests need more than a pipe: the
 customer display on COM1 and COM2, which Wine's Ports key maps to pseudo-terminals (the exact
-frames, the speed, a port that cannot be opened), and the point-of-sale and mouse programs in
-a Wine console window under Xvfb, driven by xdotool.
-Usage: windows.py XBN_EXE PROGRAM_DIR (WINEPREFIX set; display.exe, pos.exe and mouse.exe
-built in PROGRAM_DIR). Prints one line a case, "harbour-windows: NAME ok" or "... FAILED"
-with the reasons indented under it."""
+frames, the speed, a port that cannot be opened), the point-of-sale program under Wine on a
+terminal (tmux), and the point-of-sale and mouse programs in a Wine console window (the
+point-of-sale also in GTWVT's window) under Xvfb, driven by xdotool.
+Usage: windows.py XBN_EXE PROGRAM_DIR (WINEPREFIX set; display.exe, pos.exe, poswvt.exe,
+posterm.exe and mouse.exe built in PROGRAM_DIR). Prints one line a case,
+"harbour-windows: NAME ok" or "... FAILED" with the reasons indented under it."""
 import os
 import pty
 import select
@@ -154,10 +155,11 @@ def windows_path(path):
 
 
 class ConsoleWindow:
-    """A Windows program in a Wine console window of 80 x 25 cells, driven by xdotool like a
-    person at it. Its screen is read from the file screen_watch.prg writes."""
+    """A Windows program in a Wine console window of 80 x 25 cells (GTWIN), or in a window of
+    its own (GTWVT: console=False), driven by xdotool like a person at it. Its screen is read
+    from the file screen_watch.prg writes."""
 
-    def __init__(self, x, program, *args, env=None):
+    def __init__(self, x, program, *args, env=None, console=True):
         self.x = x
         env = dict(env or x.env, DISPLAY=x.display)
         self.screen_file = os.path.join(programs, program + ".screen")
@@ -165,10 +167,11 @@ class ConsoleWindow:
             if os.path.exists(f):
                 os.remove(f)
         env["XBN_SCREEN"] = windows_path(self.screen_file)
-        self.process = x.start(["wine", "wineconsole", program + ".exe", *args], env=env,
+        launcher = ["wineconsole"] if console else []
+        self.process = x.start(["wine", *launcher, program + ".exe", *args], env=env,
                                cwd=programs)
         try:
-            self.window = x.find_window(program + r"\.exe$")
+            self.window = x.find_window(program + r"\.exe$" if console else f"^{program}$")
         except xsession.TimedOut:
             self.window = None
             return
@@ -227,13 +230,15 @@ def console_settings():
                         "/d", data, "/f"], check=True, **quiet)
 
 
-def pos_test(x, com2):
-    """The till with GTWIN: the bread by Enter, two boxes of eggs, a click on the coffee, the
-    help and a click that closes it, one box of eggs taken back, Esc and Y."""
+def pos_test(x, com2, program, where):
+    """The till: the bread by Enter, two boxes of eggs, a click on the coffee, the help and a
+    click that closes it, one box of eggs taken back, Esc and Y."""
     faults = []
     frames = expected_sent(2, ["0, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
                                "0, 2"])
-    w = ConsoleWindow(x, "pos", env=dict(os.environ, XBN_COM2="COM2"))
+    name = f"point of sale {where} (keys, clicks, the help, COM2)"
+    w = ConsoleWindow(x, program, env=dict(os.environ, XBN_COM2="COM2"),
+                      console=program != "poswvt")
 
     def step(ok, what):
         if not ok:
@@ -243,7 +248,7 @@ def pos_test(x, com2):
 
     if not step(w.window and w.wait_for("Esc close"), "the till did not come up"):
         w.ended(0)
-        return report("point of sale in a console window", faults)
+        return report(name, faults)
     step(w.screen().startswith("running 80x25"), "the screen is not 80 x 25")
     w.keys("Return")
     step(w.wait_for("Added Bread (white)"), "Enter added nothing")
@@ -278,7 +283,7 @@ def pos_test(x, com2):
     got = com2.take()
     if got != frames:
         faults.append(f"COM2 received {got}, not {frames}")
-    report("point of sale in a console window (keys, clicks, the help, COM2)", faults)
+    report(name, faults)
 
 
 def terminal_test():
@@ -386,7 +391,8 @@ try:
         report("the console window", [f"not installed: {' '.join(absent)}"])
     else:
         console_settings()
-        pos_test(x, com2)
+        pos_test(x, com2, "pos", "in a console window (GTWIN)")
+        pos_test(x, com2, "poswvt", "in a window of its own (GTWVT)")
         mouse_test(x)
 finally:
     if x:

@@ -32,10 +32,10 @@ fi
 i=0
 while IFS= read -r command; do
   i=$((i + 1))
-  # Each command as a line of a batch file, so cmd reads it exactly as typed.
-  printf '@echo off\r\n%s\r\n' "$command" >"$dir/quick-start-$i.bat"
-  (cd "$dir" && wine cmd /c "quick-start-$i.bat" </dev/null) >"$work/out.$i" 2>&1
-  rm -f "$dir/quick-start-$i.bat"
+  # Each command as a line of a batch file beside the folder, so that cmd reads it exactly as
+  # typed and the folder holds only what the zip does.
+  printf '@echo off\r\n%s\r\n' "$command" >"$work/quick-start-$i.bat"
+  (cd "$dir" && wine cmd /c "..\\quick-start-$i.bat" </dev/null) >"$work/out.$i" 2>&1
   rc=$?
   out=$(sed 's/\r$//' "$work/out.$i")
   want=""
@@ -73,7 +73,7 @@ EOF
   if (cd "$work/app" && "$hbmk2" -q0 -gtnul t.prg "../$top/lib/harbour/clipper_screens.prg" \
     "../$top/lib/harbour/wine_console.prg" "$dir/lib/harbour/xbnative.hbc") >"$work/app.log" 2>&1; then
     got=$(cd "$work/app" && wine t.exe 2>&1 | sed 's/\r$//')
-    dlls=$(ls "$work/app" | grep -ci '\.dll$')
+    dlls=$(find "$work/app" -iname '*.dll' | wc -l)
     [ "$got" = "2 b 20072007" ] && [ "$dlls" = 0 ] && pass "a Harbour program with the zip's binding" ||
       fail "a Harbour program with the zip's binding" "printed '$got', not '2 b 20072007' ($dlls DLLs beside it)"
   else

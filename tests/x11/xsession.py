@@ -126,10 +126,8 @@ class XSession:
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
     def focus(self, window):
-        # No window manager: the keyboard goes where the pointer is, and to the focus.
-        # (mousemove --sync waits for a motion, which a pointer already there never makes.)
-        x, y, w, h = self.window_geometry(window)
-        self.xdotool("mousemove", x + w - 1, y + h - 1)
+        # No window manager: the keyboard goes to the window given the focus, wherever the
+        # pointer is (the pointer stays put, as a program may follow it).
         self.xdotool("windowfocus", "--sync", window)
 
     def key(self, window, *keys):

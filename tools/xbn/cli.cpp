@@ -386,34 +386,48 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     }
     s.host.resize(s.settings.rows, s.settings.cols);
     std::string error;
-    run_start_hooks(s, error);
+    try {
+        run_start_hooks(s, error);
+    } catch (const std::bad_alloc&) {
+        error = "memory exhausted";  // what started is let go by the finish hooks below
+    }
     if (!error.empty()) {
         std::fprintf(s.err, "xbn: %s\n", error.c_str());
         finish(s);
         return 1;
     }
-    int code;
-    if (!sources.empty()) {
-        code = run_sources(s, sources);
-    } else if (isatty(STDIN_FILENO)) {
-        code = run_interactive(s);
-    } else {
-        std::string text;
-        errno = 0;
-        const ReadOutcome got = read_bounded(stdin, s.settings.script_size, text);
-        if (got == ReadOutcome::whole) {
-            code = run_sources(s, {Source{"stdin", std::move(text), 1}});
+    // From here the devices are set up: a run that runs out of memory outside the script's
+    // own handling still ends through the finish hooks, which unbind them.
+    int code = 1;
+    bool exhausted = false;
+    try {
+        if (!sources.empty()) {
+            code = run_sources(s, sources);
+        } else if (isatty(STDIN_FILENO)) {
+            code = run_interactive(s);
         } else {
-            const std::string why = got == ReadOutcome::too_long
-                                        ? too_long("the standard input", s.settings.script_size)
-                                        : "cannot read the standard input: " +
-                                              std::string(errno ? std::strerror(errno) : "error");
-            std::fprintf(s.err, "xbn: %s\n", why.c_str());
-            code = 1;
+            std::string text;
+            errno = 0;
+            const ReadOutcome got = read_bounded(stdin, s.settings.script_size, text);
+            if (got == ReadOutcome::whole) {
+                code = run_sources(s, {Source{"stdin", std::move(text), 1}});
+            } else {
+                const std::string why =
+                    got == ReadOutcome::too_long
+                        ? too_long("the standard input", s.settings.script_size)
+                        : "cannot read the standard input: " +
+                              std::string(errno ? std::strerror(errno) : "error");
+                std::fprintf(s.err, "xbn: %s\n", why.c_str());
+                code = 1;
+            }
         }
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+        code = 1;
     }
     std::fflush(s.out);
     finish(s);
+    if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");
     code = check_written(s, s.out, "the output", code);
     if (s.trace != s.out) code = check_written(s, s.trace, "the trace", code);
     std::fflush(s.err);

@@ -243,45 +243,50 @@ void Interpreter::adopt(std::unique_ptr<Program> program) {
 
 int Interpreter::run(const std::vector<Source>& sources) {
     begin_run();
-    std::vector<std::unique_ptr<Program>> parsed;
-    for (const Source& src : sources) {
-        auto program = std::make_unique<Program>();
-        try {
-            parse(*program, src);
-        } catch (const ParseError& e) {
-            report(e.place, e.message);
-            return 1;
-        } catch (const std::bad_alloc&) {
-            report_exhausted();
-            return 1;
-        }
-        parsed.push_back(std::move(program));
-    }
-    for (auto& p : parsed) {
-        for (const auto& fn : p->functions) {
-            if (functions_.count(fn->name)) {
-                report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+    // The run's own books (the programs parsed, their functions) may run out of memory as a
+    // value may: the same error, caught here, so that nothing leaves the run by an exception.
+    std::vector<Program*> order;
+    const Program* start = nullptr;
+    try {
+        std::vector<std::unique_ptr<Program>> parsed;
+        for (const Source& src : sources) {
+            auto program = std::make_unique<Program>();
+            try {
+                parse(*program, src);
+            } catch (const ParseError& e) {
+                report(e.place, e.message);
                 return 1;
             }
-            functions_[fn->name] = fn.get();
+            parsed.push_back(std::move(program));
         }
-    }
-    std::vector<Program*> order;
-    for (auto& p : parsed) {
-        order.push_back(p.get());
-        programs_.push_back(std::move(p));
-    }
-    // When no file has statements outside its functions, the run starts at the first FUNCTION
-    // or PROCEDURE of the first file that has one, as the runtime starts a program; -e
-    // statements around it run in their places.
-    const Program* start = nullptr;
-    bool file_code = false;
-    for (size_t i = 0; i < order.size(); ++i)
-        if (sources[i].name.rfind("-e:", 0) != 0) {
-            file_code = file_code || order[i]->has_main_code;
-            if (!start && !order[i]->functions.empty()) start = order[i];
+        for (auto& p : parsed) {
+            for (const auto& fn : p->functions) {
+                if (functions_.count(fn->name)) {
+                    report(fn->place, "FUNCTION " + fn->name + " is defined twice");
+                    return 1;
+                }
+                functions_[fn->name] = fn.get();
+            }
         }
-    return run_main(order, file_code ? nullptr : start);
+        for (auto& p : parsed) {
+            order.push_back(p.get());
+            programs_.push_back(std::move(p));
+        }
+        // When no file has statements outside its functions, the run starts at the first
+        // FUNCTION or PROCEDURE of the first file that has one, as the runtime starts a
+        // program; -e statements around it run in their places.
+        bool file_code = false;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (sources[i].name.rfind("-e:", 0) != 0) {
+                file_code = file_code || order[i]->has_main_code;
+                if (!start && !order[i]->functions.empty()) start = order[i];
+            }
+        if (file_code) start = nullptr;
+    } catch (const std::bad_alloc&) {
+        report_exhausted();
+        return 1;
+    }
+    return run_main(order, start);
 }
 
 int Interpreter::run_main(const std::vector<Program*>& programs, const Program* start) {
