@@ -164,14 +164,34 @@ uint32_t element_markers(uint32_t m) {
     return (from_four & kFour) | (m & ~from_four & kTwo);
 }
 
+// Four windows from an element's start whose even bytes hold no run marker: every element in
+// them is a cell element, so the even bytes are where they begin. Tried where the windows before
+// held no run, kPlainAfter of them in a row: on a screen of short runs the test seldom passes.
+constexpr size_t kPlainSpan = 4 * kWindow;
+constexpr unsigned kPlainAfter = 4;
+template <class Ops>
+bool plain_span(const Byte* p) {
+    return (Ops::even_markers(p) | Ops::even_markers(p + kWindow) |
+            Ops::even_markers(p + 2 * kWindow) | Ops::even_markers(p + 3 * kWindow)) == 0;
+}
+
 template <class Ops>
 size_t unpacked_size(const Byte* packed, size_t length) {
     size_t size = 0, at = 0;
     // A window at a time: its bytes count as they are, but for each run element, which counts
     // its cells instead of its 4 bytes. A run element at byte 30 ends 2 bytes past the window;
     // the next window begins after it. The last bytes, element by element.
+    unsigned plain = kPlainAfter;  // windows in a row without a run
     while (length - at >= kWindow + 2) {
+        // Four windows with no run marker where an element may begin: cell elements only.
+        while (plain >= kPlainAfter && length - at >= kPlainSpan + 2 &&
+               plain_span<Ops>(packed + at)) {
+            size += kPlainSpan;
+            at += kPlainSpan;
+        }
+        if (length - at < kWindow + 2) break;
         const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+        plain = runs == 0 ? plain + 1 : 0;
         size += kWindow - kRunBytes * Ops::bit_count(runs) + 2 * Ops::run_counts(packed + at, runs);
         at += kWindow;
         // A branch, not arithmetic, so that the next window's load need not wait for this one.
@@ -232,8 +252,19 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
         // go out 32 bytes a store and each run 32 bytes a store, what a store writes past them
         // being written over by what follows. Where room runs short the elements go one by
         // one from the element that did not fit.
+        unsigned plain = kPlainAfter;  // windows in a row without a run
         while (length - at >= 2 * kWindow && end - out >= 2 * kWindow) {
+            // Cell elements only: copied as they stand, four windows a step.
+            while (plain >= kPlainAfter && length - at >= kPlainSpan &&
+                   size_t(end - out) >= kPlainSpan && plain_span<Ops>(packed + at)) {
+                for (size_t k = 0; k < kPlainSpan; k += kWindow)
+                    Ops::copy32(out + k, packed + at + k);
+                out += kPlainSpan;
+                at += kPlainSpan;
+            }
+            if (length - at < 2 * kWindow || end - out < 2 * kWindow) break;
             const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+            plain = runs == 0 ? plain + 1 : 0;
             size_t pos = at;  // the next element
             bool room = true;
             for (uint32_t r = runs; r != 0; r &= r - 1) {
