@@ -1,7 +1,7 @@
 #!/bin/sh
 # One suite of make test: configures and builds a preset, runs its tests and prints one line,
-# "NAME: N passed, N failed", with ", N skipped (TEST: why; ...)" when tests were skipped. The
-# counts come from ctest's JUnit report (DIR/make-test.xml). The build's and the tests' output
+# "NAME: N passed, N failed", with ", N skipped (TEST: why; ...)" when tests were skipped, from
+# ctest's JUnit report (DIR/make-test.xml; scripts/junit.sh). The build's and the tests' output
 # go to DIR/make-test.log; only a failure shows them. With "build" last it only builds,
 # silently unless the build fails (its output in DIR/make-build.log, so that a suite's log
 # stays). The outcome is kept for make test's summary (scripts/summary.sh).
@@ -29,41 +29,9 @@ ctest --preset "$preset" -j "$jobs" --output-junit "$(cd "$dir" && pwd)/make-tes
 rc=$?
 now=$(date +%s)
 
-# From the report: "passed N", "failed N", "skipped N", then "fail TEST" and "skip TEST: why"
-# lines. A test skipped by GoogleTest gives its reason on the line after "...: Skipped".
-counts=$(awk '
-  function unxml(s) {
-    gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
-    gsub(/&amp;/, "\\&", s)
-    return s
-  }
-  function close_skip() {
-    if (skipping != "") lines = lines "skip " skipping ": " (why != "" ? why : state) "\n"
-    skipping = ""; why = ""; next_is_why = 0
-  }
-  /<testcase / {
-    close_skip()
-    test = $0; sub(/.*<testcase name="/, "", test); sub(/".*/, "", test); test = unxml(test)
-    state = $0; sub(/.* status="/, "", state); sub(/".*/, "", state)
-    if (state == "run") passed++
-    else if (state == "fail") { failed++; lines = lines "fail " test "\n" }
-    else { skipped++; skipping = test }
-    next
-  }
-  skipping != "" && next_is_why { why = unxml($0); sub(/^[ \t]+/, "", why); next_is_why = 0; next }
-  skipping != "" && /: Skipped$/ { next_is_why = 1; next }
-  /<\/testcase>/ { close_skip() }
-  END {
-    close_skip()
-    printf "passed %d\nfailed %d\nskipped %d\n%s", passed, failed, skipped, lines
-  }' "$junit" 2>/dev/null)
-passed=$(echo "$counts" | sed -n 's/^passed //p')
-failed=$(echo "$counts" | sed -n 's/^failed //p')
-skipped=$(echo "$counts" | sed -n 's/^skipped //p')
-line="$name: ${passed:-0} passed, ${failed:-0} failed"
-if [ "${skipped:-0}" -gt 0 ]; then
-  line="$line, $skipped skipped ($(echo "$counts" | sed -n 's/^skip //p' | paste -sd ';' | sed 's/;/; /g'))"
-fi
+line=$(sh "$here/junit.sh" "$name" "$junit")
+failed=$(echo "$line" | sed -n 's/^[^:]*: [0-9]* passed, \([0-9]*\) failed.*/\1/p')
+skipped=$(echo "$line" | sed -n 's/^[^:]*: [0-9]* passed, [0-9]* failed, \([0-9]*\) skipped.*/\1/p')
 
 if [ "$rc" -ne 0 ] || [ ! -s "$junit" ]; then
   [ -s "$junit" ] || line="$name: FAILED: ctest wrote no report ($junit)"

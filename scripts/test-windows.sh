@@ -14,7 +14,11 @@ wineserver -p >/dev/null 2>&1 || true  # one may be running already
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
+rm -f "$build/make-test.xml"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$build/make-test.xml" ||
+  status=1
+# The suite's line in the form of make test's: "windows: N passed, N failed".
+sh "$(dirname "$0")/junit.sh" windows "$build/make-test.xml"
 # The zip of make dist-windows; with the binding in it, built on with the binding's hbmk2.
 hbmk2=""
 [ -f "$build/harbour/lib/libxbnharbour.a" ] && hbmk2="$build/harbour/hbmk2"

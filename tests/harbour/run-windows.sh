@@ -150,5 +150,5 @@ if [ $ok = 1 ]; then
   grep -q '^harbour-windows: ' windows.log || fail "the COM ports and the console window" "$(tail -n 20 windows.log)"
 fi
 
-echo "harbour-windows tests: $passed passed, $failed failed"
+echo "harbour-windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
