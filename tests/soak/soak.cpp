@@ -1,7 +1,8 @@
 // The till (examples/pos.prg) on the reference host for round after round of a scripted sale:
-// after every round the allocator's books, the record of what COM2 sent and (in a build
-// without sanitizers) the heap in use must be as they were. make test runs a short loop;
-// make soak runs it long and reports the resident size.
+// after every round the allocator's books and the record of what COM2 sent must be as they
+// were. make test runs a short loop; make soak runs it long and reports the resident size and
+// the C library's heap in use, which are measured, not held to a figure: the C library's caches
+// of freed blocks may move by a few bytes with no leak behind it.
 //   xbn-soak [--rounds N] [--seconds S]
 #include <xbnative/sim.h>
 
@@ -65,7 +66,11 @@ long resident_kb() {
 
 struct Books {
     size_t live_blocks, live_bytes, peak_bytes, sent, heap;
-    bool operator==(const Books&) const = default;
+    // The heap is reported, not compared (see the top of the file).
+    bool operator==(const Books& o) const {
+        return live_blocks == o.live_blocks && live_bytes == o.live_bytes &&
+               peak_bytes == o.peak_bytes && sent == o.sent;
+    }
     std::string text() const {
         return "live blocks " + std::to_string(live_blocks) + ", live bytes " +
                std::to_string(live_bytes) + ", peak bytes " + std::to_string(peak_bytes) +
@@ -82,6 +87,7 @@ struct Soak {
     std::chrono::steady_clock::time_point until;
     long done = 0, events = 0;
     long full_at = 0, rss_full = 0;  // the round the record of COM2 filled up, and then
+    size_t heap_full = 0;            // the heap in use then
     bool closing = false;
     std::string fault;
     Books last{};
@@ -117,9 +123,8 @@ struct Soak {
     }
 
     // The allocator's books are the same after every round. The record of COM2 grows until it
-    // holds the last UART_SENT_KEPT bytes, and with it the value SIM_SENT gives the till (and
-    // the C library's caches of freed blocks of each size it passes through); from the round
-    // after it is full, nothing at all may change.
+    // holds the last UART_SENT_KEPT bytes, and with it the value SIM_SENT gives the till; from
+    // the round after it is full, the books and the record may not change at all.
     void check() {
         const Books now = books();
         if (now.sent > UART_SENT_KEPT)
@@ -136,6 +141,7 @@ struct Soak {
         if (now.sent == UART_SENT_KEPT && last.sent < UART_SENT_KEPT) {
             full_at = done;
             rss_full = resident_kb();
+            heap_full = now.heap;
         }
         last = now;
     }
@@ -199,8 +205,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "xbn-soak: %ld rounds, %ld keys and clicks in %.1f s; resident %ld KB when the "
-        "record of COM2 was full (round %ld), %ld KB at the end; %s\n",
-        soak.done, soak.events, took, soak.rss_full, soak.full_at, resident_kb(),
+        "record of COM2 was full (round %ld), %ld KB at the end; heap in use %zu bytes then; "
+        "%s\n",
+        soak.done, soak.events, took, soak.rss_full, soak.full_at, resident_kb(), soak.heap_full,
         soak.last.text().c_str());
     if (soak.full_at == 0) {
         std::fprintf(stderr, "xbn-soak: the record of COM2 never filled up: run more rounds\n");
