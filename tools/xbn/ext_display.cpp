@@ -73,11 +73,9 @@ void add(Tables& t) {
                   s.display.baud = unsigned(std::stoul(digits));
                   return "";
               }});
-    t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 1, "SIM_SENT");
-        const double n = number_arg(a, 0, "SIM_SENT");
-        if (n != 1 && n != 2)
-            throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
+    t.builtin("SIM_SENT", 1, 1, [](Session& s, Args& a) {
+        const double n = a.number(0);
+        if (n != 1 && n != 2) a.fail("the port number must be 1 (COM1) or 2 (COM2)");
         DisplayState& d = s.display;
         if (!d.bus) return Value::character("");
         return Value::character(d.bus->uart(int(n)).sent());

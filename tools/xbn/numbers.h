@@ -32,7 +32,7 @@ std::string exact_text(const Value& v);
 std::string str_default(const Value& v);
 
 // A decimals argument, truncated, within what a number keeps; NaN counts as 0.
-int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn);
+int decimals_arg(const Args& a, size_t i);
 
 // The most decimals a number keeps, and the longest STR or picture.
 constexpr int kMostDecimals = 400;

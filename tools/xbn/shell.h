@@ -6,6 +6,7 @@
 #include <xbnative/port_io.h>
 #include <xbnative/uart.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -170,6 +171,44 @@ class Session {
 // arguments. Arguments passed with @ arrive with their variable set.
 using BuiltinFn = std::function<Value(Session&, std::vector<Arg>& args)>;
 
+// The arguments of one call of a built-in, with the built-in's name, which their checks give
+// in their errors ("SUBSTR: argument 2 must be numeric").
+class Args {
+  public:
+    Args(std::vector<Arg>& args, const char* name) : args_(args), name_(name) {}
+    const char* name() const { return name_; }
+    size_t size() const { return args_.size(); }
+    bool empty() const { return args_.empty(); }
+    Arg& operator[](size_t i) { return args_[i]; }
+    const Arg& operator[](size_t i) const { return args_[i]; }
+
+    bool has(size_t i) const;  // present and not NIL
+    // Argument i as a number; a ScriptError when it is missing or not numeric, or NaN.
+    double number(size_t i) const;
+    // The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
+    double numeric(size_t i) const;
+    // A whole-number argument, truncated and held within -limit..limit; missing when absent.
+    double whole(size_t i, double missing, double limit = 1e9) const;
+    const std::string& text(size_t i) const;                // a character value, or a ScriptError
+    [[noreturn]] void fail(const std::string& what) const;  // ScriptError "NAME: what"
+
+  private:
+    std::vector<Arg>& args_;
+    const char* name_;
+};
+
+// The body of a built-in, as the modules write it.
+using BuiltinBody = std::function<Value(Session&, Args& args)>;
+
+// How many arguments a built-in takes, from lo to hi. A call with more or fewer is an error
+// that names the built-in and says, unless usage does, how many it takes; "{n}" in usage
+// stands for the number given.
+struct Arity {
+    size_t lo = 0, hi = SIZE_MAX;
+    const char* usage = nullptr;
+};
+constexpr Arity kAnyArity{};
+
 // A command-line option of the shell. "name" without the dashes. With a value_name the option
 // is given as --name VALUE or --name=VALUE; with optional_value only --name or --name=VALUE.
 struct OptionSpec {
@@ -184,11 +223,12 @@ struct OptionSpec {
 // The built-ins and options the modules add. They hold nothing of a run, so the shell fills
 // them once, from the list of modules, and every run shares them.
 struct Tables {
-    // Names of built-ins are upper case. A routine of the table wins over a built-in.
-    void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
-    // A built-in that takes from lo to hi arguments: a call with more or fewer is an error
-    // that names it, before fn runs.
-    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn);
+    // Names of built-ins are upper case. A routine of the table wins over a built-in. The
+    // arity is checked before fn runs.
+    void builtin(const std::string& name, Arity arity, BuiltinBody fn);
+    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinBody fn) {
+        builtin(name, Arity{lo, hi}, std::move(fn));
+    }
     void option(OptionSpec spec) { options.push_back(std::move(spec)); }
     std::map<std::string, BuiltinFn, std::less<>> builtins;
     std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
@@ -217,16 +257,8 @@ void run_start_hooks(Session& s, std::string& error);
 void run_finish_hooks(Session& s);
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);                                     // as ? prints it
-std::string type_name(const Value& v);                                      // VALTYPE letter
-double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
-// The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
-double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
-// A whole-number argument, truncated and held within -limit..limit; missing when absent.
-double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
-                 double limit = 1e9);
+std::string value_text(const Value& v);  // as ? prints it
+std::string type_name(const Value& v);   // VALTYPE letter
 // An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
 // it when units is true; false, out untouched, for anything else.
 bool parse_count(const std::string& text, long long lo, long long hi, long long& out,
@@ -239,8 +271,6 @@ std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.
 constexpr size_t kMostElements = size_t(1) << 24;
 constexpr size_t kMostDimensions = 256;
-[[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"
-void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
 // Runs a script's text. name is what errors show ("script.prg", "-e:2").
 // Returns 0, or 1 after a script error (already printed to the session's error stream).
