@@ -440,13 +440,13 @@ void add(Tables& t) {
         // The remainder takes the sign of the divisor.
         double r = std::fmod(x, y);
         if (r != 0 && (r < 0) != (y < 0)) r += y;
-        return Value::numeric(r + 0.0, s.numbers.decimals);  // never -0
+        return Value::numeric(r + 0.0, s.numbers->decimals);  // never -0
     });
     // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
     t.builtin("SET", 1, 2, [](Session& s, Args& a) {
         if (a.number(0) != 3) a.fail("only setting 3, the decimals, is kept");
-        const Value before = Value::numeric(s.numbers.decimals);
-        if (a.has(1)) s.numbers.decimals = std::max(decimals_arg(a, 1), 0);
+        const Value before = Value::numeric(s.numbers->decimals);
+        if (a.has(1)) s.numbers->decimals = std::max(decimals_arg(a, 1), 0);
         return before;
     });
     t.builtin("TRANSFORM", 2, 2, [](Session&, Args& a) {

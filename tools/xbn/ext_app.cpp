@@ -15,6 +15,11 @@
 
 namespace xbn::shell {
 
+// INKEY without a terminal: the waits in a row that found no key.
+struct KeyWaits {
+    int empty = 0;
+};
+
 namespace {
 
 // The text PADL and PADR pad: a character value as it is, a number as STR shows it without
@@ -85,7 +90,7 @@ constexpr int kMostEmptyWaits = 10000;
 // One key for INKEY: the KEYBOARD queue first, then the terminal.
 int next_key(Session& s, int timeout_ms) {
     if (!s.keyboard.empty()) {
-        s.key_waits.empty = 0;
+        s.key_waits->empty = 0;
         Session::QueuedInput in = std::move(s.keyboard.front());
         s.keyboard.pop_front();
         if (in.action) {
@@ -101,7 +106,7 @@ int next_key(Session& s, int timeout_ms) {
         throw ScriptError{
             "INKEY(0) would wait for ever: there is no terminal and no key left "
             "(give keys with KEYBOARD, or run with --tty)"};
-    if (timeout_ms > 0 && ++s.key_waits.empty > kMostEmptyWaits)
+    if (timeout_ms > 0 && ++s.key_waits->empty > kMostEmptyWaits)
         throw ScriptError{
             "INKEY keeps waiting for keys that cannot come: there is no terminal and no key "
             "left (give keys with KEYBOARD, or run with --tty)"};

@@ -1,5 +1,7 @@
 // The shell's mouse: the simulated driver installed behind the mouse routines, --no-mouse,
 // --mouse-init, the driver calls in the --trace output, and SIM_MOUSE.
+#include "ext_mouse.h"
+
 #include <xbnative/routines.h>
 
 #include <cmath>
@@ -57,7 +59,7 @@ uint16_t register_arg(const Args& a, size_t i) {
 }
 
 std::string start(Session& s) {
-    MouseState& m = s.mouse;
+    MouseState& m = *s.mouse;
     if (!m.no_mouse) {
         m.driver =
             std::make_unique<MouseState::Driver>(s, s.host.screen().rows(), s.host.screen().cols());
@@ -73,19 +75,19 @@ std::string start(Session& s) {
 }
 
 void finish(Session& s) {
-    const MouseState& m = s.mouse;
+    const MouseState& m = *s.mouse;
     if (m.driver && mouse_driver_bound() == m.driver->binding) mouse_driver_bind(nullptr);
 }
 
 void add(Tables& t) {
     t.option({"no-mouse", "", "run with no mouse driver installed", false,
               [](Session& s, const std::string&) -> std::string {
-                  s.mouse.no_mouse = true;
+                  s.mouse->no_mouse = true;
                   return "";
               }});
     t.option({"mouse-init", "", "initialise the mouse (reset, top-left, cursor shown) at start",
               false, [](Session& s, const std::string&) -> std::string {
-                  s.mouse.mouse_init = true;
+                  s.mouse->mouse_init = true;
                   return "";
               }});
     // A scripted click: the mouse moves to the cell and the left button goes down, then up,
@@ -97,22 +99,22 @@ void add(Tables& t) {
         const double buttons = a.has(2) ? std::trunc(a.number(2)) : 1;
         if (row < 0 || col < 0 || row > 4095 || col > 4095 || buttons < 0 || buttons > 7)
             a.fail("row and column must be 0 to 4095, buttons 0 to 7");
-        if (!s.mouse.sim()) a.fail("no mouse driver is installed (--no-mouse)");
+        if (!s.mouse->sim()) a.fail("no mouse driver is installed (--no-mouse)");
         const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
         const auto held = uint16_t(buttons);
         s.check_queue_size(2);
         s.keyboard.push_back({0, [x, y, held](Session& session) {
-                                  MouseSim* sim = session.mouse.sim();
+                                  MouseSim* sim = session.mouse->sim();
                                   sim->move_to(x, y);
                                   sim->set_buttons(held);
                               }});
-        s.keyboard.push_back({0, [](Session& session) { session.mouse.sim()->set_buttons(0); }});
+        s.keyboard.push_back({0, [](Session& session) { session.mouse->sim()->set_buttons(0); }});
         return Value::nil();
     });
     const Arity registers{3, 3, "takes 3 arguments (x, y, buttons), not {n}"};
     t.builtin("SIM_MOUSE", registers, [](Session& s, Args& a) {
         const uint16_t x = register_arg(a, 0), y = register_arg(a, 1), buttons = register_arg(a, 2);
-        MouseSim* sim = s.mouse.sim();
+        MouseSim* sim = s.mouse->sim();
         if (!sim) a.fail("no mouse driver is installed (--no-mouse)");
         sim->override_status(x, y, buttons);
         return Value::nil();

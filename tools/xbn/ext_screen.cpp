@@ -1,5 +1,7 @@
 // The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
 // the options that print the screen when the script ends (--show, --colour).
+#include "ext_screen.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +18,12 @@
 #include "tty_mode.h"
 
 namespace xbn::shell {
+
+// What --show and --colour asked for.
+struct ScreenOptions {
+    bool show = false;
+    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+};
 
 namespace {
 
@@ -113,7 +121,7 @@ int setting_attribute(std::string_view setting) {
 }
 
 void print_screen(Session& s) {
-    const ScreenOptions& o = s.screen_options;
+    const ScreenOptions& o = *s.screen_options;
     if (!o.show || !s.started) return;
     const bool colour = o.colour == ScreenOptions::Colour::Always ||
                         (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
@@ -208,10 +216,10 @@ void add(Tables& t) {
     // the runtime does, a number outside 0 to 4 is the normal shape, and anything but a number
     // changes nothing.
     t.builtin("SETCURSOR", 0, 1, [](Session& s, Args& a) {
-        const int before = s.cursor.shape;
+        const int before = s.cursor->shape;
         if (a.has(0) && a[0].get().kind == Value::Kind::Numeric) {
             const double shape = std::trunc(a.number(0));
-            s.cursor.shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
+            s.cursor->shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
         }
         return Value::numeric(before);
     });
@@ -243,13 +251,13 @@ void add(Tables& t) {
 
     t.option({"show", "", "print the screen when the script ends, one line per row", false,
               [](Session& s, const std::string&) -> std::string {
-                  s.screen_options.show = true;
+                  s.screen_options->show = true;
                   return "";
               }});
     t.option({"colour", "WHEN",
               "the screen of --show in ANSI colour: always, never or auto (a terminal)", true,
               [](Session& s, const std::string& v) -> std::string {
-                  ScreenOptions& o = s.screen_options;
+                  ScreenOptions& o = *s.screen_options;
                   if (v.empty() || v == "always")
                       o.colour = ScreenOptions::Colour::Always;
                   else if (v == "never")

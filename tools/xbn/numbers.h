@@ -8,6 +8,11 @@
 
 namespace xbn::shell {
 
+// The numbers module's state: the decimals of results of / ^ % and MOD (SET DECIMALS).
+struct NumberSettings {
+    int decimals = 2;
+};
+
 // The decimal digits of round(|x| * 10^decimals), without leading zeros ("0" for none), as the
 // runtime rounds: half away from zero, decided on the number's first 15 significant digits
 // so that a binary fraction just below a half (1.005 is 1.00499999...) still rounds up.

@@ -1,10 +1,7 @@
 // The xbn shell: runs xBase statements against the reference host. This header is what the
-// shell's modules share: the session with each module's state, the list of modules, and the
-// built-in and option tables they fill.
+// shell's modules share: the session, which holds each module's state, the list of modules,
+// and the built-in and option tables they fill.
 #pragma once
-
-#include <xbnative/port_io.h>
-#include <xbnative/uart.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +17,6 @@
 #include "reference_host.h"
 #include "text/ascii.h"
 
-namespace xbn {
-class MouseSim;
-class PortBus;
-}  // namespace xbn
-
 namespace xbn::shell {
 
 // An error in a script: the shell prints it with the file and line and stops the script.
@@ -33,68 +25,31 @@ struct ScriptError {
 };
 
 class Interpreter;
-struct TtyMode;
 
-// The state that modules keep for one run, one member of the Session each.
+// The state that a module keeps for one run: the module declares the struct and is the only
+// one to see inside it (modules that share it include the module's header). The session holds
+// it here, made (default-constructed) the first time it is used and ended with the session.
+template <typename T>
+class ModuleState {
+  public:
+    T& operator*() const {
+        if (!state_) state_ = {new T(), [](T* t) { delete t; }};
+        return *state_;
+    }
+    T* operator->() const { return &**this; }
 
-// The command line's own settings, applied once the options are all read.
-struct RunSettings {
-    int rows = 25, cols = 80;
-    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
+  private:
+    mutable std::unique_ptr<T, void (*)(T*)> state_{nullptr, nullptr};
 };
 
-// INKEY without a terminal: the waits in a row that found no key.
-struct KeyWaits {
-    int empty = 0;
-};
-
-// The serial ports: the options, then the bus bound while the script runs.
-struct DisplayState {
-    DisplayState();
-    ~DisplayState();
-    std::string path[2];  // COM1, COM2: a tty device, or empty for a simulated UART
-    unsigned baud = UART_DEFAULT_BAUD;
-    std::unique_ptr<PortBus> bus;
-    const PortBackend* before = nullptr;
-};
-
-// The mouse: the options, then the simulated driver installed behind the mouse routines.
-struct MouseState {
-    MouseState();
-    ~MouseState();
-    bool no_mouse = false;    // --no-mouse: no driver installed
-    bool mouse_init = false;  // --mouse-init: adm_init at start
-    struct Driver;            // the simulated driver and the traced binding around it
-    std::unique_ptr<Driver> driver;
-    // The run's simulated driver, for the modules that feed it physical input or draw its
-    // cursor; null when none is installed.
-    MouseSim* sim() const;
-};
-
-// Numbers: the decimals of results of / ^ % and MOD (SET DECIMALS).
-struct NumberSettings {
-    int decimals = 2;
-};
-
-// What --show and --colour asked for.
-struct ScreenOptions {
-    bool show = false;
-    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
-};
-
-// SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
-// ones; a terminal shows any but 0 as its own cursor.
-struct CursorSetting {
-    int shape = 1;
-};
-
-// Terminal mode: asked for with --tty, then in place while the script runs.
-struct TtyState {
-    TtyState();
-    ~TtyState();
-    bool enabled = false;
-    std::unique_ptr<TtyMode> mode;
-};
+struct RunSettings;     // the command line's own settings (cli.h)
+struct KeyWaits;        // INKEY without a terminal (ext_app.cpp)
+struct NumberSettings;  // SET DECIMALS (numbers.h)
+struct DisplayState;    // the serial ports (ext_display.h)
+struct MouseState;      // the simulated mouse driver (ext_mouse.h)
+struct ScreenOptions;   // --show and --colour (ext_screen.cpp)
+struct CursorSetting;   // SETCURSOR's shape (ext_screen.h)
+struct TtyState;        // terminal mode (ext_tty.cpp)
 
 // The state of one run of the shell.
 class Session {
@@ -151,15 +106,15 @@ class Session {
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
-    // The modules' state for this run.
-    RunSettings settings;
-    KeyWaits key_waits;
-    NumberSettings numbers;
-    DisplayState display;
-    MouseState mouse;
-    ScreenOptions screen_options;
-    CursorSetting cursor;
-    TtyState tty;
+    // The modules' state for this run, ended in the reverse order.
+    ModuleState<RunSettings> settings;
+    ModuleState<KeyWaits> key_waits;
+    ModuleState<NumberSettings> numbers;
+    ModuleState<DisplayState> display;
+    ModuleState<MouseState> mouse;
+    ModuleState<ScreenOptions> screen_options;
+    ModuleState<CursorSetting> cursor;
+    ModuleState<TtyState> tty;
 
     Interpreter& interpreter() { return *interp_; }
 
