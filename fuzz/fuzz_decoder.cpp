@@ -97,7 +97,7 @@ void append_utf8(std::string& s, unsigned v) {
 
 Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
     Piece p;
-    const int form = in.byte() % 12;
+    const int form = in.byte() % 13;
     const uint8_t a = in.byte();
     switch (form) {
         case 0: {  // a printable character
@@ -147,6 +147,8 @@ Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
             const int most = form == 6 ? 222 : form == 7 ? 2014 : 65534;
             col %= most + 1;
             row %= most + 1;
+            // X10 past what a byte holds: xterm sends a NUL, the far edge as the decoder reads it.
+            const bool beyond = form == 6 && (a & 0x80) != 0;
             if (form == 6) {  // a byte that could begin UTF-8 is read as UTF-8 when it can be
                 if (col + 33 >= 0xC2 && col + 33 <= 0xDF) col = 0xE0 - 33;
                 if (row + 33 >= 0xC2 && row + 33 <= 0xDF) row = 0xE0 - 33;
@@ -162,7 +164,7 @@ Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
                           ";" + std::to_string(row + 1) + "M";
             } else {
                 p.bytes = "\x1b[M";
-                for (int v : {code + 32, col + 33, row + 33}) {
+                for (int v : {code + 32, beyond ? 0 : col + 33, row + 33}) {
                     if (form == 6)
                         p.bytes += char(v);
                     else
@@ -171,7 +173,7 @@ Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
             }
             if (!(flags & 2)) {
                 const int pressed = flags & 1 ? -1 : form == 5 ? sgr_button : button;
-                p.events = {mouse.report(pressed, form == 5 && release, row, col)};
+                p.events = {mouse.report(pressed, form == 5 && release, row, beyond ? 65534 : col)};
             }
             break;
         }
@@ -188,6 +190,14 @@ Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
                 static const char* const kEnd[] = {"\x07", "\x1b\\", "\xc2\x9c", "\x18"};
                 p.bytes += kEnd[in.byte() % 4];
             }
+            break;
+        }
+        case 11: {  // a key by its character (CSI u), alone, with Alt or with Ctrl
+            const char c = char('a' + a % 26);
+            const int how = in.byte() % 3;
+            static const char* const kMods[] = {"", ";3", ";5"};
+            p.bytes = "\x1b[" + std::to_string(int(c)) + kMods[how] + "u";
+            p.events = {key(how == 0 ? c : how == 1 ? xbn::alt_key(char32_t(c)) : c & 0x1F)};
             break;
         }
         default: {  // Enter, Tab, Backspace, with Alt or without

@@ -133,24 +133,26 @@ TEST_F(HostTest, AllocatorReportsDefectsAndExhaustion) {
 
 // A routine that returns its block and does not release it; one that returns a block twice.
 static void returns_block_unreleased() {
-    auto* p = static_cast<char*>(host_alloc(4));
-    std::memcpy(p, "abcd", 4);
-    host_return_bytes(p, 4);
+    auto* p = static_cast<char*>(host_alloc(300));
+    std::memset(p, 'a', 300);
+    host_return_bytes(p, 300);
 }
 static void returns_block_then_more() {
-    auto* p = static_cast<char*>(host_alloc(4));
-    std::memcpy(p, "abcd", 4);
-    host_return_bytes(p, 4);
+    auto* p = static_cast<char*>(host_alloc(300));
+    std::memset(p, 'a', 300);
+    host_return_bytes(p, 300);
     host_return_bytes(p, 2);
     host_free(p);
 }
 
 // The allocator's books of one call of each routine: the blocks it takes and their bytes, and
-// whether the host took the returned block over as the result in place of copying it (a
-// result much shorter than its block is copied). Every call leaves nothing live.
+// whether the host took the returned block over as the result in place of copying it (a short
+// result, or one much shorter than its block, is copied). Every call leaves nothing live.
 TEST(HostBooks, EachRoutineTakesWhatItNeeds) {
-    std::string five_a;
+    std::string five_a, cells;
     for (int i = 0; i < 5; ++i) five_a += "A\x07";
+    for (int i = 0; i < 200; ++i) cells += {char('A' + i % 26), char(i % 2 ? 0x07 : 0x1F)};
+    const std::string long_token(300, 't');
     const struct Case {
         const char* name;
         std::vector<Value> args;
@@ -159,26 +161,38 @@ TEST(HostBooks, EachRoutineTakesWhatItNeeds) {
         std::string result;
     } cases[] = {
         {"COUNTSTR", {S("an"), S("banana")}, 0, 0, false, ""},
-        {"PARSESTR", {N(2), S(","), S("a,bc,d")}, 1, 7, false, "bc"},   // L + 1
-        {"PARSESTR", {N(1), S(","), S("abcd,e")}, 1, 7, true, "abcd"},  // the token starts it
+        {"PARSESTR", {N(2), S(","), S("a,bc,d")}, 1, 7, false, "bc"},  // L + 1
+        {"PARSESTR", {N(1), S(","), S(long_token + ",e")}, 1, 303, true, long_token},
         {"SCRCOMP",
          {S(five_a + "B\x1F")},
          1,
          12,
-         true,
+         false,
          "\xFF\x05"
          "A\x07"
          "B\x1F"},
-        {"SCRCOMP", {S("\xFF\x07")}, 1, 4, true, "\xFF\x01\xFF\x07"},  // room for a run of 1
-        {"SCRCOMP", {S(std::string(20, ' '))}, 1, 20, false, "\xFF\x0A  "},
+        {"SCRCOMP", {S("\xFF\x07")}, 1, 4, false, "\xFF\x01\xFF\x07"},  // room for a run of 1
+        {"SCRCOMP", {S(cells)}, 1, 400, true, cells},
+        {"SCRCOMP", {S(std::string(600, ' '))}, 1, 600, false, "\xFF\xFF  \xFF\x2D  "},
         {"SCRDECOMP",
          {S("\xFF\x05"
             "A\x07"
             "B\x1F")},
          1,
          12,
-         true,
+         false,
          five_a + "B\x1F"},
+        {"SCRDECOMP",
+         {S("\xFF\x80"
+            "A\x07")},
+         1,
+         256,
+         true,
+         [] {
+             std::string s;
+             for (int i = 0; i < 128; ++i) s += "A\x07";
+             return s;
+         }()},
         {"SET_ATTRI", {N(0), N(0), N(1), N(2), N(0x1F)}, 1, 12, false, ""},
     };
     for (const Case& c : cases) {
@@ -202,11 +216,13 @@ TEST(HostBooks, EachRoutineTakesWhatItNeeds) {
 TEST(HostBooks, AnAdoptedBlockIsStillTheRoutines) {
     ReferenceHost host;
     const CallResult leak = host.call(returns_block_unreleased, std::vector<Value>{});
-    EXPECT_EQ(leak.value.text, "abcd");
+    EXPECT_EQ(leak.value.text, std::string(300, 'a'));
     ASSERT_EQ(leak.defects.size(), 1u);
+    EXPECT_EQ(host.memory().adopted_blocks(), 1u);
     const CallResult twice = host.call(returns_block_then_more, std::vector<Value>{});
-    EXPECT_EQ(twice.value.text, "ab");
+    EXPECT_EQ(twice.value.text, "aa");
     EXPECT_TRUE(twice.defects.empty());
+    EXPECT_EQ(host.memory().adopted_blocks(), 2u);
     EXPECT_EQ(host.memory().live_blocks(), 0u);
 }
 

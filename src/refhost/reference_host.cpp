@@ -17,6 +17,7 @@ constexpr size_t kGuardBytes = 16;
 constexpr uint8_t kGuardFill = 0xAB;  // behind every block
 constexpr uint8_t kFreedFill = 0xDD;  // over every released block
 constexpr uint8_t kFreshFill = 0xCD;  // over every new block: a routine must not rely on zeros
+constexpr size_t kAdoptFrom = 256;    // the shortest result taken over rather than copied
 
 }  // namespace
 
@@ -237,8 +238,9 @@ bool Allocator::adopt(const void* bytes, size_t length, std::string& text) {
     auto it = std::find_if(live_.rbegin(), live_.rend(),
                            [bytes](Block& b) { return b.bytes() == bytes; });
     if (it == live_.rend() || length > it->size || !guard_intact(*it)) return false;
-    // A result much shorter than its block is copied: it should not hold the whole block.
-    if (length < it->size / 2) return false;
+    // A result much shorter than its block is copied, so that it does not hold the whole
+    // block; so is a short one, whose copy costs less than a new block for the next call.
+    if (length < it->size / 2 || length < kAdoptFrom) return false;
     try {
         adopted_.push_back(bytes);
     } catch (const std::bad_alloc&) {

@@ -121,8 +121,9 @@ class Allocator {
     bool release(void* block, std::string& defect);
     // When bytes is the start of a live block and length fits in it, the block's storage becomes
     // text, length bytes long, and the block counts as released (its release to come does
-    // nothing more); false, with nothing changed, otherwise. A block whose guard is hit is not
-    // adopted (its release reports it).
+    // nothing more); false, with nothing changed, otherwise: also for a block whose guard is hit
+    // (its release reports it), and for a result short of 256 bytes or of half its block, which
+    // is cheaper to copy.
     bool adopt(const void* bytes, size_t length, std::string& text);
     void release_all();
     // Releases the blocks taken after the first count live ones: those of a call that ended.
