@@ -380,6 +380,18 @@ TEST(RuntimeAnswers, EachClassAsTheRuntimeHasIt) {
          "19999999999999998 .F.\n"},
         {"? 9223372036854775807, 10000000000000000, 2 ^ 62",
          "9223372036854775807 10000000000000000 4611686018427387904\n"},
+        // ROUND rounds the double it has: a value that binary arithmetic left a step or more
+        // below a half (8.325 - 7 is 1.3249999999999993) rounds down; one within a step or
+        // so of it still counts as the half, as literals do.
+        {"x := 8.325\ny := 7\n? ROUND(x % y, 2), ROUND(x - y, 2), ROUND(MOD(x, y), 2), "
+         "ROUND(-(x - y), 2), ROUND(x, 2)",
+         "1.32 1.32 1.32 -1.32 8.33\n"},
+        {"a := -2.8155\nb := 1.005\n? ROUND(MOD(a, b), 3), ROUND(a % b, 3), ROUND(b, 2)",
+         "0.199 -0.806 1.01\n"},
+        {"z := 1.325\ne := 2 ^ -52\nh := 2.5\nq := 7.5\n? ROUND(z - e, 2), ROUND(z - 2 * e, 2), "
+         "ROUND(h - 2 * e, 0), ROUND(h - 4 * e, 0), ROUND(q - 8 * e, 0), ROUND(q - 12 * e, 0), "
+         "ROUND(-(h - 2 * e), 0), ROUND(q - 8 * e, -1)",
+         "1.33 1.32 3 2 8 7 -3 10\n"},
     };
     for (const Case& c : cases) check(c);
 }

@@ -26,9 +26,10 @@ TEXTS = [
 # no exact whole one (so Shown() prints the first 15 digits, and the length, of numbers from
 # 10^15 to 10^20); whole numbers of 17 to 19 digits as literals in arithmetic (the width and
 # decimals of a result that leaves 64 bits, ROUND and MAX of them); ROUND to more than a few
-# places (the runtime's result is a double a step off); and the rounding of a remainder that
-# binary arithmetic made inexact (the runtime rounds the double as it is: 2.675 % 2 shows
-# 0.67), which is why % and MOD take whole operands here.
+# places (the runtime's result is a double a step off); and the display of a remainder that
+# binary arithmetic made inexact (? and STR round it by a rule of their own: MOD(-2.8155, 1.005)
+# with 3 decimals shows 0.199), which is why % and MOD take whole operands here but under
+# ROUND, which rounds the double it has as the runtime does (gen_rounding).
 ROUND_PLACES = ["0", "1", "2", "3", "-1", "-2"]
 COUNTS = ["0", "1", "2", "3", "5", "-1", "-3", "8", "12"]
 PICTURES = [
@@ -198,6 +199,22 @@ def gen_scoped(c):
     ])
 
 
+# Operands whose remainders and differences binary arithmetic leaves a step or more off a half.
+NEAR_HALVES = [
+    "8.325", "7", "-2.8155", "1.005", "2.675", "2", "1.115", "0.1", "0.3", "12345.675", "-1.45",
+    "0.045", "3", "0.7", "100.05", "-7", "1.325", "0.125", "99.995",
+]
+
+
+def gen_rounding(c):
+    """ROUND of a remainder or a difference of numbers that are no whole ones."""
+    r = c.rnd
+    a, b = (c.var("n", r.choice(NEAR_HALVES)) for _ in range(2))
+    places = c.var("k", r.choice(ROUND_PLACES))
+    form = r.choice(["%s %% %s", "MOD(%s, %s)", "%s - %s", "%s + %s"]) % (a, b)
+    return "ROUND(%s, %s)" % (form, places)
+
+
 def main():
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     rnd = random.Random(seed)
@@ -219,6 +236,14 @@ def main():
             expr = rnd.choice([gen_n, gen_n, gen_c, gen_c, gen_l])(c, rnd.randint(1, 3))
         for line in c.assigns + body:
             out.append(line)
+        out.append('OutLine("%d " + Shown(%s))' % (i, expr))
+    # Cases of ROUND near halves, from a stream of their own so that those above stay as
+    # they were for each seed.
+    near = random.Random(seed + 1000)
+    for i in range(count + 1, count + count // 10 + 1):
+        c = Case(near)
+        expr = gen_rounding(c)
+        out.extend(c.assigns)
         out.append('OutLine("%d " + Shown(%s))' % (i, expr))
     # Every variable declared, for the runtime's compiler with its warnings as errors.
     names = sorted({line.split(" := ")[0] for line in out if " := " in line and

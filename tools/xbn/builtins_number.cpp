@@ -2,6 +2,7 @@
 // ROUND, ABS, MAX, MIN, MOD, TRANSFORM.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,15 +74,52 @@ std::string fixed_text(double x, int decimals, bool& negative) {
     return d;
 }
 
+namespace {
+
+// The floor of (p + 1/2) x (1 + 2^-52), that product rounded to the nearest double first, for
+// 0 <= p < 2^52; worked out exactly in integers. This is how the runtime's ROUND decides a
+// half: a number a step or two below it, as binary arithmetic leaves 8.325 - 7, still counts
+// as the half when it lies within that factor of it, and one further below does not.
+uint64_t tolerant_floor(double p) {
+    int e = 0;
+    const double f = std::frexp(p, &e);  // p = f x 2^e, f from 0.5 up to 1
+    const int k = 53 - e;                // p = P / 2^k, P a whole number below 2^53
+    if (p == 0 || k > 62) return 0;      // far below a half
+    const auto P = uint64_t(std::ldexp(f, 53));
+    using Wide = unsigned __int128;
+    // (p + 1/2) x (1 + 2^-52) = M / 2^shift, exactly.
+    Wide m = (Wide(P) + (Wide(1) << (k - 1))) * ((Wide(1) << 52) + 1);
+    int shift = k + 52;
+    int bits = 0;
+    for (Wide v = m; v; v >>= 1) ++bits;
+    if (bits > 53) {  // to 53 significant bits, a tie to the even one
+        const int drop = bits - 53;
+        const Wide rest = m & ((Wide(1) << drop) - 1), half = Wide(1) << (drop - 1);
+        m >>= drop;
+        if (rest > half || (rest == half && (m & 1))) ++m;
+        shift -= drop;
+    }
+    return shift <= 0 ? uint64_t(m << -shift) : uint64_t(m >> shift);
+}
+
+}  // namespace
+
 double round_to(double x, int decimals) {
     if (x == 0 || !std::isfinite(x)) return x;
     int e = 0;
     significant(std::fabs(x), 17, e);
     if (long(e) + 1 + decimals >= 17) return x;  // nothing to cut
-    std::string s = rounded_digits(x, decimals);
-    if (s == "0") return 0;
-    s = (x < 0 ? "-" : "") + s + "e" + std::to_string(-decimals);
-    return std::strtod(s.c_str(), nullptr);
+    // The runtime rounds the double it has, scaled by 10^decimals, as it is.
+    const double scale = std::pow(10.0, std::abs(decimals));
+    const double p = decimals >= 0 ? std::fabs(x) * scale : std::fabs(x) / scale;
+    if (!(p < 0x1p52)) return x;
+    const uint64_t whole = tolerant_floor(p);
+    if (whole == 0) return 0;
+    std::string text = std::to_string(whole);
+    text += 'e';
+    text += std::to_string(-decimals);
+    const double rounded = std::strtod(text.c_str(), nullptr);
+    return x < 0 ? -rounded : rounded;
 }
 
 std::string str_fixed(double x, int length, int decimals) {
