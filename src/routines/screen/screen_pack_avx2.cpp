@@ -77,12 +77,22 @@ struct Avx2 {
         const Lanes chars = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
         size_t n = 0;
         for (size_t at = 0; at < bytes;) {
-            Lanes counts = zero;
-            for (const size_t stop = at + std::min<size_t>(bytes - at, 255 * 32); at < stop;
-                 at += 32)
+            // Two counters, 64 bytes a step, so that no step waits on the one before.
+            Lanes counts = zero, more = zero;
+            const size_t stop = at + std::min<size_t>(bytes - at, 255 * 32);
+            for (; stop - at >= 64; at += 64) {
                 counts = _mm256_sub_epi8(counts,
                                          _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
-            const Lanes sums = _mm256_sad_epu8(counts, zero);
+                more = _mm256_sub_epi8(
+                    more, _mm256_and_si256(marker_lanes(load_lanes(p + at + 32)), chars));
+            }
+            if (at < stop) {
+                counts = _mm256_sub_epi8(counts,
+                                         _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
+                at += 32;
+            }
+            const Lanes sums =
+                _mm256_add_epi64(_mm256_sad_epu8(counts, zero), _mm256_sad_epu8(more, zero));
             n += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
                  size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
         }
