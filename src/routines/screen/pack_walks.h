@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "screen/screen_pack.h"
 
@@ -287,17 +288,34 @@ void fill_run(Byte* out, const Byte* cell, size_t bytes) {
 
 template <class Ops>
 size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
+    // Windows of 64 bytes where the kernel level reads the even markers of 64 at once, else 32:
+    // the wider, the fewer windows for the walk to leave.
+    constexpr bool kWide = requires {
+        Ops::even_markers64(packed);
+    };
+    constexpr unsigned kSpan = kWide ? 2 * kWindow : kWindow;  // bytes of a window
+    using Mask = std::conditional_t<kWide, uint64_t, uint32_t>;
+    const auto window_runs = [](const Byte* p) -> Mask {
+        if constexpr (kWide)
+            return element_markers64(Ops::even_markers64(p));
+        else
+            return element_markers(Ops::even_markers(p));
+    };
+    const auto copy_window = [](Byte* o, const Byte* p) {
+        Ops::copy32(o, p);
+        if constexpr (kWide) Ops::copy32(o + kWindow, p + kWindow);
+    };
     Byte* out = target;
     Byte* const end = target + size;
     size_t at = 0;
     while (length - at >= 2) {
         // A window at a time while there is room: the cell elements between its run elements
-        // go out 32 bytes a store and each run 32 bytes a store, what a store writes past them
-        // being written over by what follows. Where room runs short the elements go one by
+        // go out a window's bytes a copy and each run 32 bytes a store, what a store writes past
+        // them being written over by what follows. Where room runs short the elements go one by
         // one from the element that did not fit.
         unsigned plain = kPlainAfter;  // windows in a row without a run
-        while (length - at >= 2 * kWindow && end - out >= 2 * kWindow) {
-            // Cell elements only: copied as they stand, four windows a step. Where the kernel
+        while (length - at >= 2 * kSpan && end - out >= 2 * kSpan) {
+            // Cell elements only: copied as they stand, 128 bytes a step. Where the kernel
             // level copies the span while it tests it, a span that fails the test has been
             // stored at out all the same, inside the room, and is written over by what follows.
             while (plain >= kPlainAfter && length - at >= kPlainSpan &&
@@ -312,38 +330,38 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
                 out += kPlainSpan;
                 at += kPlainSpan;
             }
-            if (length - at < 2 * kWindow || end - out < 2 * kWindow) break;
-            const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+            if (length - at < 2 * kSpan || end - out < 2 * kSpan) break;
+            const Mask runs = window_runs(packed + at);
             plain = runs == 0 ? plain + 1 : 0;
             size_t pos = at;  // the next element
             bool room = true;
-            for (uint32_t r = runs; r != 0; r &= r - 1) {
+            for (Mask r = runs; r != 0; r &= r - 1) {
                 const size_t run = at + size_t(std::countr_zero(r));
                 const size_t bytes = 2 * size_t(packed[run + 1]);
-                if (size_t(end - out) < (run - pos) + bytes + 2 * kWindow) {
+                if (size_t(end - out) < (run - pos) + bytes + 2 * kSpan) {
                     room = false;
                     break;
                 }
-                Ops::copy32(out, packed + pos);
+                copy_window(out, packed + pos);
                 out += run - pos;
                 fill_run<Ops>(out, packed + run + 2, bytes);
                 out += bytes;
                 pos = run + kRunBytes;
             }
-            if (room && pos < at + kWindow) {
-                if (size_t(end - out) < kWindow)
+            if (room && pos < at + kSpan) {
+                if (size_t(end - out) < kSpan)
                     room = false;
                 else {
-                    Ops::copy32(out, packed + pos);
-                    out += at + kWindow - pos;
-                    pos = at + kWindow;
+                    copy_window(out, packed + pos);
+                    out += at + kSpan - pos;
+                    pos = at + kSpan;
                 }
             }
             if (!room) {
                 at = pos;
                 break;
             }
-            at += kWindow;  // or 2 bytes more after a run at byte 30; a branch, as above
+            at += kSpan;  // or 2 bytes more after a run at the window's last 2 bytes; a branch
             if (pos != at) at += 2;
         }
         if (length - at < 2) break;
