@@ -97,6 +97,35 @@ TEST(ShellRuns, AFailedStartLeavesNothingBehind) {
     }
 }
 
+// Every built-in of the registration table, given too few, too many and wrong arguments: it
+// runs, or its error names it (the name comes from where it is registered).
+TEST(HostileScripts, ArgumentErrorsNameTheBuiltin) {
+    const char* shapes[] = {
+        "",
+        "NIL",
+        "1",
+        "\"x\"",
+        ".T.",
+        "{1}",
+        "(-1) ^ 0.5",
+        "1, \"x\"",
+        "\"x\", \"x\"",
+        "{1}, 1",
+        "1, 1, 1, 1, 1, 1, 1",
+        "\"x\", 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1",
+    };
+    for (const auto& [name, fn] : xbn::shell::tables().builtins) {
+        for (const char* shape : shapes) {
+            const std::string call = name + "(" + shape + ")";
+            // A key queued first, so that the built-ins that wait for one do not stop.
+            const Outcome r = run({"--no-mouse", "-e", "KEYBOARD \"k\"", "-e", "x := " + call});
+            if (r.code == 0) continue;
+            EXPECT_EQ(r.code, 1) << call;
+            EXPECT_EQ(r.err.rfind("xbn: -e:2: " + name + ": ", 0), 0u) << call << ": " << r.err;
+        }
+    }
+}
+
 // Every numeric argument of the built-ins and routines, given NaN, infinities and numbers far
 // past any count: the documented answer or a script error naming the call, nothing else.
 TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {

@@ -239,7 +239,11 @@ TEST(Statements, Preprocessor) {
         {with_include.c_str(), "40 hello\n"},
         {"#include \"no-such-file.ch\"", "",
          "1: #include: no-such-file.ch cannot be opened: there is no such file"},
+#ifdef _WIN32
+        {"#include \".\"", "", "1: #include: . is not a file"},  // no /dev/zero: a folder
+#else
         {"#include \"/dev/zero\"", "", "1: #include: /dev/zero is not a file"},
+#endif
         {"#ifdef X\n#endif", "",
          "1: #IFDEF is not supported; the shell's preprocessor has "
          "#define NAME value and #include \"file\""},

@@ -19,6 +19,8 @@
 #include <malloc.h>
 #endif
 
+#include "cli.h"
+#include "ext_display.h"
 #include "shell.h"
 #include "uart_bus.h"
 
@@ -95,7 +97,7 @@ struct Soak {
     Books books() const {
         const auto& m = s.host.memory();
         return {m.live_blocks(), m.live_bytes(), m.peak_bytes(),
-                s.display.bus ? s.display.bus->uart(2).sent_size() : 0, heap_in_use()};
+                s.display->bus ? s.display->bus->uart(2).sent_size() : 0, heap_in_use()};
     }
 
     // Called by INKEY once the keys of a round are used up: the books are compared, then the
@@ -178,7 +180,7 @@ int main(int argc, char** argv) {
     Session s;
     FILE* sink = std::tmpfile();
     s.out = sink ? sink : stdout;
-    s.host.resize(s.settings.rows, s.settings.cols);
+    s.host.resize(s.settings->rows, s.settings->cols);
     std::string error;
     xbn::shell::run_start_hooks(s, error);
     if (!error.empty()) {

@@ -11,16 +11,16 @@ namespace xbn::shell {
 namespace {
 
 // A count argument: numeric, truncated, at least 0 and at most limit.
-size_t count_arg(const std::vector<Arg>& args, size_t i, const char* fn, double limit = 1e9) {
-    const double d = std::trunc(number_arg(args, i, fn));
+size_t count_arg(const Args& a, size_t i, double limit = 1e9) {
+    const double d = std::trunc(a.number(i));
     if (d < 0) return 0;
-    if (d > limit) fail(fn, "argument " + std::to_string(i + 1) + " is too large");
+    if (d > limit) a.fail("argument " + std::to_string(i + 1) + " is too large");
     return size_t(d);
 }
 
 // A length that a string caps: numeric, truncated, from 0 to most.
-size_t length_arg(const std::vector<Arg>& args, size_t i, const char* fn, size_t most) {
-    const double d = std::trunc(number_arg(args, i, fn));
+size_t length_arg(const Args& a, size_t i, size_t most) {
+    const double d = std::trunc(a.number(i));
     if (d <= 0) return 0;
     return d >= double(most) ? most : size_t(d);
 }
@@ -40,76 +40,74 @@ int hex_digit(char c) {
 }
 
 void add(Tables& t) {
-    t.builtin("LEN", 1, 1, [](Session&, std::vector<Arg>& a) {
+    t.builtin("LEN", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();
         if (v.kind == Value::Kind::Character) return Value::numeric(double(v.text.size()));
         if (v.kind == Value::Kind::Array) return Value::numeric(double(v.array->size()));
-        fail("LEN", "needs a character value or an array");
+        a.fail("needs a character value or an array");
     });
-    t.builtin("CHR", 1, 1, [](Session&, std::vector<Arg>& a) {
+    t.builtin("CHR", 1, 1, [](Session&, Args& a) {
         // The code modulo 256, for any size of number.
-        const double code = std::fmod(std::trunc(number_arg(a, 0, "CHR")), 256.0);
-        if (std::isnan(code)) fail("CHR", "the code must be a finite number");
+        const double code = std::fmod(std::trunc(a.number(0)), 256.0);
+        if (std::isnan(code)) a.fail("the code must be a finite number");
         return Value::character(std::string(1, char(int(code < 0 ? code + 256 : code))));
     });
-    t.builtin("ASC", 1, 1, [](Session&, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "ASC");
+    t.builtin("ASC", 1, 1, [](Session&, Args& a) {
+        const std::string& s = a.text(0);
         return Value::numeric(s.empty() ? 0 : double(static_cast<unsigned char>(s[0])));
     });
-    t.builtin("REPLICATE", 2, 2, [](Session& session, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "REPLICATE");
-        const size_t n = count_arg(a, 1, "REPLICATE");
+    t.builtin("REPLICATE", 2, 2, [](Session& session, Args& a) {
+        const std::string& s = a.text(0);
+        const size_t n = count_arg(a, 1);
         if (s.empty()) return Value::character("");
-        if (n > SIZE_MAX / s.size()) fail("REPLICATE", "the result would be too long");
+        if (n > SIZE_MAX / s.size()) a.fail("the result would be too long");
         session.check_text_size(s.size() * n);
         std::string out;
         out.reserve(s.size() * n);
         for (size_t i = 0; i < n; ++i) out += s;
         return Value::character(std::move(out));
     });
-    t.builtin("SPACE", 1, 1, [](Session& session, std::vector<Arg>& a) {
-        const size_t n = count_arg(a, 0, "SPACE");
+    t.builtin("SPACE", 1, 1, [](Session& session, Args& a) {
+        const size_t n = count_arg(a, 0);
         session.check_text_size(n);
         return Value::character(std::string(n, ' '));
     });
-    t.builtin("SUBSTR", 2, 3, [](Session&, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "SUBSTR");
-        double start = std::trunc(number_arg(a, 1, "SUBSTR"));
+    t.builtin("SUBSTR", 2, 3, [](Session&, Args& a) {
+        const std::string& s = a.text(0);
+        double start = std::trunc(a.number(1));
         const double n = double(s.size());
         if (start < 0) start = n + start + 1;  // counted from the right
         if (start < 1) start = 1;
         if (start > n) return Value::character("");
-        double len = has_arg(a, 2) ? std::trunc(number_arg(a, 2, "SUBSTR")) : n;
+        double len = a.has(2) ? std::trunc(a.number(2)) : n;
         if (len <= 0) return Value::character("");
         return Value::character(s.substr(size_t(start) - 1, size_t(std::fmin(len, n))));
     });
-    t.builtin("LEFT", 2, 2, [](Session&, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "LEFT");
-        return Value::character(s.substr(0, length_arg(a, 1, "LEFT", s.size())));
+    t.builtin("LEFT", 2, 2, [](Session&, Args& a) {
+        const std::string& s = a.text(0);
+        return Value::character(s.substr(0, length_arg(a, 1, s.size())));
     });
-    t.builtin("RIGHT", 2, 2, [](Session&, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "RIGHT");
-        const size_t n = length_arg(a, 1, "RIGHT", s.size());
+    t.builtin("RIGHT", 2, 2, [](Session&, Args& a) {
+        const std::string& s = a.text(0);
+        const size_t n = length_arg(a, 1, s.size());
         return Value::character(s.substr(s.size() - n));
     });
-    t.builtin("UPPER", 1, 1, [](Session&, std::vector<Arg>& a) {
-        return Value::character(upper_ascii(string_arg(a, 0, "UPPER")));
-    });
-    t.builtin("LOWER", 1, 1, [](Session&, std::vector<Arg>& a) {
-        std::string s = string_arg(a, 0, "LOWER");
+    t.builtin("UPPER", 1, 1,
+              [](Session&, Args& a) { return Value::character(upper_ascii(a.text(0))); });
+    t.builtin("LOWER", 1, 1, [](Session&, Args& a) {
+        std::string s = a.text(0);
         for (char& c : s)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return Value::character(std::move(s));
     });
-    t.builtin("VALTYPE", 1, 1, [](Session&, std::vector<Arg>& a) {
-        return Value::character(type_name(a[0].get()));
-    });
-    t.builtin("INT", 1, 1, [](Session&, std::vector<Arg>& a) {
+    t.builtin("VALTYPE", 1, 1,
+              [](Session&, Args& a) { return Value::character(type_name(a[0].get())); });
+    t.builtin("INT", 1, 1, [](Session&, Args& a) {
         // The whole part keeps the places the number had before its point. It is taken from
         // the number's first 15 digits, as the runtime does, so that 2.9999999999999996 (a
         // 3 that binary arithmetic made inexact) is 3.
         if (a[0].get().exact) return a[0].get();
-        double x = numeric_arg(a, 0, "INT");
+        double x = a.numeric(0);
         if (std::isfinite(x) && x != 0) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.14e", x);
@@ -123,24 +121,25 @@ void add(Tables& t) {
         }
         return v;
     });
-    t.builtin("ARRAY", [](Session& session, std::vector<Arg>& a) {
-        if (a.empty()) fail("ARRAY", "takes at least one dimension");
+    // ARRAY counts its dimensions itself, with errors that say so.
+    t.builtin("ARRAY", kAnyArity, [](Session& session, Args& a) {
+        if (a.empty()) a.fail("takes at least one dimension");
         if (a.size() > kMostDimensions)
-            fail("ARRAY", "takes at most " + std::to_string(kMostDimensions) + " dimensions");
+            a.fail("takes at most " + std::to_string(kMostDimensions) + " dimensions");
         std::vector<size_t> dims;
         double cells = 1;
         for (size_t i = 0; i < a.size(); ++i) {
-            dims.push_back(count_arg(a, i, "ARRAY", 4096 * 1024));
+            dims.push_back(count_arg(a, i, 4096 * 1024));
             cells *= double(dims.back() ? dims.back() : 1);
-            if (cells > double(kMostElements)) fail("ARRAY", "the array would be too large");
+            if (cells > double(kMostElements)) a.fail("the array would be too large");
         }
         if (cells * double(sizeof(Value)) > double(session.memory_limit()))
             session.too_large("ARRAY: the array");
         return make_array(dims, 0);
     });
-    t.builtin("STRTOHEX", 1, 1, [](Session& session, std::vector<Arg>& a) {
+    t.builtin("STRTOHEX", 1, 1, [](Session& session, Args& a) {
         static const char digits[] = "0123456789ABCDEF";
-        const std::string& s = string_arg(a, 0, "STRTOHEX");
+        const std::string& s = a.text(0);
         session.check_text_size(s.size(), s.size());
         std::string out;
         out.reserve(s.size() * 2);
@@ -150,19 +149,19 @@ void add(Tables& t) {
         }
         return Value::character(std::move(out));
     });
-    t.builtin("HEXTOSTR", 1, 1, [](Session&, std::vector<Arg>& a) {
-        const std::string& s = string_arg(a, 0, "HEXTOSTR");
+    t.builtin("HEXTOSTR", 1, 1, [](Session&, Args& a) {
+        const std::string& s = a.text(0);
         std::string hex;
         for (char c : s)
             if (!std::isspace(static_cast<unsigned char>(c))) hex += c;
-        if (hex.size() % 2) fail("HEXTOSTR", "needs an even number of hex digits");
+        if (hex.size() % 2) a.fail("needs an even number of hex digits");
         std::string out;
         for (size_t i = 0; i < hex.size(); i += 2) {
             const int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
             if (hi < 0 || lo < 0) {
                 std::string bad = "'";
                 bad.append(hex, i, 2);
-                fail("HEXTOSTR", bad.append("' is not a hex byte"));
+                a.fail(bad.append("' is not a hex byte"));
             }
             out += char(hi << 4 | lo);
         }

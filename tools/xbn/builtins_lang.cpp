@@ -11,23 +11,22 @@ namespace xbn::shell {
 
 namespace {
 
-ArrayRef array_of(const std::vector<Arg>& a, size_t i, const char* fn) {
+ArrayRef array_of(const Args& a, size_t i) {
     const Value& v = a[i].get();
     if (v.kind != Value::Kind::Array)
-        fail(fn, "argument " + std::to_string(i + 1) + " must be an array");
+        a.fail("argument " + std::to_string(i + 1) + " must be an array");
     return v.array;
 }
 
 // The part of an array that start and count name (1-based) as a half-open range of
 // indexes: a start of 0 is 1 and a negative one names nothing; a count that is absent, 0
 // or negative goes to the end.
-std::pair<size_t, size_t> span_of(const std::vector<Arg>& a, size_t i, const char* fn,
-                                  size_t size) {
-    double start = whole_arg(a, i, fn, 1);
+std::pair<size_t, size_t> span_of(const Args& a, size_t i, size_t size) {
+    double start = a.whole(i, 1);
     if (start == 0) start = 1;
     if (start < 0 || start > double(size)) return {size, size};
     const double most = double(size) - start + 1;
-    double count = whole_arg(a, i + 1, fn, most);
+    double count = a.whole(i + 1, most);
     if (count <= 0) count = most;
     return {size_t(start) - 1, size_t(start) - 1 + size_t(std::min(count, most))};
 }
@@ -86,34 +85,34 @@ void merge_sort(std::vector<Value>& v, Less less) {
 
 void add(Tables& t) {
     // EVAL(block [, args...]): the value of the block's last expression.
-    t.builtin("EVAL", [](Session& s, std::vector<Arg>& a) {
-        if (a.empty()) fail("EVAL", "takes a code block and its arguments");
+    const Arity eval{1, SIZE_MAX, "takes a code block and its arguments"};
+    t.builtin("EVAL", eval, [](Session& s, Args& a) {
         std::vector<Value> args;
         for (size_t i = 1; i < a.size(); ++i) args.push_back(a[i].get());
-        if (a[0].get().kind != Value::Kind::Block) fail("EVAL", "argument 1 must be a code block");
+        if (a[0].get().kind != Value::Kind::Block) a.fail("argument 1 must be a code block");
         return s.interpreter().eval_block(a[0].get(), std::move(args));
     });
     // AEVAL(array, block [, start [, count]]): the block on each element and its index.
-    t.builtin("AEVAL", 2, 4, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("AEVAL", 2, 4, [](Session& s, Args& a) {
         const Value array = a[0].get();
-        ArrayRef elements = array_of(a, 0, "AEVAL");
+        ArrayRef elements = array_of(a, 0);
         const Value block = a[1].get();
-        if (block.kind != Value::Kind::Block) fail("AEVAL", "argument 2 must be a code block");
-        const auto [from, to] = span_of(a, 2, "AEVAL", elements->size());
+        if (block.kind != Value::Kind::Block) a.fail("argument 2 must be a code block");
+        const auto [from, to] = span_of(a, 2, elements->size());
         for (size_t i = from; i < to && i < elements->size(); ++i)
             s.interpreter().eval_block(block, {(*elements)[i], Value::numeric(double(i + 1))});
         return array;
     });
     // ASORT(array [, start [, count [, block]]]): in place; the block says whether its first
     // argument goes before its second.
-    t.builtin("ASORT", 1, 4, [](Session& s, std::vector<Arg>& a) {
+    t.builtin("ASORT", 1, 4, [](Session& s, Args& a) {
         const Value array = a[0].get();
-        ArrayRef elements = array_of(a, 0, "ASORT");
-        const auto [from, to] = span_of(a, 1, "ASORT", elements->size());
+        ArrayRef elements = array_of(a, 0);
+        const auto [from, to] = span_of(a, 1, elements->size());
         std::vector<Value> part(elements->begin() + long(from), elements->begin() + long(to));
-        if (has_arg(a, 3)) {
+        if (a.has(3)) {
             const Value block = a[3].get();
-            if (block.kind != Value::Kind::Block) fail("ASORT", "argument 4 must be a code block");
+            if (block.kind != Value::Kind::Block) a.fail("argument 4 must be a code block");
             merge_sort(part, [&](const Value& x, const Value& y) {
                 return truthy(s.interpreter().eval_block(block, {x, y}), "the ASORT block");
             });
@@ -127,7 +126,7 @@ void add(Tables& t) {
     });
     // QOUT(values...) and QQOUT(values...): as ? and ?? print them.
     for (const bool newline : {true, false}) {
-        t.builtin(newline ? "QOUT" : "QQOUT", [newline](Session& s, std::vector<Arg>& a) {
+        t.builtin(newline ? "QOUT" : "QQOUT", kAnyArity, [newline](Session& s, Args& a) {
             std::string line;
             for (size_t i = 0; i < a.size(); ++i) {
                 if (i) line += ' ';
@@ -139,7 +138,7 @@ void add(Tables& t) {
         });
     }
     // HB_NTOS(n): STR(n) without its leading blanks.
-    t.builtin("HB_NTOS", 1, 1, [](Session&, std::vector<Arg>& a) {
+    t.builtin("HB_NTOS", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();
         if (v.kind != Value::Kind::Numeric) return Value::character("");
         std::string text = str_default(v);

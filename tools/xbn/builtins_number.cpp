@@ -95,8 +95,8 @@ std::string str_fixed(double x, int length, int decimals) {
     return std::string(size_t(length) - s.size(), ' ') + s;
 }
 
-int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn) {
-    const double d = std::trunc(numeric_arg(a, i, fn));
+int decimals_arg(const Args& a, size_t i) {
+    const double d = std::trunc(a.numeric(i));
     if (std::isnan(d)) return 0;
     return int(std::clamp(d, double(-kMostDecimals), double(kMostDecimals)));
 }
@@ -410,13 +410,13 @@ std::string transform_text(const std::string& text, const Picture& p) {
 }
 
 void add(Tables& t) {
-    t.builtin("ROUND", 2, 2, [](Session&, std::vector<Arg>& a) {
-        const double x = numeric_arg(a, 0, "ROUND");
-        const int decimals = decimals_arg(a, 1, "ROUND");
+    t.builtin("ROUND", 2, 2, [](Session&, Args& a) {
+        const double x = a.numeric(0);
+        const int decimals = decimals_arg(a, 1);
         return Value::numeric(round_to(x, decimals), std::max(decimals, 0));
     });
-    t.builtin("ABS", 1, 1, [](Session&, std::vector<Arg>& a) {
-        const double x = numeric_arg(a, 0, "ABS");
+    t.builtin("ABS", 1, 1, [](Session&, Args& a) {
+        const double x = a.numeric(0);
         // A whole number at or above 0 is given back as it is; any other gets the default
         // width.
         const Value& v = a[0].get();
@@ -426,35 +426,32 @@ void add(Tables& t) {
     });
     // MAX and MIN give one of their arguments as it is, the first when they are equal.
     for (const bool most : {true, false}) {
-        const char* fn = most ? "MAX" : "MIN";
-        t.builtin(fn, [most, fn](Session&, std::vector<Arg>& a) {
-            arity(a, 2, 2, fn);
+        t.builtin(most ? "MAX" : "MIN", 2, 2, [most](Session&, Args& a) {
             const Value &x = a[0].get(), &y = a[1].get();
             if (x.kind == Value::Kind::Date && y.kind == Value::Kind::Date)
                 return (most ? x.date >= y.date : x.date <= y.date) ? x : y;
-            const double m = numeric_arg(a, 0, fn), n = numeric_arg(a, 1, fn);
+            const double m = a.numeric(0), n = a.numeric(1);
             return (most ? m >= n : m <= n) ? x : y;
         });
     }
-    t.builtin("MOD", 2, 2, [](Session& s, std::vector<Arg>& a) {
-        const double x = numeric_arg(a, 0, "MOD"), y = numeric_arg(a, 1, "MOD");
+    t.builtin("MOD", 2, 2, [](Session& s, Args& a) {
+        const double x = a.numeric(0), y = a.numeric(1);
         if (y == 0) return a[0].get();
         // The remainder takes the sign of the divisor.
         double r = std::fmod(x, y);
         if (r != 0 && (r < 0) != (y < 0)) r += y;
-        return Value::numeric(r + 0.0, s.numbers.decimals);  // never -0
+        return Value::numeric(r + 0.0, s.numbers->decimals);  // never -0
     });
     // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
-    t.builtin("SET", 1, 2, [](Session& s, std::vector<Arg>& a) {
-        if (number_arg(a, 0, "SET") != 3) fail("SET", "only setting 3, the decimals, is kept");
-        const Value before = Value::numeric(s.numbers.decimals);
-        if (has_arg(a, 1)) s.numbers.decimals = std::max(decimals_arg(a, 1, "SET"), 0);
+    t.builtin("SET", 1, 2, [](Session& s, Args& a) {
+        if (a.number(0) != 3) a.fail("only setting 3, the decimals, is kept");
+        const Value before = Value::numeric(s.numbers->decimals);
+        if (a.has(1)) s.numbers->decimals = std::max(decimals_arg(a, 1), 0);
         return before;
     });
-    t.builtin("TRANSFORM", 2, 2, [](Session&, std::vector<Arg>& a) {
-        const std::string& picture = string_arg(a, 1, "TRANSFORM");
-        if (picture.size() > size_t(kLongestNumberText))
-            fail("TRANSFORM", "the picture is too long");
+    t.builtin("TRANSFORM", 2, 2, [](Session&, Args& a) {
+        const std::string& picture = a.text(1);
+        if (picture.size() > size_t(kLongestNumberText)) a.fail("the picture is too long");
         const Picture p = parse_picture(picture);
         const Value& v = a[0].get();
         switch (v.kind) {
@@ -465,7 +462,7 @@ void add(Tables& t) {
             case Value::Kind::Logical:
                 return Value::character(transform_logical(v.logical, p));
             default:
-                fail("TRANSFORM", "argument 1 must be a number, a character value or a logical");
+                a.fail("argument 1 must be a number, a character value or a logical");
         }
     });
 }

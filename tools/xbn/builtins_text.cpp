@@ -23,28 +23,26 @@ std::string_view right_trimmed(std::string_view s) {
     return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
 }
 
-Value trim(std::vector<Arg>& a, const char* fn, bool left, bool right) {
-    arity(a, 1, 1, fn);
-    std::string_view s = string_arg(a, 0, fn);
+Value trim(const Args& a, bool left, bool right) {
+    std::string_view s = a.text(0);
     if (left) s = left_trimmed(s);
     if (right) s = right_trimmed(s);
     return Value::character(std::string(s));
 }
 
 // The position from 1 of sub in text, the first or the last; 0 when absent or sub is empty.
-Value position(std::vector<Arg>& a, const char* fn, bool last) {
-    arity(a, 2, 2, fn);
-    const std::string& sub = string_arg(a, 0, fn);
-    const std::string& text = string_arg(a, 1, fn);
+Value position(const Args& a, bool last) {
+    const std::string& sub = a.text(0);
+    const std::string& text = a.text(1);
     if (sub.empty()) return Value::numeric(0);
     const size_t at = last ? text.rfind(sub) : text.find(sub);
     return Value::numeric(at == std::string::npos ? 0 : double(at + 1));
 }
 
-ArrayRef array_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
-    if (i >= args.size() || args[i].get().kind != Value::Kind::Array)
-        fail(fn, "argument " + std::to_string(i + 1) + " must be an array");
-    return args[i].get().array;
+ArrayRef array_arg(const Args& a, size_t i) {
+    if (i >= a.size() || a[i].get().kind != Value::Kind::Array)
+        a.fail("argument " + std::to_string(i + 1) + " must be an array");
+    return a[i].get().array;
 }
 
 // How ASCAN compares: as = does, so a string matches every element it begins; values of
@@ -73,24 +71,23 @@ bool scan_match(const Value& element, const Value& wanted) {
 constexpr size_t kLongestText = size_t(1) << 28;
 
 void add(Tables& t) {
-    t.builtin("LTRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "LTRIM", true, false); });
-    t.builtin("RTRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "RTRIM", false, true); });
-    t.builtin("TRIM", [](Session&, std::vector<Arg>& a) { return trim(a, "TRIM", false, true); });
-    t.builtin("ALLTRIM",
-              [](Session&, std::vector<Arg>& a) { return trim(a, "ALLTRIM", true, true); });
-    t.builtin("AT", [](Session&, std::vector<Arg>& a) { return position(a, "AT", false); });
-    t.builtin("RAT", [](Session&, std::vector<Arg>& a) { return position(a, "RAT", true); });
+    t.builtin("LTRIM", 1, 1, [](Session&, Args& a) { return trim(a, true, false); });
+    t.builtin("RTRIM", 1, 1, [](Session&, Args& a) { return trim(a, false, true); });
+    t.builtin("TRIM", 1, 1, [](Session&, Args& a) { return trim(a, false, true); });
+    t.builtin("ALLTRIM", 1, 1, [](Session&, Args& a) { return trim(a, true, true); });
+    t.builtin("AT", 2, 2, [](Session&, Args& a) { return position(a, false); });
+    t.builtin("RAT", 2, 2, [](Session&, Args& a) { return position(a, true); });
 
     // STRTRAN(text, search [, replace [, first [, count]]]): the occurrences from the first-th
     // on, count of them (all when missing or negative), replaced; a first or a count of 0
     // gives "", a negative first changes nothing, as the runtime does.
-    t.builtin("STRTRAN", 2, 5, [](Session& session, std::vector<Arg>& a) {
-        const std::string& text = string_arg(a, 0, "STRTRAN");
-        const std::string& search = string_arg(a, 1, "STRTRAN");
-        const Value& with = has_arg(a, 2) ? a[2].get() : Value::nil();
+    t.builtin("STRTRAN", 2, 5, [](Session& session, Args& a) {
+        const std::string& text = a.text(0);
+        const std::string& search = a.text(1);
+        const Value& with = a.has(2) ? a[2].get() : Value::nil();
         const std::string replace = with.kind == Value::Kind::Character ? with.text : "";
-        const double first = whole_arg(a, 3, "STRTRAN", 1);
-        const double count = whole_arg(a, 4, "STRTRAN", -1);
+        const double first = a.whole(3, 1);
+        const double count = a.whole(4, -1);
         if (first == 0 || count == 0) return Value::character("");
         if (first < 0 || search.empty()) return Value::character(text);
         std::string out;
@@ -106,7 +103,7 @@ void add(Tables& t) {
             } else {
                 out += search;
             }
-            if (out.size() > kLongestText) fail("STRTRAN", "the result would be too long");
+            if (out.size() > kLongestText) a.fail("the result would be too long");
             session.check_text_size(out.size());
             at = hit + search.size();
         }
@@ -115,31 +112,31 @@ void add(Tables& t) {
         return Value::character(std::move(out));
     });
 
-    t.builtin("AADD", 2, 2, [](Session& session, std::vector<Arg>& a) {
-        ArrayRef array = array_arg(a, 0, "AADD");
-        if (array->size() >= kMostElements) fail("AADD", "the array would be too large");
+    t.builtin("AADD", 2, 2, [](Session& session, Args& a) {
+        ArrayRef array = array_arg(a, 0);
+        if (array->size() >= kMostElements) a.fail("the array would be too large");
         session.check_array_size(array->size() + 1);
         array->push_back(a[1].get());
         return a[1].get();
     });
     // ASIZE(array, n): shortened, or grown with NILs; the same array back.
-    t.builtin("ASIZE", 2, 2, [](Session& session, std::vector<Arg>& a) {
-        ArrayRef array = array_arg(a, 0, "ASIZE");
-        const double n = whole_arg(a, 1, "ASIZE", 0);
-        if (n > double(kMostElements)) fail("ASIZE", "the array would be too large");
+    t.builtin("ASIZE", 2, 2, [](Session& session, Args& a) {
+        ArrayRef array = array_arg(a, 0);
+        const double n = a.whole(1, 0);
+        if (n > double(kMostElements)) a.fail("the array would be too large");
         if (n > 0) session.check_array_size(size_t(n));
         array->resize(n < 0 ? 0 : size_t(n));
         return a[0].get();
     });
     // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.
     // With a block for the value, the first element for which the block gives .T.
-    t.builtin("ASCAN", 2, 4, [](Session& s, std::vector<Arg>& a) {
-        ArrayRef array = array_arg(a, 0, "ASCAN");
+    t.builtin("ASCAN", 2, 4, [](Session& s, Args& a) {
+        ArrayRef array = array_arg(a, 0);
         const Value wanted = a[1].get();
         const bool by_block = wanted.kind == Value::Kind::Block;
-        double start = whole_arg(a, 2, "ASCAN", 1);
+        double start = a.whole(2, 1);
         if (start == 0) start = 1;
-        const double count = whole_arg(a, 3, "ASCAN", double(array->size()));
+        const double count = a.whole(3, double(array->size()));
         if (start < 0) return Value::numeric(0);
         for (double i = start, n = 0; i <= double(array->size()) && n < count; ++i, ++n)
             if (size_t(i) > array->size())
@@ -153,7 +150,7 @@ void add(Tables& t) {
     });
 
     // EMPTY: NIL, .F., 0, the empty date, an array without elements, a text of blanks.
-    t.builtin("EMPTY", 1, 1, [](Session&, std::vector<Arg>& a) {
+    t.builtin("EMPTY", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();
         switch (v.kind) {
             case Value::Kind::Nil:

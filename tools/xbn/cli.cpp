@@ -1,4 +1,6 @@
 // The shell's command line: options, where the statements come from, and the run.
+#include "cli.h"
+
 #include <unistd.h>
 #include <xbnative/routines.h>
 
@@ -63,14 +65,14 @@ void add(Tables& t) {
               [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 1, 1000, n)) return "--rows needs a number from 1 to 1000";
-                  s.settings.rows = int(n);
+                  s.settings->rows = int(n);
                   return "";
               }});
     t.option({"cols", "N", "screen columns (default 80, 1 to 1000)", false,
               [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 1, 1000, n)) return "--cols needs a number from 1 to 1000";
-                  s.settings.cols = int(n);
+                  s.settings->cols = int(n);
                   return "";
               }});
     t.option({"memory", "BYTES",
@@ -90,7 +92,7 @@ void add(Tables& t) {
                   long long n;
                   if (!parse_count(v, 1, (1LL << 40), n))
                       return "--script-size needs a number of bytes, such as 65536 or 64M";
-                  s.settings.script_size = size_t(n);
+                  s.settings->script_size = size_t(n);
                   return "";
               }});
     t.option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
@@ -281,9 +283,9 @@ int run_interactive(Session& s) {
         if (chunk.empty()) chunk_line = line_no;
         chunk += line + "\n";
         ++line_no;
-        if (chunk.size() > s.settings.script_size) {
+        if (chunk.size() > s.settings->script_size) {
             std::fprintf(s.err, "xbn: stdin:%d: %s; dropped\n", chunk_line,
-                         too_long("the statement", s.settings.script_size).c_str());
+                         too_long("the statement", s.settings->script_size).c_str());
             chunk.clear();
             continue;
         }
@@ -370,7 +372,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         scripts.push_back(sources.size() - 1);
     }
     // The scripts are read once every option is known, --script-size among them.
-    const size_t bound = s.settings.script_size;
+    const size_t bound = s.settings->script_size;
     for (Source& source : sources) {
         if (source.text.size() <= bound) continue;
         std::fprintf(s.err, "xbn: %s\n", too_long(source.name, bound).c_str());
@@ -384,7 +386,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(s.err, "xbn: %s\n", error.c_str());
         return code;
     }
-    s.host.resize(s.settings.rows, s.settings.cols);
+    s.host.resize(s.settings->rows, s.settings->cols);
     std::string error;
     try {
         run_start_hooks(s, error);
@@ -408,13 +410,13 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         } else {
             std::string text;
             errno = 0;
-            const ReadOutcome got = read_bounded(stdin, s.settings.script_size, text);
+            const ReadOutcome got = read_bounded(stdin, s.settings->script_size, text);
             if (got == ReadOutcome::whole) {
                 code = run_sources(s, {Source{"stdin", std::move(text), 1}});
             } else {
                 const std::string why =
                     got == ReadOutcome::too_long
-                        ? too_long("the standard input", s.settings.script_size)
+                        ? too_long("the standard input", s.settings->script_size)
                         : "cannot read the standard input: " +
                               std::string(errno ? std::strerror(errno) : "error");
                 std::fprintf(s.err, "xbn: %s\n", why.c_str());

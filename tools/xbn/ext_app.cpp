@@ -15,13 +15,16 @@
 
 namespace xbn::shell {
 
+// INKEY without a terminal: the waits in a row that found no key.
+struct KeyWaits {
+    int empty = 0;
+};
+
 namespace {
 
 // The text PADL and PADR pad: a character value as it is, a number as STR shows it without
 // its leading blanks, other values as ? prints them.
-std::string pad_source(const std::vector<Arg>& a, const char* fn) {
-    if (a.empty()) fail(fn, "takes a value, a length and an optional fill character");
-    const Value& v = a[0].get();
+std::string pad_source(const Value& v) {
     if (v.kind == Value::Kind::Numeric) {
         const std::string s = str_default(v);
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
@@ -63,17 +66,15 @@ Value val_of(const std::string& s) {
     return v;
 }
 
-Value pad(Session& session, std::vector<Arg>& a, const char* fn, bool left) {
-    if (a.size() < 2 || a.size() > 3)
-        fail(fn, "takes a value, a length and an optional fill character");
-    std::string s = pad_source(a, fn);
-    double n = std::trunc(number_arg(a, 1, fn));
+Value pad(Session& session, const Args& a, bool left) {
+    std::string s = pad_source(a[0].get());
+    double n = std::trunc(a.number(1));
     if (n < 0) n = 0;
-    if (n > double(1 << 24)) fail(fn, "the length is too large");
+    if (n > double(1 << 24)) a.fail("the length is too large");
     char fill = ' ';
-    if (has_arg(a, 2)) {
+    if (a.has(2)) {
         // An empty fill pads with CHR(0), as the runtime does.
-        const std::string& f = string_arg(a, 2, fn);
+        const std::string& f = a.text(2);
         fill = f.empty() ? '\0' : f[0];
     }
     const size_t len = size_t(n);
@@ -89,7 +90,7 @@ constexpr int kMostEmptyWaits = 10000;
 // One key for INKEY: the KEYBOARD queue first, then the terminal.
 int next_key(Session& s, int timeout_ms) {
     if (!s.keyboard.empty()) {
-        s.key_waits.empty = 0;
+        s.key_waits->empty = 0;
         Session::QueuedInput in = std::move(s.keyboard.front());
         s.keyboard.pop_front();
         if (in.action) {
@@ -105,7 +106,7 @@ int next_key(Session& s, int timeout_ms) {
         throw ScriptError{
             "INKEY(0) would wait for ever: there is no terminal and no key left "
             "(give keys with KEYBOARD, or run with --tty)"};
-    if (timeout_ms > 0 && ++s.key_waits.empty > kMostEmptyWaits)
+    if (timeout_ms > 0 && ++s.key_waits->empty > kMostEmptyWaits)
         throw ScriptError{
             "INKEY keeps waiting for keys that cannot come: there is no terminal and no key "
             "left (give keys with KEYBOARD, or run with --tty)"};
@@ -113,30 +114,28 @@ int next_key(Session& s, int timeout_ms) {
 }
 
 void add(Tables& t) {
-    t.builtin("INKEY", [](Session& s, std::vector<Arg>& a) {
-        if (a.size() > 1) fail("INKEY", "takes at most one argument, the seconds to wait");
+    const Arity inkey{0, 1, "takes at most one argument, the seconds to wait"};
+    t.builtin("INKEY", inkey, [](Session& s, Args& a) {
         int timeout_ms = 0;  // INKEY(): no wait
-        if (has_arg(a, 0)) {
-            const double secs = number_arg(a, 0, "INKEY");
+        if (a.has(0)) {
+            const double secs = a.number(0);
             timeout_ms = secs <= 0 ? -1 : int(std::fmin(secs, 86400.0) * 1000.0);
         }
         if (s.refresh) s.refresh();
         return Value::numeric(next_key(s, timeout_ms));
     });
-    t.builtin("STR", [](Session& s, std::vector<Arg>& a) {
-        if (a.empty() || a.size() > 3) fail("STR", "takes a number, a length and decimals");
-        const double n = numeric_arg(a, 0, "STR");
-        if (!has_arg(a, 1)) return Value::character(str_default(a[0].get()));
+    t.builtin("STR", {1, 3, "takes a number, a length and decimals"}, [](Session& s, Args& a) {
+        const double n = a.numeric(0);
+        if (!a.has(1)) return Value::character(str_default(a[0].get()));
         // A length below 1 (or NaN) is the default 10; with a length the decimals are 0
         // unless given.
-        const double l = std::trunc(numeric_arg(a, 1, "STR"));
+        const double l = std::trunc(a.numeric(1));
         if (l > kLongestNumberText)
-            fail("STR", "the length must be at most " + std::to_string(kLongestNumberText));
+            a.fail("the length must be at most " + std::to_string(kLongestNumberText));
         const int length = l >= 1 ? int(l) : 10;
         s.check_text_size(size_t(length));
         // A length of 1 has no room for decimals: they are dropped, not shown as a star.
-        const int decimals =
-            has_arg(a, 2) && length > 1 ? std::max(decimals_arg(a, 2, "STR"), 0) : 0;
+        const int decimals = a.has(2) && length > 1 ? std::max(decimals_arg(a, 2), 0) : 0;
         if (a[0].get().exact && decimals == 0) {
             const std::string digits = exact_text(a[0].get());
             if (digits.size() > size_t(length))
@@ -145,26 +144,26 @@ void add(Tables& t) {
         }
         return Value::character(str_fixed(n, length, decimals));
     });
-    t.builtin("VAL", [](Session&, std::vector<Arg>& a) {
-        if (a.size() != 1) fail("VAL", "takes one character value");
-        return val_of(string_arg(a, 0, "VAL"));
-    });
-    t.builtin("PADL", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADL", true); });
-    t.builtin("PADR", [](Session& s, std::vector<Arg>& a) { return pad(s, a, "PADR", false); });
-    t.builtin("ROW",
-              [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_row); });
-    t.builtin("COL",
-              [](Session& s, std::vector<Arg>&) { return Value::numeric(s.host.cursor_col); });
-    t.builtin("MAXROW", [](Session& s, std::vector<Arg>&) {
-        return Value::numeric(s.host.screen().rows() - 1);
-    });
-    t.builtin("MAXCOL", [](Session& s, std::vector<Arg>&) {
-        return Value::numeric(s.host.screen().cols() - 1);
-    });
+    t.builtin("VAL", {1, 1, "takes one character value"},
+              [](Session&, Args& a) { return val_of(a.text(0)); });
+    for (const bool left : {true, false})
+        t.builtin(left ? "PADL" : "PADR",
+                  {2, 3, "takes a value, a length and an optional fill character"},
+                  [left](Session& s, Args& a) { return pad(s, a, left); });
+    // The screen's size and the output position; like the runtime, they pay no heed to
+    // arguments.
+    t.builtin("ROW", kAnyArity,
+              [](Session& s, Args&) { return Value::numeric(s.host.cursor_row); });
+    t.builtin("COL", kAnyArity,
+              [](Session& s, Args&) { return Value::numeric(s.host.cursor_col); });
+    t.builtin("MAXROW", kAnyArity,
+              [](Session& s, Args&) { return Value::numeric(s.host.screen().rows() - 1); });
+    t.builtin("MAXCOL", kAnyArity,
+              [](Session& s, Args&) { return Value::numeric(s.host.screen().cols() - 1); });
     // WAIT [text]: the text (a default one without it), a key, the key shown when it is a
     // printable one, and the end of the line.
-    t.builtin("__WAIT", 0, 1, [](Session& s, std::vector<Arg>& a) {
-        std::string line = has_arg(a, 0) ? value_text(a[0].get()) : "Press any key to continue...";
+    t.builtin("__WAIT", 0, 1, [](Session& s, Args& a) {
+        std::string line = a.has(0) ? value_text(a[0].get()) : "Press any key to continue...";
         s.interpreter().print(line);
         if (s.refresh) s.refresh();
         const int key = next_key(s, -1);
@@ -172,7 +171,7 @@ void add(Tables& t) {
         s.interpreter().print(line + "\n");
         return Value::numeric(key);
     });
-    t.builtin("DATE", 0, 0, [](Session&, std::vector<Arg>&) {
+    t.builtin("DATE", 0, 0, [](Session&, Args&) {
         const time_t now = std::time(nullptr);
         std::tm local{};
 #ifdef _WIN32
@@ -182,7 +181,7 @@ void add(Tables& t) {
 #endif
         return Value::day(date_from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
     });
-    t.builtin("TIME", 0, 0, [](Session&, std::vector<Arg>&) {
+    t.builtin("TIME", 0, 0, [](Session&, Args&) {
         const time_t now = std::time(nullptr);
         std::tm local{};
 #ifdef _WIN32
@@ -194,7 +193,7 @@ void add(Tables& t) {
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
         return Value::character(buf);
     });
-    t.builtin("SECONDS", [](Session&, std::vector<Arg>&) {
+    t.builtin("SECONDS", kAnyArity, [](Session&, Args&) {
         // Seconds since midnight, local time, to the hundredth.
         timeval tv{};
         gettimeofday(&tv, nullptr);

@@ -1,5 +1,7 @@
 // The shell's serial ports for the customer display: --com1, --com2 and --baud, the trace of
 // port writes, and SIM_SENT.
+#include "ext_display.h"
+
 #include <xbnative/port_io.h>
 
 #include <cerrno>
@@ -18,12 +20,12 @@ namespace {
 
 std::string set_path(Session& s, int com, const std::string& value) {
     if (value.empty()) return "--com" + std::to_string(com) + " needs the path of a tty device";
-    s.display.path[com - 1] = value;
+    s.display->path[com - 1] = value;
     return "";
 }
 
 std::string start(Session& s) {
-    DisplayState& d = s.display;
+    DisplayState& d = *s.display;
     const bool real = !d.path[0].empty() || !d.path[1].empty();
     d.bus = std::make_unique<PortBus>(real ? PortBus::Timing::system : PortBus::Timing::simulated,
                                       d.baud);
@@ -45,7 +47,7 @@ std::string start(Session& s) {
 }
 
 void finish(Session& s) {
-    DisplayState& d = s.display;
+    DisplayState& d = *s.display;
     if (!d.bus) return;
     port_bind(d.before);
     d.bus.reset();  // closes the tty devices
@@ -70,15 +72,13 @@ void add(Tables& t) {
                       !serial_speed_supported(unsigned(std::stoul(digits))))
                       return "--baud: '" + v + "' is not a speed the serial port offers (" +
                              serial_speeds() + ")";
-                  s.display.baud = unsigned(std::stoul(digits));
+                  s.display->baud = unsigned(std::stoul(digits));
                   return "";
               }});
-    t.builtin("SIM_SENT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 1, "SIM_SENT");
-        const double n = number_arg(a, 0, "SIM_SENT");
-        if (n != 1 && n != 2)
-            throw ScriptError{"SIM_SENT: the port number must be 1 (COM1) or 2 (COM2)"};
-        DisplayState& d = s.display;
+    t.builtin("SIM_SENT", 1, 1, [](Session& s, Args& a) {
+        const double n = a.number(0);
+        if (n != 1 && n != 2) a.fail("the port number must be 1 (COM1) or 2 (COM2)");
+        DisplayState& d = *s.display;
         if (!d.bus) return Value::character("");
         return Value::character(d.bus->uart(int(n)).sent());
     });

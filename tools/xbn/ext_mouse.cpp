@@ -1,5 +1,7 @@
 // The shell's mouse: the simulated driver installed behind the mouse routines, --no-mouse,
 // --mouse-init, the driver calls in the --trace output, and SIM_MOUSE.
+#include "ext_mouse.h"
+
 #include <xbnative/routines.h>
 
 #include <cmath>
@@ -48,16 +50,16 @@ MouseSim* MouseState::sim() const {
 namespace {
 
 // A 16-bit register value: a whole number from -32768 to 65535, negatives as two's complement.
-uint16_t register_arg(const std::vector<Arg>& args, size_t i) {
-    const double d = number_arg(args, i, "SIM_MOUSE");
+uint16_t register_arg(const Args& a, size_t i) {
+    const double d = a.number(i);
     if (d != std::trunc(d) || d < -32768 || d > 65535)
-        throw ScriptError{"SIM_MOUSE: argument " + std::to_string(i + 1) +
-                          " must be a whole number from -32768 to 65535"};
+        a.fail("argument " + std::to_string(i + 1) +
+               " must be a whole number from -32768 to 65535");
     return uint16_t(int32_t(d));
 }
 
 std::string start(Session& s) {
-    MouseState& m = s.mouse;
+    MouseState& m = *s.mouse;
     if (!m.no_mouse) {
         m.driver =
             std::make_unique<MouseState::Driver>(s, s.host.screen().rows(), s.host.screen().cols());
@@ -73,52 +75,47 @@ std::string start(Session& s) {
 }
 
 void finish(Session& s) {
-    const MouseState& m = s.mouse;
+    const MouseState& m = *s.mouse;
     if (m.driver && mouse_driver_bound() == m.driver->binding) mouse_driver_bind(nullptr);
 }
 
 void add(Tables& t) {
     t.option({"no-mouse", "", "run with no mouse driver installed", false,
               [](Session& s, const std::string&) -> std::string {
-                  s.mouse.no_mouse = true;
+                  s.mouse->no_mouse = true;
                   return "";
               }});
     t.option({"mouse-init", "", "initialise the mouse (reset, top-left, cursor shown) at start",
               false, [](Session& s, const std::string&) -> std::string {
-                  s.mouse.mouse_init = true;
+                  s.mouse->mouse_init = true;
                   return "";
               }});
     // A scripted click: the mouse moves to the cell and the left button goes down, then up,
     // each as one step of the KEYBOARD queue (INKEY reports no key for it).
-    t.builtin("SIM_CLICK", [](Session& s, std::vector<Arg>& a) {
-        if (a.size() < 2 || a.size() > 3)
-            throw ScriptError{"SIM_CLICK: takes a row, a column and optional buttons, not " +
-                              std::to_string(a.size()) + " arguments"};
-        const double row = std::trunc(number_arg(a, 0, "SIM_CLICK"));
-        const double col = std::trunc(number_arg(a, 1, "SIM_CLICK"));
-        const double buttons = has_arg(a, 2) ? std::trunc(number_arg(a, 2, "SIM_CLICK")) : 1;
+    const Arity click{2, 3, "takes a row, a column and optional buttons, not {n} arguments"};
+    t.builtin("SIM_CLICK", click, [](Session& s, Args& a) {
+        const double row = std::trunc(a.number(0));
+        const double col = std::trunc(a.number(1));
+        const double buttons = a.has(2) ? std::trunc(a.number(2)) : 1;
         if (row < 0 || col < 0 || row > 4095 || col > 4095 || buttons < 0 || buttons > 7)
-            throw ScriptError{"SIM_CLICK: row and column must be 0 to 4095, buttons 0 to 7"};
-        if (!s.mouse.sim())
-            throw ScriptError{"SIM_CLICK: no mouse driver is installed (--no-mouse)"};
+            a.fail("row and column must be 0 to 4095, buttons 0 to 7");
+        if (!s.mouse->sim()) a.fail("no mouse driver is installed (--no-mouse)");
         const int x = int(col) * MouseSim::kCellPixels, y = int(row) * MouseSim::kCellPixels;
         const auto held = uint16_t(buttons);
         s.check_queue_size(2);
         s.keyboard.push_back({0, [x, y, held](Session& session) {
-                                  MouseSim* sim = session.mouse.sim();
+                                  MouseSim* sim = session.mouse->sim();
                                   sim->move_to(x, y);
                                   sim->set_buttons(held);
                               }});
-        s.keyboard.push_back({0, [](Session& session) { session.mouse.sim()->set_buttons(0); }});
+        s.keyboard.push_back({0, [](Session& session) { session.mouse->sim()->set_buttons(0); }});
         return Value::nil();
     });
-    t.builtin("SIM_MOUSE", [](Session& s, std::vector<Arg>& a) {
-        if (a.size() != 3)
-            throw ScriptError{"SIM_MOUSE: takes 3 arguments (x, y, buttons), not " +
-                              std::to_string(a.size())};
+    const Arity registers{3, 3, "takes 3 arguments (x, y, buttons), not {n}"};
+    t.builtin("SIM_MOUSE", registers, [](Session& s, Args& a) {
         const uint16_t x = register_arg(a, 0), y = register_arg(a, 1), buttons = register_arg(a, 2);
-        MouseSim* sim = s.mouse.sim();
-        if (!sim) throw ScriptError{"SIM_MOUSE: no mouse driver is installed (--no-mouse)"};
+        MouseSim* sim = s.mouse->sim();
+        if (!sim) a.fail("no mouse driver is installed (--no-mouse)");
         sim->override_status(x, y, buttons);
         return Value::nil();
     });

@@ -1,5 +1,7 @@
 // The screen built-ins of the shell (SETCOLOR, SAVESCREEN, RESTSCREEN, SETPOS, DISPOUT) and
 // the options that print the screen when the script ends (--show, --colour).
+#include "ext_screen.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -17,11 +19,17 @@
 
 namespace xbn::shell {
 
+// What --show and --colour asked for.
+struct ScreenOptions {
+    bool show = false;
+    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
+};
+
 namespace {
 
 // A coordinate, held well inside int so that clipping cannot overflow.
-int coordinate(const std::vector<Arg>& args, size_t i, const char* fn, int missing) {
-    return int(whole_arg(args, i, fn, missing, 1e6));
+int coordinate(const Args& a, size_t i, int missing) {
+    return int(a.whole(i, missing, 1e6));
 }
 
 struct Rect {
@@ -34,18 +42,18 @@ std::string screen_name(const Screen& screen) {
 }
 
 // Arguments 1 to 4 as a rectangle, missing ones the screen's edges, clipped to the screen.
-Rect screen_rect(Session& s, const std::vector<Arg>& args, const char* fn) {
+Rect screen_rect(Session& s, const Args& a) {
     const Screen& screen = s.host.screen();
-    Rect r{coordinate(args, 0, fn, 0), coordinate(args, 1, fn, 0),
-           coordinate(args, 2, fn, screen.rows() - 1), coordinate(args, 3, fn, screen.cols() - 1)};
+    Rect r{coordinate(a, 0, 0), coordinate(a, 1, 0), coordinate(a, 2, screen.rows() - 1),
+           coordinate(a, 3, screen.cols() - 1)};
     if (r.bottom < r.top)
-        fail(fn, "bottom row " + std::to_string(r.bottom) + " is above top row " +
-                     std::to_string(r.top));
+        a.fail("bottom row " + std::to_string(r.bottom) + " is above top row " +
+               std::to_string(r.top));
     if (r.right < r.left)
-        fail(fn, "right column " + std::to_string(r.right) + " is left of left column " +
-                     std::to_string(r.left));
+        a.fail("right column " + std::to_string(r.right) + " is left of left column " +
+               std::to_string(r.left));
     if (!screen.clip(r.top, r.left, r.bottom, r.right))
-        fail(fn, "the rectangle lies wholly off the " + screen_name(screen));
+        a.fail("the rectangle lies wholly off the " + screen_name(screen));
     return r;
 }
 
@@ -113,7 +121,7 @@ int setting_attribute(std::string_view setting) {
 }
 
 void print_screen(Session& s) {
-    const ScreenOptions& o = s.screen_options;
+    const ScreenOptions& o = *s.screen_options;
     if (!o.show || !s.started) return;
     const bool colour = o.colour == ScreenOptions::Colour::Always ||
                         (o.colour == ScreenOptions::Colour::Auto && isatty(fileno(s.out)));
@@ -130,11 +138,10 @@ void print_screen(Session& s) {
 }
 
 void add(Tables& t) {
-    t.builtin("SETCOLOR", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 1, "SETCOLOR");
+    t.builtin("SETCOLOR", 0, 1, [](Session& s, Args& a) {
         Value previous = Value::character(s.host.colour_setting);
-        if (has_arg(a, 0)) {
-            const std::string& setting = string_arg(a, 0, "SETCOLOR");
+        if (a.has(0)) {
+            const std::string& setting = a.text(0);
             // The screen keeps its colours; only what is written from now on changes. An
             // empty setting is the default colour.
             const int attribute = setting.empty() ? 0x07 : setting_attribute(setting);
@@ -143,19 +150,17 @@ void add(Tables& t) {
         }
         return previous;
     });
-    t.builtin("SAVESCREEN", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 4, "SAVESCREEN");
-        const Rect r = screen_rect(s, a, "SAVESCREEN");
+    t.builtin("SAVESCREEN", 0, 4, [](Session& s, Args& a) {
+        const Rect r = screen_rect(s, a);
         s.check_text_size(r.bytes());
         std::string cells(r.bytes(), '\0');
         s.host.screen().save(r.top, r.left, r.bottom, r.right,
                              reinterpret_cast<uint8_t*>(cells.data()));
         return Value::character(std::move(cells));
     });
-    t.builtin("RESTSCREEN", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 5, 5, "RESTSCREEN");
-        const std::string& given = string_arg(a, 4, "RESTSCREEN");
-        const Rect r = screen_rect(s, a, "RESTSCREEN");
+    t.builtin("RESTSCREEN", 5, 5, [](Session& s, Args& a) {
+        const std::string& given = a.text(4);
+        const Rect r = screen_rect(s, a);
         // A short string restores the cells it holds; the rest of the rectangle stays.
         std::vector<uint8_t> cells(r.bytes());
         Screen& screen = s.host.screen();
@@ -164,13 +169,12 @@ void add(Tables& t) {
         screen.restore(r.top, r.left, r.bottom, r.right, cells.data());
         return Value::nil();
     });
-    t.builtin("SETPOS", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 2, "SETPOS");
+    t.builtin("SETPOS", 2, 2, [](Session& s, Args& a) {
         const Screen& screen = s.host.screen();
-        const int row = coordinate(a, 0, "SETPOS", -1), col = coordinate(a, 1, "SETPOS", -1);
+        const int row = coordinate(a, 0, -1), col = coordinate(a, 1, -1);
         if (row < 0 || row >= screen.rows() || col < 0 || col >= screen.cols())
-            fail("SETPOS", "row " + std::to_string(row) + ", column " + std::to_string(col) +
-                               " is off the " + screen_name(screen));
+            a.fail("row " + std::to_string(row) + ", column " + std::to_string(col) +
+                   " is off the " + screen_name(screen));
         s.host.cursor_row = row;
         s.host.cursor_col = col;
         return Value::nil();
@@ -179,13 +183,12 @@ void add(Tables& t) {
     // by rows (down when negative) and left by cols (right when negative); cells with nothing
     // to come from are blanks in the current colour. Without rows and cols it is cleared.
     // A rectangle off the screen or upside down does nothing.
-    t.builtin("SCROLL", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 6, "SCROLL");
+    t.builtin("SCROLL", 0, 6, [](Session& s, Args& a) {
         Screen& screen = s.host.screen();
-        int top = coordinate(a, 0, "SCROLL", 0), left = coordinate(a, 1, "SCROLL", 0);
-        int bottom = coordinate(a, 2, "SCROLL", screen.rows() - 1);
-        int right = coordinate(a, 3, "SCROLL", screen.cols() - 1);
-        const int rows = coordinate(a, 4, "SCROLL", 0), cols = coordinate(a, 5, "SCROLL", 0);
+        int top = coordinate(a, 0, 0), left = coordinate(a, 1, 0);
+        int bottom = coordinate(a, 2, screen.rows() - 1);
+        int right = coordinate(a, 3, screen.cols() - 1);
+        const int rows = coordinate(a, 4, 0), cols = coordinate(a, 5, 0);
         if (bottom < top || right < left || !screen.clip(top, left, bottom, right))
             return Value::nil();
         std::vector<uint8_t> before(Rect{top, left, bottom, right}.bytes());
@@ -212,37 +215,33 @@ void add(Tables& t) {
     // SETCURSOR([shape]): the cursor's shape, 0 none (hidden) to 4; gives the one before. As
     // the runtime does, a number outside 0 to 4 is the normal shape, and anything but a number
     // changes nothing.
-    t.builtin("SETCURSOR", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 0, 1, "SETCURSOR");
-        const int before = s.cursor.shape;
-        if (has_arg(a, 0) && a[0].get().kind == Value::Kind::Numeric) {
-            const double shape = std::trunc(number_arg(a, 0, "SETCURSOR"));
-            s.cursor.shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
+    t.builtin("SETCURSOR", 0, 1, [](Session& s, Args& a) {
+        const int before = s.cursor->shape;
+        if (a.has(0) && a[0].get().kind == Value::Kind::Numeric) {
+            const double shape = std::trunc(a.number(0));
+            s.cursor->shape = shape >= 0 && shape <= 4 ? int(shape) : 1;
         }
         return Value::numeric(before);
     });
-    t.builtin("DISPOUT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 1, "DISPOUT");
+    t.builtin("DISPOUT", 1, 1, [](Session& s, Args& a) {
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
 
     // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
-    t.builtin("DEVPOS", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 2, 2, "DEVPOS");
-        const int row = coordinate(a, 0, "DEVPOS", -1), col = coordinate(a, 1, "DEVPOS", -1);
+    t.builtin("DEVPOS", 2, 2, [](Session& s, Args& a) {
+        const int row = coordinate(a, 0, -1), col = coordinate(a, 1, -1);
         s.host.cursor_row = row;
         s.host.cursor_col = col;
         return Value::nil();
     });
     // DEVOUT(value [, colour]): a number shown as STR shows it, as on the runtime's screen.
-    t.builtin("DEVOUT", [](Session& s, std::vector<Arg>& a) {
-        arity(a, 1, 2, "DEVOUT");
+    t.builtin("DEVOUT", 1, 2, [](Session& s, Args& a) {
         const Value& v = a[0].get();
         const std::string text = v.kind == Value::Kind::Numeric ? str_default(v) : value_text(v);
         const uint8_t before = s.host.colour_attribute;
-        if (has_arg(a, 1)) {
-            const int attribute = setting_attribute(string_arg(a, 1, "DEVOUT"));
+        if (a.has(1)) {
+            const int attribute = setting_attribute(a.text(1));
             if (attribute >= 0) s.host.colour_attribute = uint8_t(attribute);
         }
         screen_write(s, text);
@@ -252,13 +251,13 @@ void add(Tables& t) {
 
     t.option({"show", "", "print the screen when the script ends, one line per row", false,
               [](Session& s, const std::string&) -> std::string {
-                  s.screen_options.show = true;
+                  s.screen_options->show = true;
                   return "";
               }});
     t.option({"colour", "WHEN",
               "the screen of --show in ANSI colour: always, never or auto (a terminal)", true,
               [](Session& s, const std::string& v) -> std::string {
-                  ScreenOptions& o = s.screen_options;
+                  ScreenOptions& o = *s.screen_options;
                   if (v.empty() || v == "always")
                       o.colour = ScreenOptions::Colour::Always;
                   else if (v == "never")

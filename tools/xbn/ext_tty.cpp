@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "codepage.h"
+#include "ext_mouse.h"
+#include "ext_screen.h"
 #include "mouse_sim.h"
 #include "screen_print.h"
 #include "shell.h"
@@ -101,7 +103,7 @@ void TtyMode::refresh(Session& s) {
     // The text cursor is hidden while the frame is drawn, then stands where the program's
     // output left it (on the last cell when that was past the end), shown unless SETCURSOR
     // hid it.
-    const bool show = s.cursor.shape != 0;
+    const bool show = s.cursor->shape != 0;
     if (!out.empty() && cursor_shown != 0) {
         terminal.show_cursor(false);
         cursor_shown = 0;
@@ -179,19 +181,22 @@ int TtyMode::read_key(Session& s, int timeout_ms) {
     }
 }
 
-TtyMode* tty_mode(Session& s) {
-    return s.tty.mode.get();
-}
+// Terminal mode: asked for with --tty, then in place while the script runs.
+struct TtyState {
+    bool enabled = false;
+    std::unique_ptr<TtyMode> mode;
+};
 
-TtyState::TtyState() = default;
-TtyState::~TtyState() = default;
+TtyMode* tty_mode(Session& s) {
+    return s.tty->mode.get();
+}
 
 namespace {
 
 void add(Tables& t) {
     t.option({"tty", "", "terminal mode: the screen is this terminal, with its keyboard and mouse",
               false, [](Session& s, const std::string&) -> std::string {
-                  s.tty.enabled = true;
+                  s.tty->enabled = true;
                   return "";
               }});
     t.option({"codepage", "N",
@@ -206,7 +211,7 @@ void add(Tables& t) {
 }
 
 std::string start(Session& s) {
-    if (!s.tty.enabled) return "";
+    if (!s.tty->enabled) return "";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return "--tty needs a terminal on standard input and output";
     auto mode = std::make_unique<TtyMode>(s.codepage);
@@ -222,7 +227,7 @@ std::string start(Session& s) {
     std::string error;
     if (!mode->terminal.enter(error)) return "--tty: " + error;
     TtyMode* m = mode.get();
-    s.tty.mode = std::move(mode);
+    s.tty->mode = std::move(mode);
     s.print = [&s](const std::string& text) { print_on_screen(s, text); };
     s.key_source = [&s, m](int timeout_ms) { return m->read_key(s, timeout_ms); };
     s.refresh = [&s, m] { m->refresh(s); };
@@ -232,7 +237,7 @@ std::string start(Session& s) {
     // outside them is no press of the cursor held at their edge), and the driver's visible
     // cursor is drawn as the text-mode mouse cursor.
     m->on_mouse = [&s](const TerminalEvent& ev) {
-        if (MouseSim* sim = s.mouse.sim()) {
+        if (MouseSim* sim = s.mouse->sim()) {
             sim->pointer_input(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
                                uint16_t(ev.buttons));
         }
@@ -240,7 +245,7 @@ std::string start(Session& s) {
     // Until the terminal has said where its pointer is, the cursor is drawn nowhere: the
     // driver's own start position is no place the person put it.
     m->mouse_cursor = [&s, m](int& row, int& col) {
-        MouseSim* sim = s.mouse.sim();
+        MouseSim* sim = s.mouse->sim();
         if (!sim || !sim->cursor_visible()) return false;
         if (m->pointer_seen) {
             row = sim->y() / MouseSim::kCellPixels;

@@ -783,7 +783,7 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     const std::string& op = e.name;
     // Results carry decimals as the runtime derives them: the larger of the two for + and -,
     // their sum for *, the SET DECIMALS setting for / ^ %.
-    const int most = std::max(a.decimals, b.decimals), set = s_.numbers.decimals;
+    const int most = std::max(a.decimals, b.decimals), set = s_.numbers->decimals;
     // Exact whole numbers add, subtract and multiply exactly while the result stays within
     // 64 bits, as the runtime's do.
     if (a.exact && b.exact && (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul)) {

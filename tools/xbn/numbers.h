@@ -8,6 +8,11 @@
 
 namespace xbn::shell {
 
+// The numbers module's state: the decimals of results of / ^ % and MOD (SET DECIMALS).
+struct NumberSettings {
+    int decimals = 2;
+};
+
 // The decimal digits of round(|x| * 10^decimals), without leading zeros ("0" for none), as the
 // runtime rounds: half away from zero, decided on the number's first 15 significant digits
 // so that a binary fraction just below a half (1.005 is 1.00499999...) still rounds up.
@@ -32,7 +37,7 @@ std::string exact_text(const Value& v);
 std::string str_default(const Value& v);
 
 // A decimals argument, truncated, within what a number keeps; NaN counts as 0.
-int decimals_arg(const std::vector<Arg>& a, size_t i, const char* fn);
+int decimals_arg(const Args& a, size_t i);
 
 // The most decimals a number keeps, and the longest STR or picture.
 constexpr int kMostDecimals = 400;

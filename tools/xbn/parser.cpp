@@ -478,7 +478,6 @@ class Parser {
         const std::string file = rest.substr(1, rest.size() - 2);
         if (depth >= kMaxIncludeDepth)
             fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
-            // A name is taken from the folder of the file that includes it.
 #ifdef _WIN32
         const char* const separators = "/\\";  // C:\dir\file.prg and C:/dir/file.prg alike
         const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
@@ -487,6 +486,7 @@ class Parser {
         const char* const separators = "/";
         const bool absolute = !file.empty() && file[0] == '/';
 #endif
+        // A name is taken from the folder of the file that includes it.
         std::string path = file;
         const std::string& from = *place_.source;
         const size_t slash = from.find_last_of(separators);

@@ -28,9 +28,22 @@ std::span<const Module* const> modules() {
     return kModules;
 }
 
-void Tables::builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn) {
-    builtins[name] = [name, lo, hi, fn = std::move(fn)](Session& s, std::vector<Arg>& a) {
-        arity(a, lo, hi, name.c_str());
+void Tables::builtin(const std::string& name, Arity arity, BuiltinBody fn) {
+    builtins[name] = [name, arity, fn = std::move(fn)](Session& s, std::vector<Arg>& given) {
+        Args a(given, name.c_str());
+        if (given.size() < arity.lo || given.size() > arity.hi) {
+            const std::string n = std::to_string(given.size());
+            if (!arity.usage) {
+                const std::string want = arity.lo == arity.hi ? std::to_string(arity.lo)
+                                                              : std::to_string(arity.lo) + " to " +
+                                                                    std::to_string(arity.hi);
+                a.fail("takes " + want + " argument(s), not " + n);
+            }
+            std::string usage = arity.usage;
+            if (const size_t at = usage.find("{n}"); at != std::string::npos)
+                usage.replace(at, 3, n);
+            a.fail(usage);
+        }
         return fn(s, a);
     };
 }
@@ -224,53 +237,40 @@ std::string value_text(const Value& v) {
     return "";
 }
 
-void fail(const char* fn, const std::string& what) {
-    throw ScriptError{std::string(fn) + ": " + what};
+void Args::fail(const std::string& what) const {
+    throw ScriptError{std::string(name_) + ": " + what};
 }
 
-void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn) {
-    if (args.size() < lo || args.size() > hi) {
-        const std::string want =
-            lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-        fail(fn, "takes " + want + " argument(s), not " + std::to_string(args.size()));
-    }
+bool Args::has(size_t i) const {
+    return i < args_.size() && !args_[i].get().is_nil();
 }
 
-bool has_arg(const std::vector<Arg>& args, size_t i) {
-    return i < args.size() && !args[i].get().is_nil();
+double Args::numeric(size_t i) const {
+    if (i >= args_.size() || args_[i].get().kind != Value::Kind::Numeric)
+        fail("argument " + std::to_string(i + 1) + " must be numeric");
+    return args_[i].get().number;
 }
 
-double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
-    if (i >= args.size() || args[i].get().kind != Value::Kind::Numeric)
-        throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
-                          " must be numeric"};
-    return args[i].get().number;
-}
-
-double number_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
-    const double d = numeric_arg(args, i, fn);
-    if (std::isnan(d))
-        throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
-                          " is not a number (NaN)"};
+double Args::number(size_t i) const {
+    const double d = numeric(i);
+    if (std::isnan(d)) fail("argument " + std::to_string(i + 1) + " is not a number (NaN)");
     return d;
 }
 
-double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
-                 double limit) {
-    if (!has_arg(args, i)) return missing;
-    return std::fmax(-limit, std::fmin(limit, std::trunc(number_arg(args, i, fn))));
+double Args::whole(size_t i, double missing, double limit) const {
+    if (!has(i)) return missing;
+    return std::fmax(-limit, std::fmin(limit, std::trunc(number(i))));
+}
+
+const std::string& Args::text(size_t i) const {
+    if (i >= args_.size() || args_[i].get().kind != Value::Kind::Character)
+        fail("argument " + std::to_string(i + 1) + " must be a character value");
+    return args_[i].get().text;
 }
 
 std::string upper_ascii(std::string s) {
     for (char& c : s) c = upper_ascii(c);
     return s;
-}
-
-const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn) {
-    if (i >= args.size() || args[i].get().kind != Value::Kind::Character)
-        throw ScriptError{std::string(fn) + ": argument " + std::to_string(i + 1) +
-                          " must be a character value"};
-    return args[i].get().text;
 }
 
 }  // namespace xbn::shell

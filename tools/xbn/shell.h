@@ -1,11 +1,9 @@
 // The xbn shell: runs xBase statements against the reference host. This header is what the
-// shell's modules share: the session with each module's state, the list of modules, and the
-// built-in and option tables they fill.
+// shell's modules share: the session, which holds each module's state, the list of modules,
+// and the built-in and option tables they fill.
 #pragma once
 
-#include <xbnative/port_io.h>
-#include <xbnative/uart.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -19,11 +17,6 @@
 #include "reference_host.h"
 #include "text/ascii.h"
 
-namespace xbn {
-class MouseSim;
-class PortBus;
-}  // namespace xbn
-
 namespace xbn::shell {
 
 // An error in a script: the shell prints it with the file and line and stops the script.
@@ -32,68 +25,31 @@ struct ScriptError {
 };
 
 class Interpreter;
-struct TtyMode;
 
-// The state that modules keep for one run, one member of the Session each.
+// The state that a module keeps for one run: the module declares the struct and is the only
+// one to see inside it (modules that share it include the module's header). The session holds
+// it here, made (default-constructed) the first time it is used and ended with the session.
+template <typename T>
+class ModuleState {
+  public:
+    T& operator*() const {
+        if (!state_) state_ = {new T(), [](T* t) { delete t; }};
+        return *state_;
+    }
+    T* operator->() const { return &**this; }
 
-// The command line's own settings, applied once the options are all read.
-struct RunSettings {
-    int rows = 25, cols = 80;
-    size_t script_size = size_t(4) << 20;  // --script-size: the most bytes of one source
+  private:
+    mutable std::unique_ptr<T, void (*)(T*)> state_{nullptr, nullptr};
 };
 
-// INKEY without a terminal: the waits in a row that found no key.
-struct KeyWaits {
-    int empty = 0;
-};
-
-// The serial ports: the options, then the bus bound while the script runs.
-struct DisplayState {
-    DisplayState();
-    ~DisplayState();
-    std::string path[2];  // COM1, COM2: a tty device, or empty for a simulated UART
-    unsigned baud = UART_DEFAULT_BAUD;
-    std::unique_ptr<PortBus> bus;
-    const PortBackend* before = nullptr;
-};
-
-// The mouse: the options, then the simulated driver installed behind the mouse routines.
-struct MouseState {
-    MouseState();
-    ~MouseState();
-    bool no_mouse = false;    // --no-mouse: no driver installed
-    bool mouse_init = false;  // --mouse-init: adm_init at start
-    struct Driver;            // the simulated driver and the traced binding around it
-    std::unique_ptr<Driver> driver;
-    // The run's simulated driver, for the modules that feed it physical input or draw its
-    // cursor; null when none is installed.
-    MouseSim* sim() const;
-};
-
-// Numbers: the decimals of results of / ^ % and MOD (SET DECIMALS).
-struct NumberSettings {
-    int decimals = 2;
-};
-
-// What --show and --colour asked for.
-struct ScreenOptions {
-    bool show = false;
-    enum class Colour { Auto, Always, Never } colour = Colour::Auto;
-};
-
-// SETCURSOR's shape: 0 none (the cursor hidden), 1 normal, 2 insert, 3 and 4 the special
-// ones; a terminal shows any but 0 as its own cursor.
-struct CursorSetting {
-    int shape = 1;
-};
-
-// Terminal mode: asked for with --tty, then in place while the script runs.
-struct TtyState {
-    TtyState();
-    ~TtyState();
-    bool enabled = false;
-    std::unique_ptr<TtyMode> mode;
-};
+struct RunSettings;     // the command line's own settings (cli.h)
+struct KeyWaits;        // INKEY without a terminal (ext_app.cpp)
+struct NumberSettings;  // SET DECIMALS (numbers.h)
+struct DisplayState;    // the serial ports (ext_display.h)
+struct MouseState;      // the simulated mouse driver (ext_mouse.h)
+struct ScreenOptions;   // --show and --colour (ext_screen.cpp)
+struct CursorSetting;   // SETCURSOR's shape (ext_screen.h)
+struct TtyState;        // terminal mode (ext_tty.cpp)
 
 // The state of one run of the shell.
 class Session {
@@ -150,15 +106,15 @@ class Session {
     std::function<int(int timeout_ms)> key_source;
     std::function<void()> refresh;
 
-    // The modules' state for this run.
-    RunSettings settings;
-    KeyWaits key_waits;
-    NumberSettings numbers;
-    DisplayState display;
-    MouseState mouse;
-    ScreenOptions screen_options;
-    CursorSetting cursor;
-    TtyState tty;
+    // The modules' state for this run, ended in the reverse order.
+    ModuleState<RunSettings> settings;
+    ModuleState<KeyWaits> key_waits;
+    ModuleState<NumberSettings> numbers;
+    ModuleState<DisplayState> display;
+    ModuleState<MouseState> mouse;
+    ModuleState<ScreenOptions> screen_options;
+    ModuleState<CursorSetting> cursor;
+    ModuleState<TtyState> tty;
 
     Interpreter& interpreter() { return *interp_; }
 
@@ -169,6 +125,44 @@ class Session {
 // A built-in function: its arguments evaluated, left to right. Throws ScriptError on wrong
 // arguments. Arguments passed with @ arrive with their variable set.
 using BuiltinFn = std::function<Value(Session&, std::vector<Arg>& args)>;
+
+// The arguments of one call of a built-in, with the built-in's name, which their checks give
+// in their errors ("SUBSTR: argument 2 must be numeric").
+class Args {
+  public:
+    Args(std::vector<Arg>& args, const char* name) : args_(args), name_(name) {}
+    const char* name() const { return name_; }
+    size_t size() const { return args_.size(); }
+    bool empty() const { return args_.empty(); }
+    Arg& operator[](size_t i) { return args_[i]; }
+    const Arg& operator[](size_t i) const { return args_[i]; }
+
+    bool has(size_t i) const;  // present and not NIL
+    // Argument i as a number; a ScriptError when it is missing or not numeric, or NaN.
+    double number(size_t i) const;
+    // The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
+    double numeric(size_t i) const;
+    // A whole-number argument, truncated and held within -limit..limit; missing when absent.
+    double whole(size_t i, double missing, double limit = 1e9) const;
+    const std::string& text(size_t i) const;                // a character value, or a ScriptError
+    [[noreturn]] void fail(const std::string& what) const;  // ScriptError "NAME: what"
+
+  private:
+    std::vector<Arg>& args_;
+    const char* name_;
+};
+
+// The body of a built-in, as the modules write it.
+using BuiltinBody = std::function<Value(Session&, Args& args)>;
+
+// How many arguments a built-in takes, from lo to hi. A call with more or fewer is an error
+// that names the built-in and says, unless usage does, how many it takes; "{n}" in usage
+// stands for the number given.
+struct Arity {
+    size_t lo = 0, hi = SIZE_MAX;
+    const char* usage = nullptr;
+};
+constexpr Arity kAnyArity{};
 
 // A command-line option of the shell. "name" without the dashes. With a value_name the option
 // is given as --name VALUE or --name=VALUE; with optional_value only --name or --name=VALUE.
@@ -184,11 +178,12 @@ struct OptionSpec {
 // The built-ins and options the modules add. They hold nothing of a run, so the shell fills
 // them once, from the list of modules, and every run shares them.
 struct Tables {
-    // Names of built-ins are upper case. A routine of the table wins over a built-in.
-    void builtin(const std::string& name, BuiltinFn fn) { builtins[name] = std::move(fn); }
-    // A built-in that takes from lo to hi arguments: a call with more or fewer is an error
-    // that names it, before fn runs.
-    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinFn fn);
+    // Names of built-ins are upper case. A routine of the table wins over a built-in. The
+    // arity is checked before fn runs.
+    void builtin(const std::string& name, Arity arity, BuiltinBody fn);
+    void builtin(const std::string& name, size_t lo, size_t hi, BuiltinBody fn) {
+        builtin(name, Arity{lo, hi}, std::move(fn));
+    }
     void option(OptionSpec spec) { options.push_back(std::move(spec)); }
     std::map<std::string, BuiltinFn, std::less<>> builtins;
     std::vector<OptionSpec> options;  // in the order of the modules, as --help lists them
@@ -217,16 +212,8 @@ void run_start_hooks(Session& s, std::string& error);
 void run_finish_hooks(Session& s);
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);                                     // as ? prints it
-std::string type_name(const Value& v);                                      // VALTYPE letter
-double number_arg(const std::vector<Arg>& args, size_t i, const char* fn);  // ScriptError if not
-// The same, NaN included: for the numeric built-ins, which give a NaN its own answer.
-double numeric_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-const std::string& string_arg(const std::vector<Arg>& args, size_t i, const char* fn);
-bool has_arg(const std::vector<Arg>& args, size_t i);  // present and not NIL
-// A whole-number argument, truncated and held within -limit..limit; missing when absent.
-double whole_arg(const std::vector<Arg>& args, size_t i, const char* fn, double missing,
-                 double limit = 1e9);
+std::string value_text(const Value& v);  // as ? prints it
+std::string type_name(const Value& v);   // VALTYPE letter
 // An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
 // it when units is true; false, out untouched, for anything else.
 bool parse_count(const std::string& text, long long lo, long long hi, long long& out,
@@ -239,8 +226,6 @@ std::string upper_ascii(std::string s);
 // The most elements an array of the script may have, and the most dimensions ARRAY takes.
 constexpr size_t kMostElements = size_t(1) << 24;
 constexpr size_t kMostDimensions = 256;
-[[noreturn]] void fail(const char* fn, const std::string& what);  // ScriptError "FN: what"
-void arity(const std::vector<Arg>& args, size_t lo, size_t hi, const char* fn);
 
 // Runs a script's text. name is what errors show ("script.prg", "-e:2").
 // Returns 0, or 1 after a script error (already printed to the session's error stream).
