@@ -269,3 +269,7 @@ XBN_ROW("5k", "  split: unpack_cells alone, 64 KiB of random bytes / memcpy", 0,
         [] { return unpack_kernel_row(kRandomBytes); });
 XBN_ROW("5l", "  split: unpack_cells alone, 64 KiB of long runs / memcpy", 0,
         [] { return unpack_kernel_row(kLongRuns); });
+XBN_ROW("5m", "  split: packed_cells_size alone, random cells one in 16 with 0xFF / memcpy", 0,
+        [] { return size_kernel_row(kRandomCells); });
+XBN_ROW("5n", "  split: unpack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
+        [] { return unpack_kernel_row(kRandomCells); });

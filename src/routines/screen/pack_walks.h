@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "screen/screen_pack.h"
 
@@ -175,9 +176,52 @@ bool plain_span(const Byte* p) {
             Ops::even_markers(p + 2 * kWindow) | Ops::even_markers(p + 3 * kWindow)) == 0;
 }
 
+// element_markers over 64 bytes (bits 0-63), the window beginning at an element.
+[[maybe_unused]] uint64_t element_markers64(uint64_t m) {
+    const uint64_t starts = m & ~(m << 2);
+    const uint64_t chained = m | ((m & (m >> 2)) << 1);  // bit 63 stays clear: no carry out
+    constexpr uint64_t kFour = 0x1111111111111111u, kTwo = 0x4444444444444444u;
+    const uint64_t from_four = chained & ~(chained + (starts & kFour)) & m;
+    return (from_four & kFour) | (m & ~from_four & kTwo);
+}
+
+// The size over windows of 64 bytes at fixed places, where the kernel level reads the even
+// markers and the run counts of 64 bytes at once (even_markers64, run_counts64). A run element at
+// byte 62 has its cell in the next window's first 2 bytes, which then begin no element: that one
+// bit is all a window passes to the next, and both of the next window's answers (with and without
+// it) are worked out before it is known, so that no window waits on the one before. The bytes of
+// the elements before *at count as they are, each run's 4 less and its cells' more; the elements
+// from *at on are left to the caller.
+template <class Ops>
+size_t wide_size(const Byte* packed, size_t length, size_t* at_out) {
+    constexpr size_t kWide = 2 * kWindow;
+    size_t at = 0, runs_total = 0, counts = 0;
+    uint64_t cut = 0;  // 1: the window's first 2 bytes end the run before it
+    while (length - at >= kWide + 2) {
+        const uint64_t m = Ops::even_markers64(packed + at);
+        if (m == 0) {  // cell elements only, and the bytes after a run cut at its cell
+            cut = 0;
+            at += kWide;
+            continue;
+        }
+        const uint64_t whole = element_markers64(m),
+                       after_cut = element_markers64(m & ~uint64_t(1));
+        const uint64_t runs = cut ? after_cut : whole;
+        cut = runs >> 62;
+        runs_total += unsigned(std::popcount(runs));
+        counts += Ops::run_counts64(packed + at, runs);
+        at += kWide;
+    }
+    at += 2 * cut;
+    *at_out = at;
+    return at - kRunBytes * runs_total + 2 * counts;
+}
+
 template <class Ops>
 size_t unpacked_size(const Byte* packed, size_t length) {
     size_t size = 0, at = 0;
+    if constexpr (requires { Ops::even_markers64(packed); })
+        size = wide_size<Ops>(packed, length, &at);
     // A window at a time: its bytes count as they are, but for each run element, which counts
     // its cells instead of its 4 bytes. A run element at byte 30 ends 2 bytes past the window;
     // the next window begins after it. The last bytes, element by element.
@@ -244,56 +288,80 @@ void fill_run(Byte* out, const Byte* cell, size_t bytes) {
 
 template <class Ops>
 size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
+    // Windows of 64 bytes where the kernel level reads the even markers of 64 at once, else 32:
+    // the wider, the fewer windows for the walk to leave.
+    constexpr bool kWide = requires {
+        Ops::even_markers64(packed);
+    };
+    constexpr unsigned kSpan = kWide ? 2 * kWindow : kWindow;  // bytes of a window
+    using Mask = std::conditional_t<kWide, uint64_t, uint32_t>;
+    const auto window_runs = [](const Byte* p) -> Mask {
+        if constexpr (kWide)
+            return element_markers64(Ops::even_markers64(p));
+        else
+            return element_markers(Ops::even_markers(p));
+    };
+    const auto copy_window = [](Byte* o, const Byte* p) {
+        Ops::copy32(o, p);
+        if constexpr (kWide) Ops::copy32(o + kWindow, p + kWindow);
+    };
     Byte* out = target;
     Byte* const end = target + size;
     size_t at = 0;
     while (length - at >= 2) {
         // A window at a time while there is room: the cell elements between its run elements
-        // go out 32 bytes a store and each run 32 bytes a store, what a store writes past them
-        // being written over by what follows. Where room runs short the elements go one by
+        // go out a window's bytes a copy and each run 32 bytes a store, what a store writes past
+        // them being written over by what follows. Where room runs short the elements go one by
         // one from the element that did not fit.
         unsigned plain = kPlainAfter;  // windows in a row without a run
-        while (length - at >= 2 * kWindow && end - out >= 2 * kWindow) {
-            // Cell elements only: copied as they stand, four windows a step.
+        while (length - at >= 2 * kSpan && end - out >= 2 * kSpan) {
+            // Cell elements only: copied as they stand, 128 bytes a step. Where the kernel
+            // level copies the span while it tests it, a span that fails the test has been
+            // stored at out all the same, inside the room, and is written over by what follows.
             while (plain >= kPlainAfter && length - at >= kPlainSpan &&
-                   size_t(end - out) >= kPlainSpan && plain_span<Ops>(packed + at)) {
-                for (size_t k = 0; k < kPlainSpan; k += kWindow)
-                    Ops::copy32(out + k, packed + at + k);
+                   size_t(end - out) >= kPlainSpan) {
+                if constexpr (requires { Ops::copy_plain_span(out, packed); }) {
+                    if (!Ops::copy_plain_span(out, packed + at)) break;
+                } else {
+                    if (!plain_span<Ops>(packed + at)) break;
+                    for (size_t k = 0; k < kPlainSpan; k += kWindow)
+                        Ops::copy32(out + k, packed + at + k);
+                }
                 out += kPlainSpan;
                 at += kPlainSpan;
             }
-            if (length - at < 2 * kWindow || end - out < 2 * kWindow) break;
-            const uint32_t runs = element_markers(Ops::even_markers(packed + at));
+            if (length - at < 2 * kSpan || end - out < 2 * kSpan) break;
+            const Mask runs = window_runs(packed + at);
             plain = runs == 0 ? plain + 1 : 0;
             size_t pos = at;  // the next element
             bool room = true;
-            for (uint32_t r = runs; r != 0; r &= r - 1) {
+            for (Mask r = runs; r != 0; r &= r - 1) {
                 const size_t run = at + size_t(std::countr_zero(r));
                 const size_t bytes = 2 * size_t(packed[run + 1]);
-                if (size_t(end - out) < (run - pos) + bytes + 2 * kWindow) {
+                if (size_t(end - out) < (run - pos) + bytes + 2 * kSpan) {
                     room = false;
                     break;
                 }
-                Ops::copy32(out, packed + pos);
+                copy_window(out, packed + pos);
                 out += run - pos;
                 fill_run<Ops>(out, packed + run + 2, bytes);
                 out += bytes;
                 pos = run + kRunBytes;
             }
-            if (room && pos < at + kWindow) {
-                if (size_t(end - out) < kWindow)
+            if (room && pos < at + kSpan) {
+                if (size_t(end - out) < kSpan)
                     room = false;
                 else {
-                    Ops::copy32(out, packed + pos);
-                    out += at + kWindow - pos;
-                    pos = at + kWindow;
+                    copy_window(out, packed + pos);
+                    out += at + kSpan - pos;
+                    pos = at + kSpan;
                 }
             }
             if (!room) {
                 at = pos;
                 break;
             }
-            at += kWindow;  // or 2 bytes more after a run at byte 30; a branch, as above
+            at += kSpan;  // or 2 bytes more after a run at the window's last 2 bytes; a branch
             if (pos != at) at += 2;
         }
         if (length - at < 2) break;
