@@ -113,6 +113,18 @@ int next_key(Session& s, int timeout_ms) {
     return 0;
 }
 
+// The machine's local time now, as DATE and TIME read it.
+std::tm local_now() {
+    const time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local;
+}
+
 void add(Tables& t) {
     const Arity inkey{0, 1, "takes at most one argument, the seconds to wait"};
     t.builtin("INKEY", inkey, [](Session& s, Args& a) {
@@ -172,23 +184,11 @@ void add(Tables& t) {
         return Value::numeric(key);
     });
     t.builtin("DATE", 0, 0, [](Session&, Args&) {
-        const time_t now = std::time(nullptr);
-        std::tm local{};
-#ifdef _WIN32
-        localtime_s(&local, &now);
-#else
-        localtime_r(&now, &local);
-#endif
+        const std::tm local = local_now();
         return Value::day(date_from_ymd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
     });
     t.builtin("TIME", 0, 0, [](Session&, Args&) {
-        const time_t now = std::time(nullptr);
-        std::tm local{};
-#ifdef _WIN32
-        localtime_s(&local, &now);
-#else
-        localtime_r(&now, &local);
-#endif
+        const std::tm local = local_now();
         char buf[16];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
         return Value::character(buf);
