@@ -716,7 +716,7 @@ class Parser {
             return;
         }
         if (what == "COLOR" || what == "COLOUR") {
-            // SET COLOR TO spec: the spec as written, or (expr); nothing is the default.
+            // SET COLOR TO colours: the colours as written, or (expr); nothing is the default.
             ++pos_;
             if (word(0) != "TO") fail("expected TO after SET " + what + near());
             ++pos_;
