@@ -33,8 +33,10 @@ namespace pack_kernels {
 // The AVX2 kernels, for the dispatch.
 size_t bound_avx2(const unsigned char* source, size_t length);
 size_t pack_avx2(const unsigned char* source, unsigned char* target, size_t length);
+}  // namespace pack_kernels
+namespace unpack_kernels {
 size_t size_avx2(const unsigned char* packed, size_t length);
 size_t unpack_avx2(const unsigned char* packed, unsigned char* target, size_t length, size_t size);
-}  // namespace pack_kernels
+}  // namespace unpack_kernels
 
 }  // namespace xbn
