@@ -23,7 +23,7 @@ namespace unpack_kernels {
 namespace {
 
 // The count bytes of the run elements at the bits of runs.
-size_t count_runs(const Byte* p, uint32_t runs) {
+size_t count_runs(const Byte* p, uint64_t runs) {
     size_t n = 0;
     for (; runs != 0; runs &= runs - 1) n += p[std::countr_zero(runs) + 1];
     return n;
@@ -31,17 +31,23 @@ size_t count_runs(const Byte* p, uint32_t runs) {
 
 // Byte by byte.
 struct Portable {
-    static uint32_t even_markers(const Byte* p) {
-        uint32_t m = 0;
-        for (unsigned j = 0; j < kWindow; j += 2) m |= uint32_t(p[j] == kRunMarker) << j;
+    static uint64_t even_markers64(const Byte* p) {
+        uint64_t m = 0;
+        for (unsigned j = 0; j < kWide; j += 2) m |= uint64_t(p[j] == kRunMarker) << j;
         return m;
     }
-    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
-    static unsigned bit_count(uint32_t m) { return count_bits(m); }
-    static void copy32(Byte* out, const Byte* p) { std::memcpy(out, p, 32); }
-    static void fill32(Byte* out, const Byte* cell) {
-        const Word pattern = Word(load_cell(cell)) * kLaneOne;
-        for (unsigned k = 0; k < 32; k += 8) store(out + k, pattern);
+    using Sums = size_t;
+    static Sums no_sums() { return 0; }
+    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static size_t total(Sums s) { return s; }
+    static void copy64(Byte* out, const Byte* p) { std::memcpy(out, p, kWide); }
+    static bool copy_plain128(Byte* out, const Byte* p) {
+        std::memcpy(out, p, 2 * kWide);
+        return (even_markers64(p) | even_markers64(p + kWide)) == 0;
+    }
+    static Word pattern(const Byte* cell) { return Word(load_cell(cell)) * kLaneOne; }
+    static void put32(Byte* out, Word w) {
+        for (unsigned k = 0; k < 32; k += 8) store(out + k, w);
     }
 };
 
@@ -56,22 +62,40 @@ void store_lanes(Byte* p, Lanes v) {
 
 // Sixteen bytes a vector.
 struct Sse2 {
-    static uint32_t even_markers(const Byte* p) {
+    static uint64_t even_markers64(const Byte* p) {
         const Lanes ff = _mm_set1_epi8(char(kRunMarker));
-        const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p), ff)));
-        const uint32_t high = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16), ff)));
-        return (low | high << 16) & 0x55555555u;
+        uint64_t m = 0;
+        for (unsigned k = 0; k < 4; ++k)
+            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16 * k), ff))))
+                 << (16 * k);
+        return m & 0x5555555555555555u;
     }
-    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
-    static unsigned bit_count(uint32_t m) { return count_bits(m); }
-    static void copy32(Byte* out, const Byte* p) {
-        store_lanes(out, load_lanes(p));
-        store_lanes(out + 16, load_lanes(p + 16));
+    using Sums = size_t;
+    static Sums no_sums() { return 0; }
+    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static size_t total(Sums s) { return s; }
+    static void copy64(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 16), c = load_lanes(p + 32),
+                    d = load_lanes(p + 48);
+        store_lanes(out, a);
+        store_lanes(out + 16, b);
+        store_lanes(out + 32, c);
+        store_lanes(out + 48, d);
     }
-    static void fill32(Byte* out, const Byte* cell) {
-        const Lanes c = _mm_set1_epi16(int16_t(load_cell(cell)));
-        store_lanes(out, c);
-        store_lanes(out + 16, c);
+    static bool copy_plain128(Byte* out, const Byte* p) {
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
+        Lanes any = _mm_setzero_si128();
+        for (unsigned k = 0; k < 2 * kWide; k += 16) {
+            const Lanes v = load_lanes(p + k);
+            store_lanes(out + k, v);
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(v, ff));
+        }
+        return (_mm_movemask_epi8(any) & 0x5555) == 0;
+    }
+    static Lanes pattern(const Byte* cell) { return _mm_set1_epi16(int16_t(load_cell(cell))); }
+    static void put32(Byte* out, Lanes v) {
+        store_lanes(out, v);
+        store_lanes(out + 16, v);
     }
 };
 #endif

@@ -3,18 +3,20 @@
 // after its target is set and instantiates the walks with its own Ops, so everything here has
 // internal linkage: no two levels share a compiled copy.
 //
-// Ops gives, for windows of packed bytes with a mask bit j for byte j:
-//   even_markers(p)     the run markers at the even bytes of the 32 bytes at p
-//   run_counts(p, r)    the sum of the count bytes of the run elements at the bits of r
-//   bit_count(m)        the bits set in m
-//   copy32(out, p)      32 bytes
-//   fill32(out, cell)   16 copies of the cell
+// Both walks go over windows of 64 packed bytes at fixed places, with a mask bit j for byte j.
+// Ops gives:
+//   even_markers64(p)       the run markers at the even bytes of the 64 bytes at p
+//   Sums, no_sums(), add_counts(s, p, r), total(s)
+//                           a sum of the count bytes of the run elements at the bits of r, in
+//                           the kernel level's own form (a vector) until it is read at the end
+//   copy64(out, p)          64 bytes
+//   pattern(cell)           16 copies of the cell, for put32(out, pattern) to store
+//   copy_plain128(out, p)   copies 128 bytes; whether their even bytes hold no run marker
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "screen/screen_pack.h"
 
@@ -26,7 +28,7 @@ using Byte = unsigned char;
 using Word = uint64_t;  // four cells
 
 constexpr Word kLaneOne = 0x0001000100010001;  // 1 in each 16-bit lane (one cell a lane)
-constexpr unsigned kWindow = 32;               // packed bytes the size count marks at once
+constexpr size_t kWide = 64;                   // packed bytes of a window
 constexpr size_t kRunBytes = 4;                // bytes of a run element
 
 void store(Byte* p, Word w) {
@@ -38,51 +40,39 @@ uint16_t load_cell(const Byte* p) {
     return c;
 }
 
-// The markers among those of a window (even_markers) that begin run elements, the window
-// beginning at an element. In a chain of markers 2 bytes apart, each run element's character is
-// the next marker of the chain, so the first, third, fifth... of a chain begin elements: those
-// 0 mod 4 bytes from the window's start in a chain that starts so, the others in the others.
-uint32_t element_markers(uint32_t m) {
-    const uint32_t starts = m & ~(m << 2);
-    const uint64_t chained = m | ((m & (m >> 2)) << 1);  // each chain as a run of ones
-    constexpr uint32_t kFour = 0x11111111u, kTwo = 0x44444444u;
-    // Adding a chain's start bit carries through the chain: it clears the chains starting 0 mod 4.
-    const uint32_t from_four = uint32_t(chained & ~(chained + (starts & kFour))) & m;
-    return (from_four & kFour) | (m & ~from_four & kTwo);
-}
-
-// Four windows from an element's start whose even bytes hold no run marker: every element in
-// them is a cell element, so the even bytes are where they begin. Tried where the windows before
-// held no run, kPlainAfter of them in a row: on a screen of short runs the test seldom passes.
-constexpr size_t kPlainSpan = 4 * kWindow;
-constexpr unsigned kPlainAfter = 4;
-template <class Ops>
-bool plain_span(const Byte* p) {
-    return (Ops::even_markers(p) | Ops::even_markers(p + kWindow) |
-            Ops::even_markers(p + 2 * kWindow) | Ops::even_markers(p + 3 * kWindow)) == 0;
-}
-
-// element_markers over 64 bytes (bits 0-63), the window beginning at an element.
-[[maybe_unused]] uint64_t element_markers64(uint64_t m) {
+// The markers among those of a window (bits 0-63 for its bytes, even bits only) that begin run
+// elements, the window beginning at an element. In a chain of markers 2 bytes apart, each run
+// element's character is the next marker of the chain, so the first, third, fifth... of a chain
+// begin elements: those 0 mod 4 bytes from the window's start in a chain that starts so, the
+// others in the others.
+uint64_t element_markers(uint64_t m) {
     const uint64_t starts = m & ~(m << 2);
-    const uint64_t chained = m | ((m & (m >> 2)) << 1);  // bit 63 stays clear: no carry out
+    const uint64_t chained =
+        m | ((m & (m >> 2)) << 1);  // each chain as a run of ones; bit 63 clear
     constexpr uint64_t kFour = 0x1111111111111111u, kTwo = 0x4444444444444444u;
+    // Adding a chain's start bit carries through the chain: it clears the chains starting 0 mod 4.
     const uint64_t from_four = chained & ~(chained + (starts & kFour)) & m;
     return (from_four & kFour) | (m & ~from_four & kTwo);
 }
 
-// The size over windows of 64 bytes at fixed places, where the kernel level reads the even
-// markers and the run counts of 64 bytes at once (even_markers64, run_counts64). A run element at
-// byte 62 has its cell in the next window's first 2 bytes, which then begin no element: that one
-// bit is all a window passes to the next, and both of the next window's answers (with and without
-// it) are worked out before it is known, so that no window waits on the one before. The bytes of
-// the elements before *at count as they are, each run's 4 less and its cells' more; the elements
-// from *at on are left to the caller.
+// The run elements of a window from its even markers m. A run element at byte 62 has its cell in
+// the next window's first 2 bytes, which then begin no element (cut is 1): then the window's
+// elements begin at byte 2, which changes the answer only where byte 0 is a marker, seldom.
+uint64_t window_runs(uint64_t m, uint64_t cut) {
+    if (cut & m) [[unlikely]]
+        return element_markers(m & ~uint64_t(1));
+    return element_markers(m);
+}
+
+// The elements from *at (an element's start) while whole windows are left, counted as
+// unpacking them yields; *at is left at the first element not counted. The windows go at fixed
+// places, each passing to the next only the one bit cut, so that no window waits on the one
+// before: a window's bytes count as they are, each run's 4 less and its cells' more.
 template <class Ops>
-size_t wide_size(const Byte* packed, size_t length, size_t* at_out) {
-    constexpr size_t kWide = 2 * kWindow;
-    size_t at = 0, runs_total = 0, counts = 0;
-    uint64_t cut = 0;  // 1: the window's first 2 bytes end the run before it
+size_t window_size(const Byte* packed, size_t length, size_t* at_out) {
+    size_t at = 0, runs_total = 0;
+    uint64_t cut = 0;
+    typename Ops::Sums sums = Ops::no_sums();
     while (length - at >= kWide + 2) {
         const uint64_t m = Ops::even_markers64(packed + at);
         if (m == 0) {  // cell elements only, and the bytes after a run cut at its cell
@@ -90,46 +80,22 @@ size_t wide_size(const Byte* packed, size_t length, size_t* at_out) {
             at += kWide;
             continue;
         }
-        const uint64_t whole = element_markers64(m),
-                       after_cut = element_markers64(m & ~uint64_t(1));
-        const uint64_t runs = cut ? after_cut : whole;
+        const uint64_t runs = window_runs(m, cut);
         cut = runs >> 62;
         runs_total += unsigned(std::popcount(runs));
-        counts += Ops::run_counts64(packed + at, runs);
+        sums = Ops::add_counts(sums, packed + at, runs);
         at += kWide;
     }
     at += 2 * cut;
     *at_out = at;
-    return at - kRunBytes * runs_total + 2 * counts;
+    return at - kRunBytes * runs_total + 2 * Ops::total(sums);
 }
 
 template <class Ops>
 size_t unpacked_size(const Byte* packed, size_t length) {
-    size_t size = 0, at = 0;
-    if constexpr (requires { Ops::even_markers64(packed); })
-        size = wide_size<Ops>(packed, length, &at);
-    // A window at a time: its bytes count as they are, but for each run element, which counts
-    // its cells instead of its 4 bytes. A run element at byte 30 ends 2 bytes past the window;
-    // the next window begins after it. The last bytes, element by element.
-    unsigned plain = kPlainAfter;  // windows in a row without a run
-    while (length - at >= kWindow + 2) {
-        // Four windows with no run marker where an element may begin: cell elements only.
-        while (plain >= kPlainAfter && length - at >= kPlainSpan + 2 &&
-               plain_span<Ops>(packed + at)) {
-            size += kPlainSpan;
-            at += kPlainSpan;
-        }
-        if (length - at < kWindow + 2) break;
-        const uint32_t runs = element_markers(Ops::even_markers(packed + at));
-        plain = runs == 0 ? plain + 1 : 0;
-        size += kWindow - kRunBytes * Ops::bit_count(runs) + 2 * Ops::run_counts(packed + at, runs);
-        at += kWindow;
-        // A branch, not arithmetic, so that the next window's load need not wait for this one.
-        if (runs >> 30) {
-            size += 2;
-            at += 2;
-        }
-    }
+    size_t at = 0;
+    size_t size = window_size<Ops>(packed, length, &at);
+    // The last bytes, element by element.
     while (length - at >= 2) {
         if (packed[at] == kRunMarker) {
             if (length - at < 4) break;  // a run element cut off: the tail counts for nothing
@@ -145,10 +111,12 @@ size_t unpacked_size(const Byte* packed, size_t length) {
 
 // count copies of the cell into out, where at least room bytes may be written: 32 bytes a
 // store while there is room, stores past the run's end being written over by what follows.
-Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fill32) {
+template <class Ops>
+Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room) {
     const size_t bytes = 2 * count;
     if (room >= (bytes + 31) / 32 * 32) {
-        for (size_t k = 0; k < bytes; k += 32) fill32(out + k, cell);
+        const auto v = Ops::pattern(cell);
+        for (size_t k = 0; k < bytes; k += 32) Ops::put32(out + k, v);
         return out + bytes;
     }
     const Word pattern = Word(load_cell(cell)) * kLaneOne;
@@ -160,100 +128,101 @@ Byte* fill_cells(Byte* out, const Byte* cell, size_t count, size_t room, auto fi
     return out;
 }
 
-// A run of bytes (even) bytes of the cell at out, 64 a step of two stores; writes up to 63
-// bytes past the run.
+// A run of bytes (even) bytes of the cell at out; writes up to 63 bytes past the run. A long run
+// goes on in stores at 32-byte boundaries, which split no cache line, the cell's bytes swapped
+// where the boundary is an odd distance from out.
 template <class Ops>
 void fill_run(Byte* out, const Byte* cell, size_t bytes) {
+    const auto v = Ops::pattern(cell);
+    Ops::put32(out, v);
+    Ops::put32(out + 32, v);
+    if (bytes <= kWide) return;
     Byte* const stop = out + bytes;
-    do {
-        Ops::fill32(out, cell);
-        Ops::fill32(out + 32, cell);
-        out += 64;
-    } while (out < stop);
+    Byte* q = out + 32 + (32 - (reinterpret_cast<uintptr_t>(out) & 31));
+    const Byte swapped[2] = {cell[1], cell[0]};
+    const auto w = (q - out) & 1 ? Ops::pattern(swapped) : v;
+    for (; q < stop; q += kWide) {
+        Ops::put32(q, w);
+        Ops::put32(q + 32, w);
+    }
 }
 
+// n bytes (below 64) of cell elements at p to out, 64 a copy where that reads inside the input
+// (left bytes from p), exactly n otherwise.
+template <class Ops>
+void copy_cells(Byte* out, const Byte* p, size_t n, size_t left) {
+    if (left >= kWide) [[likely]]
+        Ops::copy64(out, p);
+    else
+        std::memcpy(out, p, n);
+}
+
+// Unpacks window by window while whole windows are left and there is room for a window's
+// stores; the last elements one by one. Within a window, the cell elements between its run
+// elements go out a window's bytes a copy and each run 64 bytes a step, what a store writes past
+// them being written over by what follows.
 template <class Ops>
 size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
-    // Windows of 64 bytes where the kernel level reads the even markers of 64 at once, else 32:
-    // the wider, the fewer windows for the walk to leave.
-    constexpr bool kWide = requires {
-        Ops::even_markers64(packed);
-    };
-    constexpr unsigned kSpan = kWide ? 2 * kWindow : kWindow;  // bytes of a window
-    using Mask = std::conditional_t<kWide, uint64_t, uint32_t>;
-    const auto window_runs = [](const Byte* p) -> Mask {
-        if constexpr (kWide)
-            return element_markers64(Ops::even_markers64(p));
-        else
-            return element_markers(Ops::even_markers(p));
-    };
-    const auto copy_window = [](Byte* o, const Byte* p) {
-        Ops::copy32(o, p);
-        if constexpr (kWide) Ops::copy32(o + kWindow, p + kWindow);
-    };
     Byte* out = target;
     Byte* const end = target + size;
-    size_t at = 0;
-    while (length - at >= 2) {
-        // A window at a time while there is room: the cell elements between its run elements
-        // go out a window's bytes a copy and each run 32 bytes a store, what a store writes past
-        // them being written over by what follows. Where room runs short the elements go one by
-        // one from the element that did not fit.
-        unsigned plain = kPlainAfter;  // windows in a row without a run
-        while (length - at >= 2 * kSpan && end - out >= 2 * kSpan) {
-            // Cell elements only: copied as they stand, 128 bytes a step. Where the kernel
-            // level copies the span while it tests it, a span that fails the test has been
-            // stored at out all the same, inside the room, and is written over by what follows.
-            while (plain >= kPlainAfter && length - at >= kPlainSpan &&
-                   size_t(end - out) >= kPlainSpan) {
-                if constexpr (requires { Ops::copy_plain_span(out, packed); }) {
-                    if (!Ops::copy_plain_span(out, packed + at)) break;
-                } else {
-                    if (!plain_span<Ops>(packed + at)) break;
-                    for (size_t k = 0; k < kPlainSpan; k += kWindow)
-                        Ops::copy32(out + k, packed + at + k);
-                }
-                out += kPlainSpan;
-                at += kPlainSpan;
+    size_t at = 0;     // the window, or after the windows the next element
+    uint64_t cut = 0;  // the window's first 2 bytes are the cell of the run before it
+    while (length - at >= kWide + 2 && end - out >= std::ptrdiff_t(kWide)) {
+        const uint64_t m = Ops::even_markers64(packed + at);
+        const size_t first = at + 2 * cut;  // the window's first element
+        if (m == 0) {                       // cell elements only
+            Ops::copy64(out, packed + first);
+            out += at + kWide - first;
+            cut = 0;
+            at += kWide;
+            // Cell elements only so far: tried 128 bytes a step, copied while they are tested.
+            // A span that fails the test has been stored at out all the same, inside the room,
+            // and is written over by what follows.
+            while (length - at >= 2 * kWide + 2 && size_t(end - out) >= 2 * kWide &&
+                   Ops::copy_plain128(out, packed + at)) {
+                out += 2 * kWide;
+                at += 2 * kWide;
             }
-            if (length - at < 2 * kSpan || end - out < 2 * kSpan) break;
-            const Mask runs = window_runs(packed + at);
-            plain = runs == 0 ? plain + 1 : 0;
-            size_t pos = at;  // the next element
-            bool room = true;
-            for (Mask r = runs; r != 0; r &= r - 1) {
-                const size_t run = at + size_t(std::countr_zero(r));
-                const size_t bytes = 2 * size_t(packed[run + 1]);
-                if (size_t(end - out) < (run - pos) + bytes + 2 * kSpan) {
-                    room = false;
-                    break;
-                }
-                copy_window(out, packed + pos);
-                out += run - pos;
-                fill_run<Ops>(out, packed + run + 2, bytes);
-                out += bytes;
-                pos = run + kRunBytes;
-            }
-            if (room && pos < at + kSpan) {
-                if (size_t(end - out) < kSpan)
-                    room = false;
-                else {
-                    copy_window(out, packed + pos);
-                    out += at + kSpan - pos;
-                    pos = at + kSpan;
-                }
-            }
-            if (!room) {
-                at = pos;
+            continue;
+        }
+        const uint64_t runs = window_runs(m, cut);
+        size_t pos = first;  // the next element
+        bool room = true;
+        for (uint64_t r = runs; r != 0; r &= r - 1) {
+            const size_t run = at + size_t(std::countr_zero(r));
+            const size_t bytes = 2 * size_t(packed[run + 1]);
+            if (size_t(end - out) < (run - pos) + bytes + kWide) {
+                room = false;
                 break;
             }
-            at += kSpan;  // or 2 bytes more after a run at the window's last 2 bytes; a branch
-            if (pos != at) at += 2;
+            copy_cells<Ops>(out, packed + pos, run - pos, length - pos);
+            out += run - pos;
+            fill_run<Ops>(out, packed + run + 2, bytes);
+            out += bytes;
+            pos = run + kRunBytes;
         }
-        if (length - at < 2) break;
+        if (room && pos < at + kWide) {
+            if (size_t(end - out) < kWide) {
+                room = false;
+            } else {
+                copy_cells<Ops>(out, packed + pos, at + kWide - pos, length - pos);
+                out += at + kWide - pos;
+                pos = at + kWide;
+            }
+        }
+        if (!room) {  // from the element that did not fit, one by one
+            at = pos;
+            cut = 0;
+            break;
+        }
+        cut = runs >> 62;
+        at += kWide;
+    }
+    at += 2 * cut;
+    while (length - at >= 2) {
         if (packed[at] == kRunMarker) {
             if (length - at < 4) break;
-            out = fill_cells(out, packed + at + 2, packed[at + 1], size_t(end - out), Ops::fill32);
+            out = fill_cells<Ops>(out, packed + at + 2, packed[at + 1], size_t(end - out));
             at += 4;
         } else {
             out[0] = packed[at];
