@@ -135,6 +135,7 @@ template <class Ops>
 void fill_run(Byte* out, const Byte* cell, size_t bytes) {
     const auto v = Ops::pattern(cell);
     Ops::put32(out, v);
+    if (bytes <= 32) return;
     Ops::put32(out + 32, v);
     if (bytes <= kWide) return;
     Byte* const stop = out + bytes;
@@ -147,14 +148,20 @@ void fill_run(Byte* out, const Byte* cell, size_t bytes) {
     }
 }
 
-// n bytes (below 64) of cell elements at p to out, 64 a copy where that reads inside the input
-// (left bytes from p), exactly n otherwise.
+// n bytes (below 128) of cell elements at p to out, 64 a copy where that reads inside the input
+// (left bytes from p), exactly the rest otherwise; writes up to 64 bytes past them.
 template <class Ops>
 void copy_cells(Byte* out, const Byte* p, size_t n, size_t left) {
-    if (left >= kWide) [[likely]]
-        Ops::copy64(out, p);
-    else
+    if (left < kWide) [[unlikely]] {
         std::memcpy(out, p, n);
+        return;
+    }
+    Ops::copy64(out, p);
+    if (n <= kWide) return;
+    if (left >= 2 * kWide)
+        Ops::copy64(out + kWide, p + kWide);
+    else
+        std::memcpy(out + kWide, p + kWide, n - kWide);
 }
 
 // Unpacks window by window while whole windows are left and there is room for a window's
@@ -185,11 +192,23 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
             }
             continue;
         }
-        const uint64_t runs = window_runs(m, cut);
-        size_t pos = first;  // the next element
+        // The runs of the window and of the next where there is one, walked in one loop: each
+        // loop's end costs the processor a branch it cannot foresee.
+        uint64_t lo = window_runs(m, cut), hi = 0;
+        size_t span = kWide;
+        if (length - at >= 2 * kWide + 2) {
+            hi = window_runs(Ops::even_markers64(packed + at + kWide), lo >> 62);
+            span = 2 * kWide;
+        }
+        const uint64_t last = span == kWide ? lo : hi;  // the runs of the span's last window
+        size_t pos = first;                             // the next element
         bool room = true;
-        for (uint64_t r = runs; r != 0; r &= r - 1) {
-            const size_t run = at + size_t(std::countr_zero(r));
+        // The two masks as one number: taking its lowest bit off chains one step to the next.
+        for (unsigned __int128 rr = lo | (unsigned __int128)hi << 64; rr != 0; rr &= rr - 1) {
+            const uint64_t low = uint64_t(rr);
+            const size_t bit = low != 0 ? size_t(std::countr_zero(low))
+                                        : kWide + size_t(std::countr_zero(uint64_t(rr >> 64)));
+            const size_t run = at + bit;
             const size_t bytes = 2 * size_t(packed[run + 1]);
             if (size_t(end - out) < (run - pos) + bytes + kWide) {
                 room = false;
@@ -201,13 +220,13 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
             out += bytes;
             pos = run + kRunBytes;
         }
-        if (room && pos < at + kWide) {
-            if (size_t(end - out) < kWide) {
+        if (room && pos < at + span) {
+            if (size_t(end - out) < span) {
                 room = false;
             } else {
-                copy_cells<Ops>(out, packed + pos, at + kWide - pos, length - pos);
-                out += at + kWide - pos;
-                pos = at + kWide;
+                copy_cells<Ops>(out, packed + pos, at + span - pos, length - pos);
+                out += at + span - pos;
+                pos = at + span;
             }
         }
         if (!room) {  // from the element that did not fit, one by one
@@ -215,8 +234,8 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
             cut = 0;
             break;
         }
-        cut = runs >> 62;
-        at += kWide;
+        cut = last >> 62;
+        at += span;
     }
     at += 2 * cut;
     while (length - at >= 2) {
