@@ -54,9 +54,16 @@ Bytes pack(const Bytes& in) {
     out.resize(pack_cells(in.data(), out.data(), in.size()));
     return out;
 }
+// Both ways: working out every window, and taking the windows from the size pass's plan.
 Bytes unpack(const Bytes& in) {
     Bytes out(packed_cells_size(in.data(), in.size()));
     EXPECT_EQ(unpack_cells(in.data(), out.data(), in.size(), out.size()), out.size());
+    UnpackPlan plan;
+    Bytes planned(packed_cells_size(in.data(), in.size(), plan));
+    EXPECT_EQ(planned.size(), out.size());
+    EXPECT_EQ(unpack_cells(in.data(), planned.data(), in.size(), planned.size(), plan),
+              planned.size());
+    EXPECT_EQ(planned, out);
     return out;
 }
 

@@ -124,11 +124,18 @@ XBN_UNPACK_ENTRIES(Sse2, sse2)
 #endif
 
 size_t packed_cells_size(const unsigned char* packed, size_t length) {
-    XBN_UNPACK_DISPATCH(size, packed, length);
+    XBN_UNPACK_DISPATCH(size, packed, length, nullptr);
 }
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
                     size_t size) {
-    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size);
+    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, nullptr);
+}
+size_t packed_cells_size(const unsigned char* packed, size_t length, UnpackPlan& plan) {
+    XBN_UNPACK_DISPATCH(size, packed, length, &plan);
+}
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
+                    const UnpackPlan& plan) {
+    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, &plan);
 }
 
 }  // namespace xbn
@@ -142,9 +149,10 @@ extern "C" void SCRDECOMP(void) {
     }
     const auto* packed = reinterpret_cast<const unsigned char*>(host_param_string(1));
     const size_t length = host_param_string_size(1);
-    const size_t size = xbn::packed_cells_size(packed, length);
+    xbn::UnpackPlan plan;  // what the size pass finds of the windows, for the unpacking
+    const size_t size = xbn::packed_cells_size(packed, length, plan);
     auto* block = static_cast<unsigned char*>(host_alloc(size));
-    xbn::unpack_cells(packed, block, length, size);
+    xbn::unpack_cells(packed, block, length, size, plan);
     host_return_bytes(block, size);
     host_free(block);
 }

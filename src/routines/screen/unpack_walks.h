@@ -14,6 +14,7 @@
 //   copy_plain128(out, p)   copies 128 bytes; whether their even bytes hold no run marker
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -68,33 +69,40 @@ uint64_t window_runs(uint64_t m, uint64_t cut) {
 // unpacking them yields; *at is left at the first element not counted. The windows go at fixed
 // places, each passing to the next only the one bit cut, so that no window waits on the one
 // before: a window's bytes count as they are, each run's 4 less and its cells' more.
+// Each window's runs go into plan while it has room.
 template <class Ops>
-size_t window_size(const Byte* packed, size_t length, size_t* at_out) {
+size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan* plan) {
     size_t at = 0, runs_total = 0;
     uint64_t cut = 0;
     typename Ops::Sums sums = Ops::no_sums();
-    while (length - at >= kWide + 2) {
+    uint64_t* const noted = plan ? plan->runs : nullptr;
+    const size_t room = plan ? UnpackPlan::kWindows : 0;
+    size_t window = 0;
+    for (; length - at >= kWide + 2; ++window) {
         const uint64_t m = Ops::even_markers64(packed + at);
         if (m == 0) {  // cell elements only, and the bytes after a run cut at its cell
+            if (window < room) noted[window] = 0;
             cut = 0;
             at += kWide;
             continue;
         }
         const uint64_t runs = window_runs(m, cut);
+        if (window < room) noted[window] = runs;
         cut = runs >> 62;
         runs_total += unsigned(std::popcount(runs));
         sums = Ops::add_counts(sums, packed + at, runs);
         at += kWide;
     }
+    if (plan) plan->windows = std::min(window, room);
     at += 2 * cut;
     *at_out = at;
     return at - kRunBytes * runs_total + 2 * Ops::total(sums);
 }
 
 template <class Ops>
-size_t unpacked_size(const Byte* packed, size_t length) {
+size_t unpacked_size(const Byte* packed, size_t length, UnpackPlan* plan) {
     size_t at = 0;
-    size_t size = window_size<Ops>(packed, length, &at);
+    size_t size = window_size<Ops>(packed, length, &at, plan);
     // The last bytes, element by element.
     while (length - at >= 2) {
         if (packed[at] == kRunMarker) {
@@ -169,15 +177,23 @@ void copy_cells(Byte* out, const Byte* p, size_t n, size_t left) {
 // elements go out a window's bytes a copy and each run 64 bytes a step, what a store writes past
 // them being written over by what follows.
 template <class Ops>
-size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
+size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size,
+              const UnpackPlan* plan) {
     Byte* out = target;
     Byte* const end = target + size;
     size_t at = 0;     // the window, or after the windows the next element
     uint64_t cut = 0;  // the window's first 2 bytes are the cell of the run before it
+    const size_t planned = plan ? plan->windows : 0;
+    // The runs of the window at a, from the plan where it has them.
+    const auto runs_at = [&](size_t a, uint64_t c) -> uint64_t {
+        if (a / kWide < planned) return plan->runs[a / kWide];
+        const uint64_t m = Ops::even_markers64(packed + a);
+        return m == 0 ? 0 : window_runs(m, c);
+    };
     while (length - at >= kWide + 2 && end - out >= std::ptrdiff_t(kWide)) {
-        const uint64_t m = Ops::even_markers64(packed + at);
+        const uint64_t lo = runs_at(at, cut);
         const size_t first = at + 2 * cut;  // the window's first element
-        if (m == 0) {                       // cell elements only
+        if (lo == 0) {                      // cell elements only
             Ops::copy64(out, packed + first);
             out += at + kWide - first;
             cut = 0;
@@ -194,10 +210,10 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
         }
         // The runs of the window and of the next where there is one, walked in one loop: each
         // loop's end costs the processor a branch it cannot foresee.
-        uint64_t lo = window_runs(m, cut), hi = 0;
+        uint64_t hi = 0;
         size_t span = kWide;
         if (length - at >= 2 * kWide + 2) {
-            hi = window_runs(Ops::even_markers64(packed + at + kWide), lo >> 62);
+            hi = runs_at(at + kWide, lo >> 62);
             span = 2 * kWide;
         }
         const uint64_t last = span == kWide ? lo : hi;  // the runs of the span's last window
@@ -258,10 +274,10 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size) {
 }  // namespace xbn::unpack_kernels
 
 // The two entry points of a kernel level, over its Ops.
-#define XBN_UNPACK_ENTRIES(Ops, level)                                     \
-    size_t size_##level(const Byte* p, size_t n) {                         \
-        return unpacked_size<Ops>(p, n);                                   \
-    }                                                                      \
-    size_t unpack_##level(const Byte* p, Byte* t, size_t n, size_t size) { \
-        return unpack<Ops>(p, t, n, size);                                 \
+#define XBN_UNPACK_ENTRIES(Ops, level)                                                             \
+    size_t size_##level(const Byte* p, size_t n, UnpackPlan* plan) {                               \
+        return unpacked_size<Ops>(p, n, plan);                                                     \
+    }                                                                                              \
+    size_t unpack_##level(const Byte* p, Byte* t, size_t n, size_t size, const UnpackPlan* plan) { \
+        return unpack<Ops>(p, t, n, size, plan);                                                   \
     }
