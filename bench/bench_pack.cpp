@@ -280,3 +280,9 @@ XBN_ROW("5m", "  split: packed_cells_size alone, random cells one in 16 with 0xF
         [] { return size_kernel_row(kRandomCells); });
 XBN_ROW("5n", "  split: unpack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
         [] { return unpack_kernel_row(kRandomCells); });
+XBN_ROW("5o", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy of 80x25", 0, [] {
+    return Halves{routine_on(SCRDECOMP, "\x20\x07"), memcpy_of(image(kApp).size())};
+});
+XBN_ROW("5p", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy of 64 KiB", 0, [] {
+    return Halves{routine_on(SCRDECOMP, "\x20\x07"), memcpy_of(64 * 1024)};
+});

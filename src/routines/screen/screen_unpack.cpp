@@ -142,13 +142,16 @@ size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t l
 
 extern "C" void SCRDECOMP(void) {
     const size_t kMostPacked = SIZE_MAX / 128;  // 4 packed bytes give at most 510: no wrap below
-    if (host_param_count() != 1 || !(host_param_type(1) & HOST_CHARACTER) ||
-        host_param_string_size(1) > kMostPacked) {
+    if (host_param_count() != 1 || !(host_param_type(1) & HOST_CHARACTER)) {
+        host_return_logical(0);
+        return;
+    }
+    const size_t length = host_param_string_size(1);
+    if (length > kMostPacked) {
         host_return_logical(0);
         return;
     }
     const auto* packed = reinterpret_cast<const unsigned char*>(host_param_string(1));
-    const size_t length = host_param_string_size(1);
     xbn::UnpackPlan plan;  // what the size pass finds of the windows, for the unpacking
     const size_t size = xbn::packed_cells_size(packed, length, plan);
     auto* block = static_cast<unsigned char*>(host_alloc(size));
