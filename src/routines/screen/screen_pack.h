@@ -34,7 +34,7 @@ size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t l
 // unpack_cells to take rather than work out again: where each window's run elements begin.
 struct UnpackPlan {
     static constexpr size_t kWindows = 1024;  // the first 64 KiB
-    uint64_t runs[kWindows];                  // bit j: a run element at the window's byte j
+    uint32_t runs[kWindows];                  // bit i: a run element at the window's byte 2i
     size_t windows = 0;                       // windows noted
 };
 // packed_cells_size, noting the windows in plan; unpack_cells, taking them from plan (filled by

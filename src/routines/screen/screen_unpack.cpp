@@ -22,28 +22,28 @@ namespace unpack_kernels {
 
 namespace {
 
-// The count bytes of the run elements at the bits of runs.
-size_t count_runs(const Byte* p, uint64_t runs) {
+// The count bytes of the run elements at the lanes runs.
+size_t count_runs(const Byte* p, uint32_t runs) {
     size_t n = 0;
-    for (; runs != 0; runs &= runs - 1) n += p[std::countr_zero(runs) + 1];
+    for (; runs != 0; runs &= runs - 1) n += p[2 * std::countr_zero(runs) + 1];
     return n;
 }
 
 // Byte by byte.
 struct Portable {
-    static uint64_t even_markers64(const Byte* p) {
-        uint64_t m = 0;
-        for (unsigned j = 0; j < kWide; j += 2) m |= uint64_t(p[j] == kRunMarker) << j;
+    static uint32_t marker_lanes(const Byte* p) {
+        uint32_t m = 0;
+        for (unsigned i = 0; i < kWide / 2; ++i) m |= uint32_t(p[2 * i] == kRunMarker) << i;
         return m;
     }
     using Sums = size_t;
     static Sums no_sums() { return 0; }
-    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static Sums add_counts(Sums s, const Byte* p, uint32_t runs) { return s + count_runs(p, runs); }
     static size_t total(Sums s) { return s; }
     static void copy64(Byte* out, const Byte* p) { std::memcpy(out, p, kWide); }
     static bool copy_plain128(Byte* out, const Byte* p) {
         std::memcpy(out, p, 2 * kWide);
-        return (even_markers64(p) | even_markers64(p + kWide)) == 0;
+        return (marker_lanes(p) | marker_lanes(p + kWide)) == 0;
     }
     static Word pattern(const Byte* cell) { return Word(load_cell(cell)) * kLaneOne; }
     static void put32(Byte* out, Word w) {
@@ -62,17 +62,21 @@ void store_lanes(Byte* p, Lanes v) {
 
 // Sixteen bytes a vector.
 struct Sse2 {
-    static uint64_t even_markers64(const Byte* p) {
-        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
-        uint64_t m = 0;
-        for (unsigned k = 0; k < 4; ++k)
-            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16 * k), ff))))
-                 << (16 * k);
-        return m & 0x5555555555555555u;
+    // A lane is all ones where its first byte is the marker (the second byte's bits set first);
+    // the lanes packed to bytes, a bit each.
+    static uint32_t marker_lanes(const Byte* p) {
+        const Lanes high = _mm_set1_epi16(int16_t(0xFF00)), ones = _mm_set1_epi16(-1);
+        const auto lanes = [&](const Byte* q) {
+            return _mm_cmpeq_epi16(_mm_or_si128(load_lanes(q), high), ones);
+        };
+        const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(lanes(p), lanes(p + 16))));
+        const uint32_t up =
+            uint32_t(_mm_movemask_epi8(_mm_packs_epi16(lanes(p + 32), lanes(p + 48))));
+        return low | up << 16;
     }
     using Sums = size_t;
     static Sums no_sums() { return 0; }
-    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static Sums add_counts(Sums s, const Byte* p, uint32_t runs) { return s + count_runs(p, runs); }
     static size_t total(Sums s) { return s; }
     static void copy64(Byte* out, const Byte* p) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 16), c = load_lanes(p + 32),

@@ -27,30 +27,38 @@ void store_lanes(Byte* p, Lanes v) {
 }
 
 struct Avx2 {
-    static uint64_t even_markers64(const Byte* p) {
-        const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
-        const uint32_t low = uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load_lanes(p), ff)));
-        const uint32_t high =
-            uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load_lanes(p + 32), ff)));
-        return (uint64_t(low) | uint64_t(high) << 32) & 0x5555555555555555u;
+    // A lane is all ones where its first byte is the marker (the second byte's bits set first);
+    // the lanes packed to bytes, which the pack leaves in the order 0-7, 16-23, 8-15, 24-31 of
+    // the 64-bit quarters, put back in order.
+    static uint32_t marker_lanes(const Byte* p) {
+        const Lanes high = _mm256_set1_epi16(int16_t(0xFF00)), ones = _mm256_set1_epi16(-1);
+        const Lanes low_lanes = _mm256_cmpeq_epi16(_mm256_or_si256(load_lanes(p), high), ones);
+        const Lanes up_lanes = _mm256_cmpeq_epi16(_mm256_or_si256(load_lanes(p + 32), high), ones);
+        const Lanes packed =
+            _mm256_permute4x64_epi64(_mm256_packs_epi16(low_lanes, up_lanes), 0xD8);
+        return uint32_t(_mm256_movemask_epi8(packed));
     }
-    // The count bytes of the run elements at the bits of runs (64 bytes): the bits spread to
-    // bytes, moved up one byte in their cells, the bytes they pick summed in four 64-bit lanes.
+    // The count bytes of the run elements at the lanes runs (64 bytes): each lane's bit spread
+    // to its count byte (the second), the bytes it picks summed in four 64-bit lanes.
     using Sums = Lanes;
     static Sums no_sums() { return _mm256_setzero_si256(); }
-    static Sums add_counts(Sums sums, const Byte* p, uint64_t runs) {
-        const Lanes all = _mm256_set1_epi64x(int64_t(runs));
-        const Lanes bit = _mm256_set1_epi64x(int64_t(0x8040201008040201));
+    static Sums add_counts(Sums sums, const Byte* p, uint32_t runs) {
+        const Lanes all = _mm256_set1_epi32(int(runs));
+        // The count byte of lane i takes bit i % 8 of mask byte i / 8; the character bytes take
+        // a zero byte (index 0x80) and a bit, so that they pick nothing.
+        constexpr char z = char(0x80);
+        const Lanes bits = _mm256_setr_epi8(1, 1, 1, 2, 1, 4, 1, 8, 1, 16, 1, 32, 1, 64, 1, -128, 1,
+                                            1, 1, 2, 1, 4, 1, 8, 1, 16, 1, 32, 1, 64, 1, -128);
         const auto pick = [&](Lanes index, const Byte* q) {
             const Lanes spread = _mm256_shuffle_epi8(all, index);
-            const Lanes starts = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-            return _mm256_and_si256(load_lanes(q), _mm256_slli_epi16(starts, 8));
+            const Lanes starts = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+            return _mm256_and_si256(load_lanes(q), starts);
         };
-        const Lanes low = pick(_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2,
-                                                2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3),
+        const Lanes low = pick(_mm256_setr_epi8(z, 0, z, 0, z, 0, z, 0, z, 0, z, 0, z, 0, z, 0, z,
+                                                1, z, 1, z, 1, z, 1, z, 1, z, 1, z, 1, z, 1),
                                p);
-        const Lanes high = pick(_mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6,
-                                                 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7),
+        const Lanes high = pick(_mm256_setr_epi8(z, 2, z, 2, z, 2, z, 2, z, 2, z, 2, z, 2, z, 2, z,
+                                                 3, z, 3, z, 3, z, 3, z, 3, z, 3, z, 3, z, 3),
                                 p + 32);
         // The counts picked sit at odd bytes: the second half's moved to the even bytes, one sum.
         const Lanes both = _mm256_or_si256(low, _mm256_srli_epi16(high, 8));

@@ -3,12 +3,12 @@
 // after its target is set and instantiates the walks with its own Ops, so everything here has
 // internal linkage: no two levels share a compiled copy.
 //
-// Both walks go over windows of 64 packed bytes at fixed places, with a mask bit j for byte j.
-// Ops gives:
-//   even_markers64(p)       the run markers at the even bytes of the 64 bytes at p
+// Both walks go over windows of 64 packed bytes at fixed places. Every element begins at an even
+// byte, so a window's masks have a bit i for its lane i, the 2 bytes from byte 2i. Ops gives:
+//   marker_lanes(p)         the lanes of the 64 bytes at p whose first byte is the run marker
 //   Sums, no_sums(), add_counts(s, p, r), total(s)
-//                           a sum of the count bytes of the run elements at the bits of r, in
-//                           the kernel level's own form (a vector) until it is read at the end
+//                           a sum of the count bytes of the run elements at the lanes r, in the
+//                           kernel level's own form (a vector) until it is read at the end
 //   copy64(out, p)          64 bytes
 //   pattern(cell)           16 copies of the cell, for put32(out, pattern) to store
 //   copy_plain128(out, p)   copies 128 bytes; whether their even bytes hold no run marker
@@ -41,27 +41,25 @@ uint16_t load_cell(const Byte* p) {
     return c;
 }
 
-// The markers among those of a window (bits 0-63 for its bytes, even bits only) that begin run
-// elements, the window beginning at an element. In a chain of markers 2 bytes apart, each run
-// element's character is the next marker of the chain, so the first, third, fifth... of a chain
-// begin elements: those 0 mod 4 bytes from the window's start in a chain that starts so, the
-// others in the others.
-uint64_t element_markers(uint64_t m) {
-    const uint64_t starts = m & ~(m << 2);
-    const uint64_t chained =
-        m | ((m & (m >> 2)) << 1);  // each chain as a run of ones; bit 63 clear
-    constexpr uint64_t kFour = 0x1111111111111111u, kTwo = 0x4444444444444444u;
-    // Adding a chain's start bit carries through the chain: it clears the chains starting 0 mod 4.
-    const uint64_t from_four = chained & ~(chained + (starts & kFour)) & m;
-    return (from_four & kFour) | (m & ~from_four & kTwo);
+// The marker lanes among those of a window (m) that begin run elements, the window beginning at
+// an element. In a chain of marker lanes side by side, each run element's character is the next
+// marker of the chain, so the first, third, fifth... of a chain begin elements: the even lanes
+// in a chain that starts at an even lane, the odd lanes in the others.
+uint32_t element_markers(uint32_t m) {
+    const uint32_t starts = m & ~(m << 1);
+    constexpr uint32_t kEven = 0x55555555u, kOdd = 0xAAAAAAAAu;
+    // Adding a chain's start bit carries through the chain: it clears the chains starting at an
+    // even lane (a carry out of lane 31 is lost with nothing to clear past it).
+    const uint32_t from_even = m & ~(m + (starts & kEven));
+    return (from_even & kEven) | (m & ~from_even & kOdd);
 }
 
-// The run elements of a window from its even markers m. A run element at byte 62 has its cell in
-// the next window's first 2 bytes, which then begin no element (cut is 1): then the window's
-// elements begin at byte 2, which changes the answer only where byte 0 is a marker, seldom.
-uint64_t window_runs(uint64_t m, uint64_t cut) {
+// The run elements of a window from its marker lanes m. A run element at lane 31 has its cell in
+// the next window's lane 0, which then begins no element (cut is 1): then the window's elements
+// begin at lane 1, which changes the answer only where lane 0 is a marker, seldom.
+uint32_t window_runs(uint32_t m, uint32_t cut) {
     if (cut & m) [[unlikely]]
-        return element_markers(m & ~uint64_t(1));
+        return element_markers(m & ~1u);
     return element_markers(m);
 }
 
@@ -73,22 +71,22 @@ uint64_t window_runs(uint64_t m, uint64_t cut) {
 template <class Ops>
 size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan* plan) {
     size_t at = 0, runs_total = 0;
-    uint64_t cut = 0;
+    uint32_t cut = 0;
     typename Ops::Sums sums = Ops::no_sums();
-    uint64_t* const noted = plan ? plan->runs : nullptr;
+    uint32_t* const noted = plan ? plan->runs : nullptr;
     const size_t room = plan ? UnpackPlan::kWindows : 0;
     size_t window = 0;
     for (; length - at >= kWide + 2; ++window) {
-        const uint64_t m = Ops::even_markers64(packed + at);
+        const uint32_t m = Ops::marker_lanes(packed + at);
         if (m == 0) {  // cell elements only, and the bytes after a run cut at its cell
             if (window < room) noted[window] = 0;
             cut = 0;
             at += kWide;
             continue;
         }
-        const uint64_t runs = window_runs(m, cut);
+        const uint32_t runs = window_runs(m, cut);
         if (window < room) noted[window] = runs;
-        cut = runs >> 62;
+        cut = runs >> 31;
         runs_total += unsigned(std::popcount(runs));
         sums = Ops::add_counts(sums, packed + at, runs);
         at += kWide;
@@ -182,16 +180,16 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size,
     Byte* out = target;
     Byte* const end = target + size;
     size_t at = 0;     // the window, or after the windows the next element
-    uint64_t cut = 0;  // the window's first 2 bytes are the cell of the run before it
+    uint32_t cut = 0;  // the window's first lane is the cell of the run before it
     const size_t planned = plan ? plan->windows : 0;
     // The runs of the window at a, from the plan where it has them.
-    const auto runs_at = [&](size_t a, uint64_t c) -> uint64_t {
+    const auto runs_at = [&](size_t a, uint32_t c) -> uint32_t {
         if (a / kWide < planned) return plan->runs[a / kWide];
-        const uint64_t m = Ops::even_markers64(packed + a);
+        const uint32_t m = Ops::marker_lanes(packed + a);
         return m == 0 ? 0 : window_runs(m, c);
     };
     while (length - at >= kWide + 2 && end - out >= std::ptrdiff_t(kWide)) {
-        const uint64_t lo = runs_at(at, cut);
+        const uint32_t lo = runs_at(at, cut);
         const size_t first = at + 2 * cut;  // the window's first element
         if (lo == 0) {                      // cell elements only
             Ops::copy64(out, packed + first);
@@ -210,21 +208,18 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size,
         }
         // The runs of the window and of the next where there is one, walked in one loop: each
         // loop's end costs the processor a branch it cannot foresee.
-        uint64_t hi = 0;
+        uint32_t hi = 0;
         size_t span = kWide;
         if (length - at >= 2 * kWide + 2) {
-            hi = runs_at(at + kWide, lo >> 62);
+            hi = runs_at(at + kWide, lo >> 31);
             span = 2 * kWide;
         }
-        const uint64_t last = span == kWide ? lo : hi;  // the runs of the span's last window
+        const uint32_t last = span == kWide ? lo : hi;  // the runs of the span's last window
         size_t pos = first;                             // the next element
         bool room = true;
-        // The two masks as one number: taking its lowest bit off chains one step to the next.
-        for (unsigned __int128 rr = lo | (unsigned __int128)hi << 64; rr != 0; rr &= rr - 1) {
-            const uint64_t low = uint64_t(rr);
-            const size_t bit = low != 0 ? size_t(std::countr_zero(low))
-                                        : kWide + size_t(std::countr_zero(uint64_t(rr >> 64)));
-            const size_t run = at + bit;
+        // The lanes of the two windows as one mask.
+        for (uint64_t r = lo | uint64_t(hi) << 32; r != 0; r &= r - 1) {
+            const size_t run = at + 2 * size_t(std::countr_zero(r));
             const size_t bytes = 2 * size_t(packed[run + 1]);
             if (size_t(end - out) < (run - pos) + bytes + kWide) {
                 room = false;
@@ -250,7 +245,7 @@ size_t unpack(const Byte* packed, Byte* target, size_t length, size_t size,
             cut = 0;
             break;
         }
-        cut = last >> 62;
+        cut = last >> 31;
         at += span;
     }
     at += 2 * cut;
