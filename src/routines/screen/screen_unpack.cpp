@@ -41,9 +41,10 @@ struct Portable {
     static Sums add_counts(Sums s, const Byte* p, uint32_t runs) { return s + count_runs(p, runs); }
     static size_t total(Sums s) { return s; }
     static void copy64(Byte* out, const Byte* p) { std::memcpy(out, p, kWide); }
+    static bool plain128(const Byte* p) { return (marker_lanes(p) | marker_lanes(p + kWide)) == 0; }
     static bool copy_plain128(Byte* out, const Byte* p) {
         std::memcpy(out, p, 2 * kWide);
-        return (marker_lanes(p) | marker_lanes(p + kWide)) == 0;
+        return plain128(p);
     }
     static Word pattern(const Byte* cell) { return Word(load_cell(cell)) * kLaneOne; }
     static void put32(Byte* out, Word w) {
@@ -85,6 +86,13 @@ struct Sse2 {
         store_lanes(out + 16, b);
         store_lanes(out + 32, c);
         store_lanes(out + 48, d);
+    }
+    static bool plain128(const Byte* p) {
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
+        Lanes any = _mm_setzero_si128();
+        for (unsigned k = 0; k < 2 * kWide; k += 16)
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(load_lanes(p + k), ff));
+        return (_mm_movemask_epi8(any) & 0x5555) == 0;
     }
     static bool copy_plain128(Byte* out, const Byte* p) {
         const Lanes ff = _mm_set1_epi8(char(kRunMarker));

@@ -74,6 +74,15 @@ struct Avx2 {
         store_lanes(out, a);
         store_lanes(out + 32, b);
     }
+    static bool plain128(const Byte* p) {
+        const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
+        const Lanes any =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(load_lanes(p), ff),
+                                            _mm256_cmpeq_epi8(load_lanes(p + 32), ff)),
+                            _mm256_or_si256(_mm256_cmpeq_epi8(load_lanes(p + 64), ff),
+                                            _mm256_cmpeq_epi8(load_lanes(p + 96), ff)));
+        return (uint32_t(_mm256_movemask_epi8(any)) & 0x55555555u) == 0;
+    }
     static bool copy_plain128(Byte* out, const Byte* p) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 32), c = load_lanes(p + 64),
                     d = load_lanes(p + 96);

@@ -11,7 +11,8 @@
 //                           kernel level's own form (a vector) until it is read at the end
 //   copy64(out, p)          64 bytes
 //   pattern(cell)           16 copies of the cell, for put32(out, pattern) to store
-//   copy_plain128(out, p)   copies 128 bytes; whether their even bytes hold no run marker
+//   plain128(p)             whether the even bytes of the 128 bytes at p hold no run marker
+//   copy_plain128(out, p)   copies those 128 bytes, with the same answer
 #pragma once
 
 #include <algorithm>
@@ -82,6 +83,12 @@ size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan
             if (window < room) noted[window] = 0;
             cut = 0;
             at += kWide;
+            // Cell elements only so far: two windows a step while they hold no marker lane.
+            for (; length - at >= 2 * kWide + 2 && Ops::plain128(packed + at); at += 2 * kWide) {
+                if (window + 1 < room) noted[window + 1] = 0;
+                if (window + 2 < room) noted[window + 2] = 0;
+                window += 2;
+            }
             continue;
         }
         const uint32_t runs = window_runs(m, cut);
