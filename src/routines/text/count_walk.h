@@ -80,9 +80,9 @@ void position_masks(const Byte* y, size_t at, size_t positions, const Filter& f,
 // place.
 template <class Ops>
 size_t count_walk(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
-    // The first byte and the last, and one between: the middle, or past 32 bytes byte 16, whose
-    // load shares the first one's lines.
-    const size_t mid_at = std::min<size_t>(m / 2, 16);
+    // The first byte and the last, and one between: the middle, or past 33 bytes byte 32, whose
+    // loads are the first byte's loads of the next block.
+    const size_t mid_at = m > 33 ? 32 : m / 2;
     const Filter f{x[0], x[mid_at], x[m - 1], mid_at, m - 1};
     const size_t last_start = size - m;
     // Bytes compared in vain: past a bound linear in the text, two-way takes the rest.
