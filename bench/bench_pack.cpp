@@ -231,6 +231,11 @@ Halves fixed_cost_row(Image which) {
     return {routine_on(SCRCOMP, "\x20\x07"), memcpy_of(image(which).size())};
 }
 
+// The host's copy of the packed result, as a memcpy of its bytes, against the image's memcpy.
+Halves result_copy_row(Image which) {
+    return {memcpy_of(packed_image(which).size()), memcpy_of(image(which).size())};
+}
+
 }  // namespace
 
 XBN_ROW("4a", "SCRCOMP application's 80x25 screen / memcpy of the image", 4,
@@ -252,6 +257,12 @@ XBN_ROW("4i", "  split: SCRCOMP of one cell (the call's fixed cost) / memcpy of 
         [] { return fixed_cost_row(kApp); });
 XBN_ROW("4j", "  split: pack_cells alone, 64 KiB of random bytes / memcpy", 0,
         [] { return pack_kernel_row(kRandomBytes); });
+XBN_ROW("4k", "  split: memcpy of the packed result (its copy), application's 80x25 / memcpy", 0,
+        [] { return result_copy_row(kApp); });
+XBN_ROW("4l", "  split: pack_cells alone, 200x60 screen / memcpy", 0,
+        [] { return pack_kernel_row(kWide); });
+XBN_ROW("4m", "  split: pack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
+        [] { return pack_kernel_row(kRandomCells); });
 XBN_ROW("5a", "SCRDECOMP application's 80x25 screen / memcpy of the unpacked size", 4,
         [] { return scrdecomp_row(kApp); });
 XBN_ROW("5b", "SCRDECOMP half-blank 80x25 screen / memcpy of the unpacked size", 4,

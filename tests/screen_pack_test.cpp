@@ -173,6 +173,9 @@ TEST(PackCells, BoundCountsTwoMoreForEachMarkerCell) {
         for (size_t i = 0; i < 20001; ++i)
             many.insert(many.end(), {Byte(i % 2 ? 0x41 : 0xFF), 0x07});
         EXPECT_EQ(packed_cells_bound(many.data(), many.size()), many.size() + 2 * 10001);
+        // The same with 0xFF as every attribute: an attribute is never a marker.
+        for (size_t i = 1; i < many.size(); i += 2) many[i] = 0xFF;
+        EXPECT_EQ(packed_cells_bound(many.data(), many.size()), many.size() + 2 * 10001);
         const Bytes odd = hex("FF 01 FF");
         EXPECT_EQ(packed_cells_bound(odd.data(), odd.size()), 4u);
     });

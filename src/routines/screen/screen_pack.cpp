@@ -74,20 +74,20 @@ struct Sse2 {
     static uint32_t marker_chars(const Byte* p) {
         return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 16)));
     }
-    // Byte counters of the marker cells, summed before any can pass 255.
+    // Byte counters of the bytes equal to the marker, summed before any can pass 255: those of
+    // the character bytes only.
     static size_t count_markers(const Byte* p, size_t bytes) {
         const Lanes chars = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
         size_t n = 0;
         for (size_t at = 0; at < bytes;) {
             Lanes counts = zero;
             for (const size_t stop = at + std::min<size_t>(bytes - at, 127 * 32); at < stop;
                  at += 32) {
-                counts =
-                    _mm_sub_epi8(counts, _mm_and_si128(marker_lanes(load_lanes(p + at)), chars));
-                counts = _mm_sub_epi8(counts,
-                                      _mm_and_si128(marker_lanes(load_lanes(p + at + 16)), chars));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load_lanes(p + at), ff));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load_lanes(p + at + 16), ff));
             }
-            const Lanes sums = _mm_sad_epu8(counts, zero);
+            const Lanes sums = _mm_sad_epu8(_mm_and_si128(counts, chars), zero);
             n += size_t(_mm_cvtsi128_si64(sums)) +
                  size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         }

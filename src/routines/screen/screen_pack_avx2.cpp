@@ -73,26 +73,34 @@ struct Avx2 {
     static uint32_t marker_chars(const Byte* p) {
         return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 32)));
     }
+    // Every byte equal to the marker counted in byte counters, attributes too, but only the
+    // counters of the character bytes summed: two compares and two subtractions 64 bytes a step,
+    // in two counters so that no step waits on the one before.
     static size_t count_markers(const Byte* p, size_t bytes) {
         const Lanes chars = _mm256_set1_epi16(0x00FF), zero = _mm256_setzero_si256();
+        const Lanes ff = _mm256_set1_epi8(char(kRunMarker));
         size_t n = 0;
         for (size_t at = 0; at < bytes;) {
-            // Two counters, 64 bytes a step, so that no step waits on the one before.
             Lanes counts = zero, more = zero;
             const size_t stop = at + std::min<size_t>(bytes - at, 255 * 32);
-            for (; stop - at >= 64; at += 64) {
-                counts = _mm256_sub_epi8(counts,
-                                         _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
-                more = _mm256_sub_epi8(
-                    more, _mm256_and_si256(marker_lanes(load_lanes(p + at + 32)), chars));
+            for (; stop - at >= 128; at += 128) {
+                counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(load_lanes(p + at), ff));
+                more = _mm256_sub_epi8(more, _mm256_cmpeq_epi8(load_lanes(p + at + 32), ff));
+                counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(load_lanes(p + at + 64), ff));
+                more = _mm256_sub_epi8(more, _mm256_cmpeq_epi8(load_lanes(p + at + 96), ff));
+            }
+            if (stop - at >= 64) {
+                counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(load_lanes(p + at), ff));
+                more = _mm256_sub_epi8(more, _mm256_cmpeq_epi8(load_lanes(p + at + 32), ff));
+                at += 64;
             }
             if (at < stop) {
-                counts = _mm256_sub_epi8(counts,
-                                         _mm256_and_si256(marker_lanes(load_lanes(p + at)), chars));
+                counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(load_lanes(p + at), ff));
                 at += 32;
             }
             const Lanes sums =
-                _mm256_add_epi64(_mm256_sad_epu8(counts, zero), _mm256_sad_epu8(more, zero));
+                _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(counts, chars), zero),
+                                 _mm256_sad_epu8(_mm256_and_si256(more, chars), zero));
             n += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
                  size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
         }

@@ -29,8 +29,10 @@ uint32_t bits(__m256i v) {
 
 namespace {
 
-// Two blocks a test by the first and last bytes, with two loads a block: where candidates are
-// few, fewer loads go further than the middle byte's rarer candidates.
+// Two blocks a test by the first and last bytes and the NUL, with two loads a block: where
+// candidates are few, fewer operations go further than the middle byte's rarer candidates. A
+// position passes unless its bytes are the two, or it is a NUL: the smaller of the byte and the
+// two differences ORed is 0 just then.
 struct Avx2 {
     static constexpr size_t kQuiet = 64;
     __m256i first, mid, last;
@@ -43,12 +45,13 @@ struct Avx2 {
           last_at(f.last_at) {}
     __m256i ends(const unsigned char* p) const {
         const __m256i a = load32(p);
-        return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
-                                                _mm256_cmpeq_epi8(load32(p + last_at), last)),
-                               _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
+        const __m256i d = _mm256_or_si256(_mm256_xor_si256(a, first),
+                                          _mm256_xor_si256(load32(p + last_at), last));
+        return _mm256_min_epu8(a, d);
     }
     bool quiet(const unsigned char* p) const {
-        return bits(_mm256_or_si256(ends(p), ends(p + 32))) == 0;
+        return bits(_mm256_cmpeq_epi8(_mm256_min_epu8(ends(p), ends(p + 32)),
+                                      _mm256_setzero_si256())) == 0;
     }
     void masks(const unsigned char* p, uint32_t& cand, uint32_t& nul) const {
         const __m256i a = load32(p);
