@@ -337,6 +337,35 @@ struct HostOps {
     static double param_number(void* self, int n) { return h(self).param(n).number; }
     static int param_logical(void* self, int n) { return h(self).param(n).logical ? 1 : 0; }
     static int param_array_length(void* self, int n) { return int(h(self).param(n).array->size()); }
+    // Parameters whole, type and value together, as the library reads them once a call.
+    static int param_read(void* self, int first, int count, HostParam* params) {
+        const std::span<const Arg> args = h(self).args_;
+        for (size_t n = size_t(first); n < size_t(first) + size_t(count) && n <= args.size(); ++n) {
+            HostParam& p = params[n - size_t(first)];
+            const Arg& a = args[n - 1];
+            const Value& v = a.get();
+            const int bits = v.type_bits();
+            p.type = bits && a.variable ? bits | HOST_BYREF : bits;
+            switch (v.kind) {
+                case Value::Kind::Character:
+                    p.string = v.text.c_str();
+                    p.size = v.text.size();
+                    break;
+                case Value::Kind::Numeric:
+                    p.number = v.number;
+                    break;
+                case Value::Kind::Logical:
+                    p.logical = v.logical ? 1 : 0;
+                    break;
+                case Value::Kind::Array:
+                    p.array_length = int(v.array->size());
+                    break;
+                default:
+                    break;
+            }
+        }
+        return int(args.size());
+    }
     static void store_int(void* self, int value, int n, int i) {
         (*h(self).param(n).array)[size_t(i) - 1] = Value::numeric(value);
     }
@@ -420,7 +449,8 @@ ReferenceHost::ReferenceHost(int rows, int cols) : screen_(rows, cols, colour_at
                            HostOps::screen_save,
                            HostOps::screen_restore,
                            HostOps::screen_size,
-                           HostOps::standard_colour};
+                           HostOps::standard_colour,
+                           HostOps::param_read};
 }
 
 ReferenceHost::~ReferenceHost() = default;
@@ -434,9 +464,9 @@ namespace {
 // Runs a routine with a landing point for a call that the host ends: false when it ended so.
 // Only plain data lives in the frames that the jump leaves, the routines' frames included,
 // so leaving them this way is defined.
-bool run_routine(HostRoutine routine, std::jmp_buf& landing) {
+bool run_routine(const HostRuntime* runtime, HostRoutine routine, std::jmp_buf& landing) {
     if (setjmp(landing) != 0) return false;
-    routine();
+    host_call(runtime, routine);
     return true;
 }
 
@@ -461,9 +491,11 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     defects_.clear();
     std::jmp_buf landing;
     landing_ = &landing;
-    const HostRuntime* outer = host_bind(&runtime_);
-    if (!run_routine(routine, landing)) out.error = HOST_ERROR_MEMORY;
-    host_bind(outer);
+    const HostRuntime* outer = host_bound();
+    if (!run_routine(&runtime_, routine, landing)) {
+        out.error = HOST_ERROR_MEMORY;
+        host_bind(outer);  // the ended call did not bind back
+    }
     landing_ = outer_landing;
     out.value = std::move(result_);
     if (!defects_.empty()) out.defects = std::move(defects_);
