@@ -52,6 +52,11 @@ struct Binding {
 };
 constexpr unsigned kPerCall = 1;
 
+#if defined(__ELF__)
+// The static archive ends up in a program, or a library loaded with it: its TLS is the
+// program's own, reached without a call.
+[[gnu::tls_model("initial-exec")]]
+#endif
 thread_local Binding bound;
 
 // An operation of the runtime r, or null: null too when r's table ends before it.
@@ -202,6 +207,8 @@ void host_call(const HostRuntime* runtime, HostRoutine routine) {
     const HostRuntime* const before = b.runtime;
     const unsigned before_kept = b.kept & kPerCall;
     b.runtime = runtime, b.kept = kPerCall, b.count = -1;
+    // The one read of the call's parameters, before the routine asks: every routine reads some.
+    if (const HostParamRead read = XBN_OP(runtime, param_read)) read_kept(b, read);
     if (routine) routine();
     // A call inside another leaves the outer one nothing kept: it reads afresh.
     b.runtime = before, b.kept = before_kept, b.count = -1;

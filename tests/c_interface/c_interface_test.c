@@ -1090,8 +1090,6 @@ static size_t gate_case;
 /* Every read of the one parameter, as a routine would make them. */
 static void gate_reads(void) {
     int i;
-    careless_type = gate_cases[gate_case].type;
-    careless_stores = 0;
     CHECK_EQ(host_param_count(), 1);
     CHECK_EQ(host_param_type(1), gate_cases[gate_case].type);
     CHECK_EQ(host_param_string(1) != NULL, gate_cases[gate_case].is_string);
@@ -1126,6 +1124,8 @@ static void test_type_gate(void) {
         for (per_call = 0; per_call <= 1; ++per_call) {
             for (gate_case = 0; gate_case < sizeof gate_cases / sizeof *gate_cases; ++gate_case) {
                 const int failed_before = failed;
+                careless_type = gate_cases[gate_case].type;
+                careless_stores = 0;
                 if (per_call) {
                     host_call(&ops, gate_reads);
                 } else {
