@@ -83,7 +83,9 @@ static void hb_host_return_number(void* self, double v) {
 }
 
 /* The routine's newest block, and the one the VM took over as the result, whose release (which
-   follows) does nothing. Per thread, as routines run side by side; reset by each call. */
+   follows) does nothing. Per thread, as routines run side by side. Each is null again once its
+   block is released, and every routine releases its blocks in its call (a call the binding
+   ends, ends the program), so a call finds both null. */
 static _Thread_local void* newest;
 static _Thread_local size_t newest_size;
 static _Thread_local void* adopted;
@@ -306,9 +308,7 @@ const HostRuntime xbn_hb_host = {
    after, outside the routine's lock; the customer display the ports, whose error, if opening
    one failed, is raised after it (under the ports' lock). The other routines' calls bind the
    host alone and take no lock. */
-static void call_routine(HostRoutine routine, const char* name, int mouse) {
-    const int ports = routine == KIJELZO;
-    newest = adopted = NULL;
+static void call_routine(HostRoutine routine, const char* name, int mouse, int ports) {
     if (!mouse && !ports) {
         host_call(&xbn_hb_host, routine);
         return;
@@ -323,12 +323,14 @@ static void call_routine(HostRoutine routine, const char* name, int mouse) {
 
 #define XBN_IS_MOUSE(name) \
     (#name[0] == 'A' && #name[1] == 'D' && #name[2] == 'M' && #name[3] == '_')
-#define XBN_HB_FUNC(name)                              \
-    HB_FUNC(name) {                                    \
-        call_routine(name, #name, XBN_IS_MOUSE(name)); \
+#define XBN_IS_PORTS(name) (strcmp(#name, "KIJELZO") == 0) /* folded when optimising */
+#define XBN_HB_FUNC(name)                                                  \
+    HB_FUNC(name) {                                                        \
+        call_routine(name, #name, XBN_IS_MOUSE(name), XBN_IS_PORTS(name)); \
     }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
+#undef XBN_IS_PORTS
 #undef XBN_IS_MOUSE
 
 /* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds

@@ -51,6 +51,8 @@ struct Binding {
     HostParam params[kKept + 1] = {};
 };
 constexpr unsigned kPerCall = 1;
+// In kept, with no bit else: bound by host_bind, to a runtime without param_read.
+constexpr unsigned kAfresh = 1u << 31;
 
 #if defined(__ELF__)
 // The static archive ends up in a program, or a library loaded with it: its TLS is the
@@ -66,50 +68,6 @@ thread_local Binding bound;
 // A call of an operation of the runtime r, or the neutral value.
 #define XBN_HOST_CALL(r, op, neutral, ...) (XBN_OP(r, op) ? r->op(r->self, __VA_ARGS__) : (neutral))
 
-// What a read takes of a parameter besides its type.
-enum class Part { type, string, size, number, logical, length };
-
-// The type a part belongs to.
-int part_type(Part part) {
-    switch (part) {
-        case Part::string:
-        case Part::size:
-            return HOST_CHARACTER;
-        case Part::number:
-            return HOST_NUMERIC;
-        case Part::logical:
-            return HOST_LOGICAL;
-        case Part::length:
-            return HOST_ARRAY;
-        case Part::type:
-            break;
-    }
-    return 0;
-}
-
-// Through the operations of a runtime without param_read: the part of parameter n.
-void read_part(const HostRuntime* r, int n, Part part, HostParam& p) {
-    switch (part) {
-        case Part::string:
-            p.string = XBN_HOST_CALL(r, param_string, nullptr, n);
-            break;
-        case Part::size:
-            p.size = XBN_HOST_CALL(r, param_string_size, size_t(0), n);
-            break;
-        case Part::number:
-            p.number = XBN_HOST_CALL(r, param_number, 0.0, n);
-            break;
-        case Part::logical:
-            p.logical = XBN_HOST_CALL(r, param_logical, 0, n);
-            break;
-        case Part::length:
-            p.array_length = XBN_HOST_CALL(r, param_array_length, 0, n);
-            break;
-        case Part::type:
-            break;
-    }
-}
-
 // Within a host_call, through param_read: the count and the kept parameters in one read. Those
 // past the count are not kept: they read as NIL without asking the runtime.
 void read_kept(Binding& b, HostParamRead read) {
@@ -119,46 +77,52 @@ void read_kept(Binding& b, HostParamRead read) {
     b.kept = kPerCall | ((2u << (b.count < kKept ? b.count : kKept)) - 2);
 }
 
+// Within a host_call, through a runtime without param_read: parameter n (1 to kKept) read
+// whole and kept, its type and then the reads of that type.
+[[gnu::noinline]] const HostParam* keep_whole(Binding& b, int n) {
+    const HostRuntime* r = b.runtime;
+    HostParam& p = b.params[n];
+    p.type = XBN_HOST_CALL(r, param_type, 0, n);
+    if (p.type & HOST_CHARACTER) {
+        p.string = XBN_HOST_CALL(r, param_string, nullptr, n);
+        p.size = XBN_HOST_CALL(r, param_string_size, size_t(0), n);
+    }
+    if (p.type & HOST_NUMERIC) p.number = XBN_HOST_CALL(r, param_number, 0.0, n);
+    if (p.type & HOST_LOGICAL) p.logical = XBN_HOST_CALL(r, param_logical, 0, n);
+    if (p.type & HOST_ARRAY) p.array_length = XBN_HOST_CALL(r, param_array_length, 0, n);
+    b.kept |= 1u << n;
+    return &p;
+}
+
 // Parameter n read from the runtime, out of line so that the reads of a kept one stay small.
-// Within a host_call it is kept: with param_read all the kept ones come in one read; without,
-// its type and then the reads of that type. Else it is read afresh into params[0], as far as a
-// read of part needs it: through param_read, or its type and then the part when the type is
-// the part's own. Only what is of the parameter's type is ever asked for: the type gate.
-[[gnu::noinline]] const HostParam* read_param(Binding& b, int n, Part part) {
+// Within a host_call it is kept (all the kept ones come in one read through param_read); else
+// it is read afresh into params[0] through param_read.
+[[gnu::noinline]] const HostParam* read_param(Binding& b, int n) {
     const HostRuntime* r = b.runtime;
     const HostParamRead read = XBN_OP(r, param_read);
     HostParam& p = b.params[0];
     p.type = 0;
     if (n < 1) return &p;
-    if ((b.kept & kPerCall) && read) {
+    if (b.kept & kPerCall) {
+        if (!read) return n <= kKept ? keep_whole(b, n) : nullptr;
         if (b.count < 0) read_kept(b, read);
         if (n > b.count) return &p;  // past the count: NIL
         if (n <= kKept) return &b.params[n];
-    } else if ((b.kept & kPerCall) && n <= kKept) {
-        HostParam& q = b.params[n];  // the first read of n in the call
-        q.type = XBN_HOST_CALL(r, param_type, 0, n);
-        if (q.type & HOST_CHARACTER)
-            read_part(r, n, Part::string, q), read_part(r, n, Part::size, q);
-        if (q.type & HOST_NUMERIC) read_part(r, n, Part::number, q);
-        if (q.type & HOST_LOGICAL) read_part(r, n, Part::logical, q);
-        if (q.type & HOST_ARRAY) read_part(r, n, Part::length, q);
-        b.kept |= 1u << n;
-        return &q;
     }
-    if (read) {
-        if (read(r->self, n, 1, &p) < n) p.type = 0;
-        return &p;
-    }
-    p.type = XBN_HOST_CALL(r, param_type, 0, n);
-    if (p.type & part_type(part)) read_part(r, n, part, p);
+    if (!read) return nullptr;
+    if (read(r->self, n, 1, &p) < n) p.type = 0;
     return &p;
 }
 
-// Parameter n as far as a read of part needs it.
-inline const HostParam* param(int n, Part part) {
-    Binding& b = bound;
-    if (unsigned(n - 1) < unsigned(kKept) && (b.kept >> n & 1)) return &b.params[n];
-    return read_param(b, n, part);
+// Parameter n as a call keeps it: null when the call keeps nothing of it.
+inline const HostParam* kept(const Binding& b, int n) {
+    return unsigned(n - 1) < unsigned(kKept) && (b.kept >> n & 1) ? &b.params[n] : nullptr;
+}
+
+// For a runtime without param_read, outside what a call keeps: parameter n's type, asked
+// afresh before each read of that type (the type gate).
+inline bool is_type(const HostRuntime* r, int n, int bits) {
+    return (XBN_HOST_CALL(r, param_type, 0, n) & bits) != 0;
 }
 
 [[gnu::noinline]] int read_count(Binding& b) {
@@ -194,7 +158,8 @@ int32_t host_to_int32(double d) {
 const HostRuntime* host_bind(const HostRuntime* runtime) {
     Binding& b = bound;
     const HostRuntime* before = b.runtime;
-    b.runtime = runtime, b.kept = 0, b.count = -1;
+    b.runtime = runtime, b.count = -1;
+    b.kept = XBN_OP(runtime, param_read) ? 0 : kAfresh;
     return before;
 }
 
@@ -205,7 +170,7 @@ const HostRuntime* host_bound(void) {
 void host_call(const HostRuntime* runtime, HostRoutine routine) {
     Binding& b = bound;
     const HostRuntime* const before = b.runtime;
-    const unsigned before_kept = b.kept & kPerCall;
+    const unsigned before_kept = b.kept & (kPerCall | kAfresh);
     b.runtime = runtime, b.kept = kPerCall, b.count = -1;
     // The one read of the call's parameters, before the routine asks: every routine reads some.
     if (const HostParamRead read = XBN_OP(runtime, param_read)) read_kept(b, read);
@@ -216,43 +181,70 @@ void host_call(const HostRuntime* runtime, HostRoutine routine) {
 
 int host_param_count(void) {
     Binding& b = bound;
-    return b.count >= 0 ? b.count : read_count(b);
+    if (b.count >= 0) return b.count;
+    const HostRuntime* r = b.runtime;
+    if (b.kept & kAfresh) return XBN_OP(r, param_count) ? r->param_count(r->self) : 0;
+    return read_count(b);
+}
+// Each read: what the call keeps, in line; else, out of line, through param_read, or the
+// runtime's reads a part at a time, asked afresh.
+#define XBN_READ(name, T, bits, member, op, neutral)                                          \
+    [[gnu::noinline]] T name##_slow(Binding& b, int n) {                                      \
+        const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);                   \
+        if (p) return p->type & (bits) ? p->member : (neutral);                               \
+        const HostRuntime* r = b.runtime;                                                     \
+        return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);          \
+    }                                                                                         \
+    T name(int n) {                                                                           \
+        Binding& b = bound;                                                                   \
+        if (const HostParam* p = kept(b, n)) return p->type & (bits) ? p->member : (neutral); \
+        return name##_slow(b, n);                                                             \
+    }
+XBN_READ(host_param_string, const char*, HOST_CHARACTER, string, param_string, nullptr)
+XBN_READ(host_param_string_size, size_t, HOST_CHARACTER, size, param_string_size, size_t(0))
+XBN_READ(host_param_number, double, HOST_NUMERIC, number, param_number, 0.0)
+XBN_READ(host_param_logical, int, HOST_LOGICAL, logical, param_logical, 0)
+#undef XBN_READ
+
+[[gnu::noinline]] int host_param_type_slow(Binding& b, int n) {
+    const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);
+    return p ? p->type : XBN_HOST_CALL(b.runtime, param_type, 0, n);
 }
 int host_param_type(int n) {
-    return param(n, Part::type)->type;
+    Binding& b = bound;
+    if (const HostParam* p = kept(b, n)) return p->type;
+    return host_param_type_slow(b, n);
 }
-const char* host_param_string(int n) {
-    const HostParam* p = param(n, Part::string);
-    return p->type & HOST_CHARACTER ? p->string : nullptr;
-}
-size_t host_param_string_size(int n) {
-    const HostParam* p = param(n, Part::size);
-    return p->type & HOST_CHARACTER ? p->size : 0;
-}
-double host_param_number(int n) {
-    const HostParam* p = param(n, Part::number);
-    return p->type & HOST_NUMERIC ? p->number : 0.0;
-}
+
 int16_t host_param_int(int n) {
     return host_to_int16(host_param_number(n));
 }
 int32_t host_param_long(int n) {
     return host_to_int32(host_param_number(n));
 }
-int host_param_logical(int n) {
-    const HostParam* p = param(n, Part::logical);
-    return p->type & HOST_LOGICAL ? p->logical : 0;
+
+// The element count of array parameter n, or -1 when it is not one, with its type bits without
+// HOST_BYREF in type.
+[[gnu::noinline]] int array_length(Binding& b, int n, int& type) {
+    const HostParam* p = kept(b, n);
+    if (!p && !(b.kept & kAfresh)) p = read_param(b, n);
+    const HostRuntime* r = b.runtime;
+    type = p ? p->type : XBN_HOST_CALL(r, param_type, 0, n);
+    if (!(type & HOST_ARRAY)) return type &= ~HOST_BYREF, -1;
+    return p ? p->array_length : XBN_HOST_CALL(r, param_array_length, 0, n);
 }
 int host_param_array_length(int n) {
-    const HostParam* p = param(n, Part::length);
-    return p->type & HOST_ARRAY ? p->array_length : p->type & ~HOST_BYREF;
+    int type;
+    const int length = array_length(bound, n, type);
+    return length < 0 ? type : length;
 }
 
 void host_store_int(int value, int n, int i) {
-    const HostRuntime* r = bound.runtime;
+    Binding& b = bound;
+    const HostRuntime* r = b.runtime;
     if (!XBN_OP(r, store_int) || i < 1) return;
-    const HostParam* p = param(n, Part::length);
-    if (!(p->type & HOST_ARRAY) || i > p->array_length) return;
+    int type;
+    if (i > array_length(b, n, type)) return;  // also for a parameter that is not an array
     r->store_int(r->self, value, n, i);
 }
 void host_return_logical(int flag) {
