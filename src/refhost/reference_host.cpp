@@ -477,15 +477,21 @@ void ReferenceHost::end_call() {
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
+    if (!landing_) return call_once(routine, args);
+    // A call made while another is in progress keeps the outer one's result aside.
+    Value outer_result = std::move(result_);
+    CallResult out = call_once(routine, args);
+    result_ = std::move(outer_result);
+    return out;
+}
+
+CallResult ReferenceHost::call_once(HostRoutine routine, std::span<const Arg> args) {
     CallResult out;
     if (!routine) return out;
     const size_t live_before = memory_.live_blocks();
     const size_t adopted_before = memory_.adopted_unreleased();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
-    // A call made while another is in progress keeps the outer one's result aside.
-    Value outer_result;
-    if (outer_landing) outer_result = std::move(result_);
     args_ = args;
     HostOps::return_nil(this);
     defects_.clear();
@@ -510,7 +516,6 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
     args_ = outer_args;
-    if (outer_landing) result_ = std::move(outer_result);
     return out;
 }
 

@@ -379,6 +379,34 @@ static void test_routine_table(void) {
     CHECK(routine_find("COUNTST", 7) == NULL);
     CHECK(routine_find("COUNTSTR", 0) == NULL);
     CHECK(routine_find(NULL, 3) == NULL);
+    /* Every byte in every place of every name, and a byte more: found exactly when the name
+       is still the entry's with a-z read as A-Z (the bytes around the letters, and those
+       above 0x7F, are no letters). */
+    for (i = 0; i < count; ++i) {
+        const size_t length = strlen(table[i].name);
+        size_t at;
+        int byte;
+        for (at = 0; at <= length; ++at) {
+            for (byte = 0; byte < 256; ++byte) {
+                char name[12];
+                const RoutineEntry* found;
+                const RoutineEntry* want;
+                int same;
+                memcpy(name, table[i].name, length + 1);
+                name[at] = (char)byte;
+                same = at == length
+                           ? length == 10 /* past the significant ten */
+                           : byte == table[i].name[at] || (byte >= 'a' && byte <= 'z' &&
+                                                           byte - 'a' + 'A' == table[i].name[at]);
+                want = same ? &table[i] : NULL;
+                found = routine_find(name, at == length ? length + 1 : length);
+                if (!same && found && found != &table[i]) continue; /* another entry's name */
+                if (!CHECK(found == want))
+                    fprintf(stderr, "    %s with byte %02X at %u\n", table[i].name, byte,
+                            (unsigned)at);
+            }
+        }
+    }
 }
 
 /* ---- The text routines through the runtime ---- */
