@@ -199,29 +199,41 @@ Halves bound_kernel_row(Image which) {
         memcpy_of(cells->size())};
 }
 
+// The size pass as SCRDECOMP runs it, noting its windows for the unpacking.
 Halves size_kernel_row(Image which) {
     auto packed = std::make_shared<std::string>(packed_image(which));
     const auto* in = reinterpret_cast<const unsigned char*>(packed->data());
-    return {
-        repeat([packed, in] { benchmark::DoNotOptimize(packed_cells_size(in, packed->size())); }),
-        memcpy_of(image(which).size())};
+    auto plan = std::make_shared<UnpackPlan>();
+    return {repeat([packed, in, plan] {
+                benchmark::DoNotOptimize(packed_cells_size(in, packed->size(), *plan));
+                benchmark::ClobberMemory();
+            }),
+            memcpy_of(image(which).size())};
 }
 
+// The unpacking as SCRDECOMP runs it, from the plan of a size pass made once.
 Halves unpack_kernel_row(Image which) {
     auto packed = std::make_shared<std::string>(packed_image(which));
     const auto* in = reinterpret_cast<const unsigned char*>(packed->data());
     auto out = std::make_shared<Bytes>(image(which).size());
-    return {
-        repeat([packed, in, out] {
-            benchmark::DoNotOptimize(unpack_cells(in, out->data(), packed->size(), out->size()));
-            benchmark::ClobberMemory();
-        }),
-        memcpy_of(out->size())};
+    auto plan = std::make_shared<UnpackPlan>();
+    packed_cells_size(in, packed->size(), *plan);
+    return {repeat([packed, in, out, plan] {
+                benchmark::DoNotOptimize(
+                    unpack_cells(in, out->data(), packed->size(), out->size(), *plan));
+                benchmark::ClobberMemory();
+            }),
+            memcpy_of(out->size())};
 }
 
 // The host's fixed cost: SCRCOMP of one cell, against the image's memcpy.
 Halves fixed_cost_row(Image which) {
     return {routine_on(SCRCOMP, "\x20\x07"), memcpy_of(image(which).size())};
+}
+
+// The host's copy of the packed result, as a memcpy of its bytes, against the image's memcpy.
+Halves result_copy_row(Image which) {
+    return {memcpy_of(packed_image(which).size()), memcpy_of(image(which).size())};
 }
 
 }  // namespace
@@ -245,6 +257,12 @@ XBN_ROW("4i", "  split: SCRCOMP of one cell (the call's fixed cost) / memcpy of 
         [] { return fixed_cost_row(kApp); });
 XBN_ROW("4j", "  split: pack_cells alone, 64 KiB of random bytes / memcpy", 0,
         [] { return pack_kernel_row(kRandomBytes); });
+XBN_ROW("4k", "  split: memcpy of the packed result (its copy), application's 80x25 / memcpy", 0,
+        [] { return result_copy_row(kApp); });
+XBN_ROW("4l", "  split: pack_cells alone, 200x60 screen / memcpy", 0,
+        [] { return pack_kernel_row(kWide); });
+XBN_ROW("4m", "  split: pack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
+        [] { return pack_kernel_row(kRandomCells); });
 XBN_ROW("5a", "SCRDECOMP application's 80x25 screen / memcpy of the unpacked size", 4,
         [] { return scrdecomp_row(kApp); });
 XBN_ROW("5b", "SCRDECOMP half-blank 80x25 screen / memcpy of the unpacked size", 4,
@@ -273,3 +291,9 @@ XBN_ROW("5m", "  split: packed_cells_size alone, random cells one in 16 with 0xF
         [] { return size_kernel_row(kRandomCells); });
 XBN_ROW("5n", "  split: unpack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
         [] { return unpack_kernel_row(kRandomCells); });
+XBN_ROW("5o", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy of 80x25", 0, [] {
+    return Halves{routine_on(SCRDECOMP, "\x20\x07"), memcpy_of(image(kApp).size())};
+});
+XBN_ROW("5p", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy of 64 KiB", 0, [] {
+    return Halves{routine_on(SCRDECOMP, "\x20\x07"), memcpy_of(64 * 1024)};
+});

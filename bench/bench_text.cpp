@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bench_support.h"
+#include "text/text_kernels.h"
 
 using namespace xbn;
 using namespace xbn::bench;
@@ -66,6 +67,17 @@ Batch horspool_loop(const CountCase& cc) {
 Batch memchr_pass() {
     auto text = std::make_shared<std::string>(random_text(k64K, 1, 26));
     return repeat([text] { benchmark::DoNotOptimize(std::memchr(text->data(), 0, text->size())); });
+}
+
+// The count of a CountCase without the host: the kernel's part of COUNTSTR's time.
+Batch count_alone(const CountCase& cc) {
+    auto c = std::make_shared<CountCase>(cc);
+    return repeat([c] {
+        benchmark::DoNotOptimize(count_occurrences(
+            reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size(),
+            reinterpret_cast<const unsigned char*>(c->needle.data()), c->needle.size(),
+            c->needle.size()));
+    });
 }
 
 Halves against_memmem(int alphabet, size_t m) {
@@ -212,6 +224,12 @@ XBN_ROW("1k", "COUNTSTR 64 KiB, 4 letters, needle of 64 / boyer_moore_horspool l
 XBN_ROW("1l", "COUNTSTR 64 KiB, 26 letters, needle of 8 / boyer_moore_horspool loop", 0, [] {
     const CountCase c(26, 8);
     return Halves{countstr(c), horspool_loop(c)};
+});
+XBN_ROW("1m", "  split: the count alone of 1i, no host / one memchr pass over the text", 0, [] {
+    return Halves{count_alone(CountCase(26, 8)), memchr_pass()};
+});
+XBN_ROW("1n", "  split: the count alone of 1j, no host / one memchr pass over the text", 0, [] {
+    return Halves{count_alone(CountCase(26, 64)), memchr_pass()};
 });
 XBN_ROW("2a", "COUNTSTR worst, a..ab over a's with b's: 64 KiB / 16 KiB (linear: 4)", 4.5, [] {
     return Halves{countstr_worst(0, 64 << 10), countstr_worst(0, 16 << 10)};

@@ -54,9 +54,16 @@ Bytes pack(const Bytes& in) {
     out.resize(pack_cells(in.data(), out.data(), in.size()));
     return out;
 }
+// Both ways: working out every window, and taking the windows from the size pass's plan.
 Bytes unpack(const Bytes& in) {
     Bytes out(packed_cells_size(in.data(), in.size()));
     EXPECT_EQ(unpack_cells(in.data(), out.data(), in.size(), out.size()), out.size());
+    UnpackPlan plan;
+    Bytes planned(packed_cells_size(in.data(), in.size(), plan));
+    EXPECT_EQ(planned.size(), out.size());
+    EXPECT_EQ(unpack_cells(in.data(), planned.data(), in.size(), planned.size(), plan),
+              planned.size());
+    EXPECT_EQ(planned, out);
     return out;
 }
 
@@ -166,6 +173,9 @@ TEST(PackCells, BoundCountsTwoMoreForEachMarkerCell) {
         for (size_t i = 0; i < 20001; ++i)
             many.insert(many.end(), {Byte(i % 2 ? 0x41 : 0xFF), 0x07});
         EXPECT_EQ(packed_cells_bound(many.data(), many.size()), many.size() + 2 * 10001);
+        // The same with 0xFF as every attribute: an attribute is never a marker.
+        for (size_t i = 1; i < many.size(); i += 2) many[i] = 0xFF;
+        EXPECT_EQ(packed_cells_bound(many.data(), many.size()), many.size() + 2 * 10001);
         const Bytes odd = hex("FF 01 FF");
         EXPECT_EQ(packed_cells_bound(odd.data(), odd.size()), 4u);
     });
@@ -256,6 +266,32 @@ TEST(UnpackCells, ArbitraryBytesAgreeWithTheWalk) {
             for (unsigned char& b : in)
                 b = rng() % 3 == 0 ? 0xFF : static_cast<unsigned char>(rng());
             ASSERT_EQ(unpack(in), model_unpack(in)) << to_hex(in);
+        }
+    });
+}
+
+// Element streams long enough for the windows of the walks: long stretches of cell elements,
+// runs of every count (0 to 255) with the marker as their character now and then (chains of
+// markers), runs placed across the windows' edges, and an incomplete last element at times.
+TEST(UnpackCells, LongElementStreamsAgreeWithTheWalk) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(21);
+        for (int round = 0; round < 1500; ++round) {
+            Bytes in;
+            const size_t elements = rng() % 400;
+            const unsigned plain_odds = 1 + rng() % 40;  // one run in this many elements
+            for (size_t e = 0; e < elements; ++e) {
+                const Byte c = rng() % 5 == 0 ? 0xFF : Byte(rng()), a = Byte(rng() % 4);
+                if (rng() % plain_odds != 0) {
+                    in.insert(in.end(), {c == 0xFF ? Byte(0x20) : c, a});
+                    continue;
+                }
+                const unsigned pick = rng() % 8;
+                const Byte count = pick < 3 ? Byte(pick) : pick == 7 ? 255 : Byte(rng());
+                in.insert(in.end(), {0xFF, count, c, a});
+            }
+            if (rng() % 4 == 0) in.resize(in.size() + 1 + rng() % 3, 0xFF);  // cut off
+            ASSERT_EQ(unpack(in), model_unpack(in)) << round;
         }
     });
 }

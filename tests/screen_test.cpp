@@ -9,6 +9,7 @@
 #include "screen/colour_spec.h"
 #include "screen_print.h"
 #include "shell.h"
+#include "text/scan_token.h"
 
 using namespace xbn;
 using namespace xbn::testing;
@@ -154,6 +155,24 @@ TEST_F(ColourTest, SplitsInPlaceOverTheSlashesOnly) {
     colour_spec_attribute(run, &p);
     EXPECT_EQ(std::memcmp(run, "W\0/B\0", 6), 0);
     EXPECT_EQ(colour_spec_attribute(nullptr, &p), 0x07);  // null: the current colour
+}
+
+// The parts found in one pass, as the two scans of scan_token with the set "/" find them: the
+// same bytes written, and the cursor left where the scans leave it.
+TEST_F(ColourTest, SplitsAndLeavesTheCursorAsTwoScansDo) {
+    for (const std::string spec :
+         {"W+/B", " W/B/R", "W//B/", "//W", "/", "  ", "W", "W/", "I/B//", "\tx/r", "W+/B,N/W"}) {
+        std::vector<char> ours(spec.begin(), spec.end()), theirs = ours;
+        ours.push_back('\0'), theirs.push_back('\0');
+        ColourPair pair;
+        colour_spec_attribute(ours.data(), &pair);
+        const ptrdiff_t cursor = scan_cursor - ours.data();
+        char* at = theirs.data();
+        while (*at == ' ' || *at == '\t' || *at == '\n') ++at;
+        if (scan_token(at, "/")) scan_token(nullptr, "/");
+        EXPECT_EQ(cursor, scan_cursor - theirs.data()) << spec;
+        EXPECT_EQ(ours, theirs) << spec;
+    }
 }
 
 TEST(PairAttribute, AnyNonZeroByteIsOnAndFlagsCombine) {

@@ -225,6 +225,35 @@ TEST(TextKernels, CountAgreesWithTheModelAtEveryLevel) {
     });
 }
 
+// Long texts where the wide tests mostly pass, so that a failing one is the exception: letters,
+// with bytes made of some of the needle's first byte's bits (which pass a test that folds the
+// NUL into that byte's part), the needle planted a few times, and now and then a NUL between
+// occurrences.
+TEST(TextKernels, CountOverLongQuietStretches) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(11);
+        for (int round = 0; round < 600; ++round) {
+            std::string needle(1 + rng() % (round % 3 == 0 ? 80 : 12), 'a');
+            for (char& c : needle) c = char('a' + rng() % 26);
+            const unsigned first = static_cast<unsigned char>(needle[0]);
+            std::string within;  // the bytes whose bits are all among the first byte's
+            for (unsigned b = 1; b < 256; ++b)
+                if ((b & ~first) == 0) within += char(b);
+            std::string text(200 + rng() % 3000, 'a');
+            for (char& c : text)
+                c = rng() % 4 == 0 ? within[rng() % within.size()] : char('a' + rng() % 26);
+            for (int k = int(rng() % 4); k > 0; --k)
+                text.replace(rng() % (text.size() - needle.size()), needle.size(), needle);
+            if (rng() % 3 == 0) text[rng() % text.size()] = '\0';
+            const auto* y = reinterpret_cast<const unsigned char*>(text.data());
+            const auto* x = reinterpret_cast<const unsigned char*>(needle.data());
+            ASSERT_EQ(count_occurrences(y, text.size(), x, needle.size(), needle.size()),
+                      model_count(needle, needle.size(), text))
+                << needle << " in a text of " << text.size();
+        }
+    });
+}
+
 // Where the filter passes at every position but the needle fails late: the count goes over
 // to two-way matching and stays right.
 TEST(TextKernels, CountWhereTheFilterFails) {

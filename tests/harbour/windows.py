@@ -41,12 +41,18 @@ def wine(*args, env=None, timeout=60):
 
 
 def expected_sent(port, calls):
-    """What the shell's simulated COM port takes for the KIJELZO calls, as hex."""
+    """What the shell's simulated COM port takes for the KIJELZO calls, as hex. A Wine that is
+    still starting its services may lose a program's output: then the shell runs again, and
+    if it never prints the frames the suite stops with what it printed."""
     args = [xbn]
     for call in calls:
         args += ["-e", f"KIJELZO({call})"]
-    _, out = wine(*args, "-e", f"? STRTOHEX(SIM_SENT({port}))")
-    return out.strip()
+    for _ in range(3):
+        code, out = wine(*args, "-e", f"? STRTOHEX(SIM_SENT({port}))")
+        frames = out.strip()
+        if code == 0 and frames and all(c in "0123456789ABCDEF" for c in frames):
+            return frames
+    sys.exit(f"windows.py: the shell gave no frames for COM{port} (exit {code}, printed {out!r})")
 
 
 class Port:
@@ -150,6 +156,26 @@ def eventually(cond, seconds=20):
     return cond()
 
 
+def read_screen(path):
+    """The screen file screen_watch.prg writes, "" before it first is. The program replaces it
+    by an erase and a rename, so for a moment it is missing: once it has been there, a read
+    waits for the next one."""
+    deadline = time.monotonic() + 5
+    while True:
+        try:
+            with open(path, encoding="latin-1") as f:
+                text = f.read()
+            seen_screens.add(path)
+            return text
+        except FileNotFoundError:
+            if path not in seen_screens or time.monotonic() > deadline:
+                return ""
+            time.sleep(0.01)
+
+
+seen_screens = set()
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -166,6 +192,7 @@ class ConsoleWindow:
         for f in (self.screen_file, self.screen_file + ".new"):
             if os.path.exists(f):
                 os.remove(f)
+        seen_screens.discard(self.screen_file)
         env["XBN_SCREEN"] = windows_path(self.screen_file)
         launcher = ["wineconsole"] if console else []
         self.process = x.start(["wine", *launcher, program + ".exe", *args], env=env,
@@ -179,11 +206,7 @@ class ConsoleWindow:
         self.cell = (width // 80, height // 25)
 
     def screen(self):
-        try:
-            with open(self.screen_file, encoding="latin-1") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_screen(self.screen_file)
 
     def rows(self, first, last):
         """The characters and the attributes of rows first to last (from 0)."""
@@ -293,13 +316,10 @@ def terminal_test():
     screen_file = os.path.join(programs, "posterm.screen")
     if os.path.exists(screen_file):
         os.remove(screen_file)
+    seen_screens.discard(screen_file)
 
     def screen():
-        try:
-            with open(screen_file, encoding="latin-1") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        return read_screen(screen_file)
 
     def tmux(*args):
         subprocess.run(["tmux", "-L", socket, *args], **quiet)

@@ -4,6 +4,8 @@
 
 #include <xbnative/host.h>
 
+#include <cstddef>
+
 #include "text/ascii.h"
 #include "text/scan_token.h"
 
@@ -41,10 +43,11 @@ void fill_with_current(ColourPair* pair) {
 namespace {
 
 // For every byte, what it does to a record as read_colour_letters reads it: the colour bytes
-// it switches on (bit 0 red, 1 green, 2 blue) and the flags it writes, from the letters above.
+// it switches on (bit 0 red, 1 green, 2 blue) and the flags it writes (0: none, as no letter
+// writes 0), from the letters above.
 struct LetterEffect {
     uint8_t colours = 0;
-    int flags = kFlagsKept;
+    uint8_t flags = 0;
 };
 struct LetterTable {
     LetterEffect of[256];
@@ -56,36 +59,69 @@ constexpr LetterTable make_letter_table() {
         for (const ColourLetter& l : kColourLetters) {
             if (l.letter != c) continue;
             t.of[b].colours |= uint8_t((l.red ? 1 : 0) | (l.green ? 2 : 0) | (l.blue ? 4 : 0));
-            if (l.flags != kFlagsKept) t.of[b].flags = l.flags;
+            if (l.flags != kFlagsKept) t.of[b].flags = uint8_t(l.flags);
         }
     }
     return t;
 }
 constexpr LetterTable kLetterTable = make_letter_table();
+static_assert(kColourBlink && kColourUnderline && kColourIntensity);
+
+uint8_t on(unsigned bit) {
+    return uint8_t(0u - (bit & 1)) & kOn;
+}
+
+// Applies the colour letters of part up to its NUL or the byte stop (NUL for none) to a
+// cleared record; returns the bytes it read.
+size_t read_letters_to(const char* part, char stop, ColourRecord* record) {
+    unsigned colours = 0, flags = 0;
+    size_t n = 0;
+    for (; part[n] && part[n] != stop; ++n) {
+        const LetterEffect e = kLetterTable.of[static_cast<unsigned char>(part[n])];
+        colours |= e.colours;
+        flags = e.flags ? e.flags : flags;
+    }
+    *record = ColourRecord{on(colours), on(colours >> 1), on(colours >> 2), uint8_t(flags)};
+    return n;
+}
+
+// The next part as scan_token gives it for the set "/" from at, its letters read into record
+// on the way: the part's first byte, or null when only slashes are left (at then rests on the
+// NUL). As scan_token does, a NUL goes over the slash behind the part and at moves past it.
+char* next_part(char*& at, ColourRecord* record) {
+    char* part = at;
+    while (*part == '/') ++part;
+    if (!*part) {
+        at = part;
+        return nullptr;
+    }
+    char* end = part + read_letters_to(part, '/', record);
+    if (*end) *end++ = '\0';
+    at = end;
+    return part;
+}
 
 }  // namespace
 
 void read_colour_letters(const char* part, ColourRecord* record) {
-    uint8_t colours = 0;
-    int flags = 0;
-    for (; *part; ++part) {
-        const LetterEffect& e = kLetterTable.of[static_cast<unsigned char>(*part)];
-        colours |= e.colours;
-        if (e.flags != kFlagsKept) flags = e.flags;
-    }
-    *record = ColourRecord{colours & 1 ? kOn : uint8_t(0), colours & 2 ? kOn : uint8_t(0),
-                           colours & 4 ? kOn : uint8_t(0), uint8_t(flags)};
+    read_letters_to(part, '\0', record);
 }
 
 uint8_t colour_spec_attribute(char* spec, ColourPair* pair) {
     fill_with_current(pair);
     if (!spec || !*spec) return pair_attribute(*pair);
     while (is_blank(*spec)) ++spec;
-    const char* fore = scan_token(spec, "/");
+    // The two scans of scan_token with the set "/" in one pass, each part read as it is
+    // found; the cursor is left where the scans leave it.
+    char* at = spec;
+    const char* fore = next_part(at, &pair->foreground);
+    if (fore) {
+        ColourRecord back;
+        if (next_part(at, &back)) pair->background = back;
+    }
+    scan_cursor = at;
     // Only blanks or slashes: the current colour, as for the empty specification.
     if (!fore) return pair_attribute(*pair);
-    read_colour_letters(fore, &pair->foreground);
-    if (const char* back = scan_token(nullptr, "/")) read_colour_letters(back, &pair->background);
 
     if (*fore == 'I' || *fore == 'i') {  // the inverse of the current colour
         fill_with_current(pair);
@@ -106,17 +142,13 @@ uint8_t colour_spec_attribute(char* spec, ColourPair* pair) {
 uint8_t pair_attribute(const ColourPair& pair) {
     const ColourRecord& f = pair.foreground;
     const ColourRecord& b = pair.background;
-    const uint8_t flags = f.flags | b.flags;
-    uint8_t a = 0;
-    if (f.blue) a |= TEXT_ATTR_FORE_BLUE;
-    if (f.green) a |= TEXT_ATTR_FORE_GREEN;
-    if (f.red) a |= TEXT_ATTR_FORE_RED;
-    if (flags & kColourIntensity) a |= TEXT_ATTR_INTENSITY;
-    if (b.blue) a |= TEXT_ATTR_BACK_BLUE;
-    if (b.green) a |= TEXT_ATTR_BACK_GREEN;
-    if (b.red) a |= TEXT_ATTR_BACK_RED;
-    if (flags & kColourBlink) a |= TEXT_ATTR_BLINK;
-    return a;
+    const unsigned flags = f.flags | b.flags;
+    const auto bit = [](uint8_t byte, unsigned value) { return byte ? value : 0u; };
+    return uint8_t(bit(f.blue, TEXT_ATTR_FORE_BLUE) | bit(f.green, TEXT_ATTR_FORE_GREEN) |
+                   bit(f.red, TEXT_ATTR_FORE_RED) |
+                   (flags & kColourIntensity ? TEXT_ATTR_INTENSITY : 0) |
+                   bit(b.blue, TEXT_ATTR_BACK_BLUE) | bit(b.green, TEXT_ATTR_BACK_GREEN) |
+                   bit(b.red, TEXT_ATTR_BACK_RED) | (flags & kColourBlink ? TEXT_ATTR_BLINK : 0));
 }
 
 }  // namespace xbn

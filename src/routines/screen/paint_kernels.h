@@ -15,7 +15,7 @@ namespace paint_kernels {
 
 // Eight bytes at a time, then cell by cell.
 void paint_portable(uint8_t* cells, size_t size, uint8_t attribute);
-// 32 bytes a step, the last step overlapping the one before; short buffers as above.
+// 128 bytes a step, then 32, the last step overlapping the one before; short buffers as above.
 void paint_avx2(uint8_t* cells, size_t size, uint8_t attribute);
 
 }  // namespace paint_kernels

@@ -19,7 +19,13 @@ void paint_avx2(uint8_t* cells, size_t size, uint8_t attribute) {
                             _mm256_or_si256(_mm256_and_si256(v, chars), odd));
     };
     const size_t even = size & ~size_t(1);  // an odd last byte is a character byte
-    for (size_t i = 0; i + 32 <= even; i += 32) paint32(cells + i);
+    size_t i = 0;
+    // Four blocks a step: a step of one is held up by its own loop.
+    for (; i + 128 <= even; i += 128) {
+        paint32(cells + i), paint32(cells + i + 32);
+        paint32(cells + i + 64), paint32(cells + i + 96);
+    }
+    for (; i + 32 <= even; i += 32) paint32(cells + i);
     if (even % 32) paint32(cells + even - 32);
 }
 XBN_AVX2_END

@@ -1,6 +1,6 @@
-// Screen image packing: SCRCOMP packs a cell string into a PackedCellBuffer, SCRDECOMP unpacks it.
-// The walks are in pack_walks.h; the block tests of each kernel level here (portable, SSE2) and in
-// screen_pack_avx2.cpp.
+// Screen image packing: SCRCOMP packs a cell string into a PackedCellBuffer (SCRDECOMP, which
+// unpacks it, is in screen_unpack.cpp). The walks are in pack_walks.h; the block tests of each
+// kernel level here (portable, SSE2) and in screen_pack_avx2.cpp.
 #include "screen/screen_pack.h"
 
 #include <xbnative/host.h>
@@ -24,13 +24,6 @@ namespace pack_kernels {
 
 namespace {
 
-// The count bytes of the run elements at the bits of runs.
-size_t count_runs(const Byte* p, uint32_t runs) {
-    size_t n = 0;
-    for (; runs != 0; runs &= runs - 1) n += p[std::countr_zero(runs) + 1];
-    return n;
-}
-
 // Blocks of 16 cells, cell by cell.
 struct Portable {
     static constexpr unsigned kBlock = 16;
@@ -50,19 +43,7 @@ struct Portable {
         for (size_t at = 0; at < bytes; at += 2) n += p[at] == kRunMarker;
         return n;
     }
-    static uint32_t even_markers(const Byte* p) {
-        uint32_t m = 0;
-        for (unsigned j = 0; j < kWindow; j += 2) m |= uint32_t(p[j] == kRunMarker) << j;
-        return m;
-    }
-    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
-    static unsigned bit_count(uint32_t m) { return count_bits(m); }
     static void copy_block(Byte* out, const Byte* p) { std::memcpy(out, p, 2 * kBlock); }
-    static void copy32(Byte* out, const Byte* p) { std::memcpy(out, p, 32); }
-    static void fill32(Byte* out, const Byte* cell) {
-        const Word pattern = Word(load_cell(cell)) * kLaneOne;
-        for (unsigned k = 0; k < 32; k += 8) store(out + k, pattern);
-    }
 };
 
 #if XBN_X86_KERNELS
@@ -93,42 +74,28 @@ struct Sse2 {
     static uint32_t marker_chars(const Byte* p) {
         return cell_bits(marker_lanes(load_lanes(p)), marker_lanes(load_lanes(p + 16)));
     }
-    // Byte counters of the marker cells, summed before any can pass 255.
+    // Byte counters of the bytes equal to the marker, summed before any can pass 255: those of
+    // the character bytes only.
     static size_t count_markers(const Byte* p, size_t bytes) {
         const Lanes chars = _mm_set1_epi16(0x00FF), zero = _mm_setzero_si128();
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
         size_t n = 0;
         for (size_t at = 0; at < bytes;) {
             Lanes counts = zero;
             for (const size_t stop = at + std::min<size_t>(bytes - at, 127 * 32); at < stop;
                  at += 32) {
-                counts =
-                    _mm_sub_epi8(counts, _mm_and_si128(marker_lanes(load_lanes(p + at)), chars));
-                counts = _mm_sub_epi8(counts,
-                                      _mm_and_si128(marker_lanes(load_lanes(p + at + 16)), chars));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load_lanes(p + at), ff));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load_lanes(p + at + 16), ff));
             }
-            const Lanes sums = _mm_sad_epu8(counts, zero);
+            const Lanes sums = _mm_sad_epu8(_mm_and_si128(counts, chars), zero);
             n += size_t(_mm_cvtsi128_si64(sums)) +
                  size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
         }
         return n;
     }
-    static uint32_t even_markers(const Byte* p) {
-        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
-        const uint32_t low = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p), ff)));
-        const uint32_t high = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16), ff)));
-        return (low | high << 16) & 0x55555555u;
-    }
-    static size_t run_counts(const Byte* p, uint32_t runs) { return count_runs(p, runs); }
-    static unsigned bit_count(uint32_t m) { return count_bits(m); }
-    static void copy_block(Byte* out, const Byte* p) { copy32(out, p); }
-    static void copy32(Byte* out, const Byte* p) {
+    static void copy_block(Byte* out, const Byte* p) {
         store_lanes(out, load_lanes(p));
         store_lanes(out + 16, load_lanes(p + 16));
-    }
-    static void fill32(Byte* out, const Byte* cell) {
-        const Lanes c = _mm_set1_epi16(int16_t(load_cell(cell)));
-        store_lanes(out, c);
-        store_lanes(out + 16, c);
     }
 };
 #endif
@@ -162,13 +129,6 @@ size_t packed_cells_bound(const unsigned char* source, size_t length) {
 size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length) {
     XBN_PACK_DISPATCH(pack, source, target, length);
 }
-size_t packed_cells_size(const unsigned char* packed, size_t length) {
-    XBN_PACK_DISPATCH(size, packed, length);
-}
-size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
-                    size_t size) {
-    XBN_PACK_DISPATCH(unpack, packed, target, length, size);
-}
 
 }  // namespace xbn
 
@@ -199,20 +159,5 @@ extern "C" void SCRCOMP(void) {
     auto* block = static_cast<unsigned char*>(host_alloc(xbn::packed_cells_bound(cells, length)));
     const size_t n = xbn::pack_cells(cells, block, length);
     host_return_bytes(block, n);
-    host_free(block);
-}
-
-extern "C" void SCRDECOMP(void) {
-    const size_t kMostPacked = SIZE_MAX / 128;  // 4 packed bytes give at most 510: no wrap below
-    if (!one_character_value() || host_param_string_size(1) > kMostPacked) {
-        host_return_logical(0);
-        return;
-    }
-    const unsigned char* packed = param_bytes();
-    const size_t length = host_param_string_size(1);
-    const size_t size = xbn::packed_cells_size(packed, length);
-    auto* block = static_cast<unsigned char*>(host_alloc(size));
-    xbn::unpack_cells(packed, block, length, size);
-    host_return_bytes(block, size);
     host_free(block);
 }

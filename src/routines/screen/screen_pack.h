@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace xbn {
 
@@ -29,12 +30,28 @@ size_t packed_cells_size(const unsigned char* packed, size_t length);
 // number of bytes written, always that size.
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size);
 
+// What packed_cells_size found of the first windows of a value (64 packed bytes each), for
+// unpack_cells to take rather than work out again: where each window's run elements begin.
+struct UnpackPlan {
+    static constexpr size_t kWindows = 1024;  // the first 64 KiB
+    uint64_t runs[kWindows];                  // bit j: a run element at the window's byte j
+    size_t windows = 0;                       // windows noted
+};
+// packed_cells_size, noting the windows in plan; unpack_cells, taking them from plan (filled by
+// that packed_cells_size for the same bytes).
+size_t packed_cells_size(const unsigned char* packed, size_t length, UnpackPlan& plan);
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
+                    const UnpackPlan& plan);
+
 namespace pack_kernels {
 // The AVX2 kernels, for the dispatch.
 size_t bound_avx2(const unsigned char* source, size_t length);
 size_t pack_avx2(const unsigned char* source, unsigned char* target, size_t length);
-size_t size_avx2(const unsigned char* packed, size_t length);
-size_t unpack_avx2(const unsigned char* packed, unsigned char* target, size_t length, size_t size);
 }  // namespace pack_kernels
+namespace unpack_kernels {
+size_t size_avx2(const unsigned char* packed, size_t length, UnpackPlan* plan);
+size_t unpack_avx2(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
+                   const UnpackPlan* plan);
+}  // namespace unpack_kernels
 
 }  // namespace xbn

@@ -46,15 +46,14 @@ extern "C" void SET_ATTRI(void) {
         if (type & HOST_NUMERIC) {
             attribute = uint8_t(host_param_int(5) & 0xFF);
         } else if (type & HOST_CHARACTER) {
-            char spec[kSpecBytes + 1] = {};
+            // Up to the first NUL or comma (of a list of pairs the first one counts); the copy
+            // ends there, as the NUL over the comma would end it.
+            char spec[kSpecBytes + 1];
             const char* text = host_param_string(5);
-            for (size_t i = 0; text && i < kSpecBytes && text[i]; ++i) spec[i] = text[i];
-            for (char* p = spec; *p; ++p) {
-                if (*p == ',') {  // a list of pairs: the first one counts
-                    *p = '\0';
-                    break;
-                }
-            }
+            size_t n = 0;
+            if (text)
+                for (; n < kSpecBytes && text[n] && text[n] != ','; ++n) spec[n] = text[n];
+            spec[n] = '\0';
             attribute = xbn::colour_spec_attribute(spec, &pair);
         } else {
             return refuse();

@@ -80,10 +80,10 @@ void position_masks(const Byte* y, size_t at, size_t positions, const Filter& f,
 // place.
 template <class Ops>
 size_t count_walk(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
-    // The first byte and the last, and one in the middle; past 32 bytes the byte 32 on takes the
-    // middle's place, nearer the others.
-    const Filter f = m > 32 ? Filter{x[0], x[m - 1], x[32], m - 1, 32}
-                            : Filter{x[0], x[m / 2], x[m - 1], m / 2, m - 1};
+    // The first byte and the last, and one between: the middle, or past 32 bytes byte 16, whose
+    // load shares the first one's lines.
+    const size_t mid_at = std::min<size_t>(m / 2, 16);
+    const Filter f{x[0], x[mid_at], x[m - 1], mid_at, m - 1};
     const size_t last_start = size - m;
     // Bytes compared in vain: past a bound linear in the text, two-way takes the rest.
     size_t wasted = 0;

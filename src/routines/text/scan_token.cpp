@@ -5,7 +5,7 @@
 
 namespace xbn {
 
-thread_local char* scan_cursor = nullptr;
+thread_local constinit char* scan_cursor = nullptr;
 
 char* scan_token(char* text, const char* delimiters) {
     if (text) scan_cursor = text;

@@ -5,7 +5,7 @@
 namespace xbn {
 
 // The next byte scan_token examines; null when the thread starts.
-extern thread_local char* scan_cursor;
+extern thread_local constinit char* scan_cursor;
 
 // Begins a scan of text (or goes on with the current one when text is null) and returns the
 // next token, closed by a NUL written over the delimiter behind it; null when none is left.

@@ -29,10 +29,10 @@ uint32_t bits(__m256i v) {
 
 namespace {
 
-// Two blocks a test by the first and last bytes, with two loads a block: where candidates are
-// few, fewer loads go further than the middle byte's rarer candidates.
+// Four blocks a test by all three bytes of the filter and the NUL: with the middle byte too,
+// candidates in letters are rare enough that a test seldom fails.
 struct Avx2 {
-    static constexpr size_t kQuiet = 64;
+    static constexpr size_t kQuiet = 128;
     __m256i first, mid, last;
     size_t mid_at, last_at;
     explicit Avx2(const Filter& f)
@@ -41,14 +41,18 @@ struct Avx2 {
           last(_mm256_set1_epi8(char(f.last))),
           mid_at(f.mid_at),
           last_at(f.last_at) {}
-    __m256i ends(const unsigned char* p) const {
+    // Zero at a position that may start an occurrence or holds a NUL: the smaller of the byte
+    // and the three differences ORed.
+    __m256i misses(const unsigned char* p) const {
         const __m256i a = load32(p);
-        return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, first),
-                                                _mm256_cmpeq_epi8(load32(p + last_at), last)),
-                               _mm256_cmpeq_epi8(a, _mm256_setzero_si256()));
+        const __m256i d =
+            _mm256_or_si256(_mm256_xor_si256(a, first), _mm256_xor_si256(load32(p + mid_at), mid));
+        return _mm256_min_epu8(a, _mm256_or_si256(d, _mm256_xor_si256(load32(p + last_at), last)));
     }
     bool quiet(const unsigned char* p) const {
-        return bits(_mm256_or_si256(ends(p), ends(p + 32))) == 0;
+        const __m256i low = _mm256_min_epu8(_mm256_min_epu8(misses(p), misses(p + 32)),
+                                            _mm256_min_epu8(misses(p + 64), misses(p + 96)));
+        return bits(_mm256_cmpeq_epi8(low, _mm256_setzero_si256())) == 0;
     }
     void masks(const unsigned char* p, uint32_t& cand, uint32_t& nul) const {
         const __m256i a = load32(p);

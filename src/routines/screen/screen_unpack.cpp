@@ -1,0 +1,161 @@
+// Screen image unpacking: SCRDECOMP unpacks a PackedCellBuffer into the cell string. The walks
+// are in unpack_walks.h; the window tests of each kernel level here (portable, SSE2) and in
+// screen_unpack_avx2.cpp.
+#include <xbnative/host.h>
+#include <xbnative/routines.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "kernels/kernel_level.h"
+#include "screen/screen_pack.h"
+#include "screen/unpack_walks.h"
+
+#if XBN_X86_KERNELS
+#include <emmintrin.h>
+#endif
+
+namespace xbn {
+
+namespace unpack_kernels {
+
+namespace {
+
+// The count bytes of the run elements at the bits of runs.
+size_t count_runs(const Byte* p, uint64_t runs) {
+    size_t n = 0;
+    for (; runs != 0; runs &= runs - 1) n += p[std::countr_zero(runs) + 1];
+    return n;
+}
+
+// Byte by byte.
+struct Portable {
+    static uint64_t even_markers64(const Byte* p) {
+        uint64_t m = 0;
+        for (unsigned j = 0; j < kWide; j += 2) m |= uint64_t(p[j] == kRunMarker) << j;
+        return m;
+    }
+    using Sums = size_t;
+    static Sums no_sums() { return 0; }
+    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static size_t total(Sums s) { return s; }
+    static void copy64(Byte* out, const Byte* p) { std::memcpy(out, p, kWide); }
+    static bool copy_plain128(Byte* out, const Byte* p) {
+        std::memcpy(out, p, 2 * kWide);
+        return (even_markers64(p) | even_markers64(p + kWide)) == 0;
+    }
+    static Word pattern(const Byte* cell) { return Word(load_cell(cell)) * kLaneOne; }
+    static void put32(Byte* out, Word w) {
+        for (unsigned k = 0; k < 32; k += 8) store(out + k, w);
+    }
+};
+
+#if XBN_X86_KERNELS
+using Lanes = __m128i;
+Lanes load_lanes(const Byte* p) {
+    return _mm_loadu_si128(reinterpret_cast<const Lanes*>(p));
+}
+void store_lanes(Byte* p, Lanes v) {
+    _mm_storeu_si128(reinterpret_cast<Lanes*>(p), v);
+}
+
+// Sixteen bytes a vector.
+struct Sse2 {
+    static uint64_t even_markers64(const Byte* p) {
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
+        uint64_t m = 0;
+        for (unsigned k = 0; k < 4; ++k)
+            m |= uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load_lanes(p + 16 * k), ff))))
+                 << (16 * k);
+        return m & 0x5555555555555555u;
+    }
+    using Sums = size_t;
+    static Sums no_sums() { return 0; }
+    static Sums add_counts(Sums s, const Byte* p, uint64_t runs) { return s + count_runs(p, runs); }
+    static size_t total(Sums s) { return s; }
+    static void copy64(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 16), c = load_lanes(p + 32),
+                    d = load_lanes(p + 48);
+        store_lanes(out, a);
+        store_lanes(out + 16, b);
+        store_lanes(out + 32, c);
+        store_lanes(out + 48, d);
+    }
+    static bool copy_plain128(Byte* out, const Byte* p) {
+        const Lanes ff = _mm_set1_epi8(char(kRunMarker));
+        Lanes any = _mm_setzero_si128();
+        for (unsigned k = 0; k < 2 * kWide; k += 16) {
+            const Lanes v = load_lanes(p + k);
+            store_lanes(out + k, v);
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(v, ff));
+        }
+        return (_mm_movemask_epi8(any) & 0x5555) == 0;
+    }
+    static Lanes pattern(const Byte* cell) { return _mm_set1_epi16(int16_t(load_cell(cell))); }
+    static void put32(Byte* out, Lanes v) {
+        store_lanes(out, v);
+        store_lanes(out + 16, v);
+    }
+};
+#endif
+
+}  // namespace
+
+XBN_UNPACK_ENTRIES(Portable, portable)
+#if XBN_X86_KERNELS
+XBN_UNPACK_ENTRIES(Sse2, sse2)
+#endif
+
+}  // namespace unpack_kernels
+
+#if XBN_X86_KERNELS
+#define XBN_UNPACK_DISPATCH(name, ...)                           \
+    switch (kernel_level()) {                                    \
+        case KernelLevel::avx2:                                  \
+            return unpack_kernels::name##_avx2(__VA_ARGS__);     \
+        case KernelLevel::sse2:                                  \
+            return unpack_kernels::name##_sse2(__VA_ARGS__);     \
+        default:                                                 \
+            return unpack_kernels::name##_portable(__VA_ARGS__); \
+    }
+#else
+#define XBN_UNPACK_DISPATCH(name, ...) return unpack_kernels::name##_portable(__VA_ARGS__);
+#endif
+
+size_t packed_cells_size(const unsigned char* packed, size_t length) {
+    XBN_UNPACK_DISPATCH(size, packed, length, nullptr);
+}
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
+                    size_t size) {
+    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, nullptr);
+}
+size_t packed_cells_size(const unsigned char* packed, size_t length, UnpackPlan& plan) {
+    XBN_UNPACK_DISPATCH(size, packed, length, &plan);
+}
+size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
+                    const UnpackPlan& plan) {
+    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, &plan);
+}
+
+}  // namespace xbn
+
+extern "C" void SCRDECOMP(void) {
+    const size_t kMostPacked = SIZE_MAX / 128;  // 4 packed bytes give at most 510: no wrap below
+    if (host_param_count() != 1 || !(host_param_type(1) & HOST_CHARACTER)) {
+        host_return_logical(0);
+        return;
+    }
+    const size_t length = host_param_string_size(1);
+    if (length > kMostPacked) {
+        host_return_logical(0);
+        return;
+    }
+    const auto* packed = reinterpret_cast<const unsigned char*>(host_param_string(1));
+    xbn::UnpackPlan plan;  // what the size pass finds of the windows, for the unpacking
+    const size_t size = xbn::packed_cells_size(packed, length, plan);
+    auto* block = static_cast<unsigned char*>(host_alloc(size));
+    xbn::unpack_cells(packed, block, length, size, plan);
+    host_return_bytes(block, size);
+    host_free(block);
+}
