@@ -297,3 +297,7 @@ XBN_ROW("5o", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy o
 XBN_ROW("5p", "  split: SCRDECOMP of one cell (the call's fixed cost) / memcpy of 64 KiB", 0, [] {
     return Halves{routine_on(SCRDECOMP, "\x20\x07"), memcpy_of(64 * 1024)};
 });
+XBN_ROW("5q", "  split: packed_cells_size alone, 200x60 screen / memcpy", 0,
+        [] { return size_kernel_row(kWide); });
+XBN_ROW("5r", "  split: unpack_cells alone, 200x60 screen / memcpy", 0,
+        [] { return unpack_kernel_row(kWide); });

@@ -296,6 +296,25 @@ TEST(UnpackCells, LongElementStreamsAgreeWithTheWalk) {
     });
 }
 
+// Values longer than the windows the size pass notes for the unpacking (64 KiB), so that the
+// unpacking goes on past the plan's end working the windows out itself.
+TEST(UnpackCells, ValuesPastThePlanAgreeWithTheWalk) {
+    at_every_kernel_level([] {
+        std::mt19937 rng(22);
+        for (int round = 0; round < 3; ++round) {
+            Bytes in;
+            while (in.size() < 70000 + size_t(round) * 2) {
+                const Byte c = rng() % 5 == 0 ? 0xFF : Byte(rng()), a = Byte(rng() % 4);
+                if (rng() % 6 != 0)
+                    in.insert(in.end(), {c == 0xFF ? Byte(0x20) : c, a});
+                else
+                    in.insert(in.end(), {0xFF, Byte(rng() % 4 == 0 ? rng() : rng() % 3), c, a});
+            }
+            ASSERT_EQ(unpack(in), model_unpack(in)) << round;
+        }
+    });
+}
+
 using ScreenPacking = HostTest;
 
 TEST_F(ScreenPacking, Routines) {

@@ -65,7 +65,7 @@ constexpr LetterTable make_letter_table() {
     return t;
 }
 constexpr LetterTable kLetterTable = make_letter_table();
-static_assert(kColourBlink && kColourUnderline && kColourIntensity);
+static_assert(kColourBlink != 0 && kColourUnderline != 0 && kColourIntensity != 0);
 
 uint8_t on(unsigned bit) {
     return uint8_t(0u - (bit & 1)) & kOn;
