@@ -8,6 +8,7 @@ PROCEDURE Main()
    LOCAL cScreen := Replicate("A" + Chr(7), 80 * 25)
 
    RestScreen(0, 0, 24, 79, cScreen)
+   OutStd("load average before: " + LoadAverage() + hb_eol())
    BenchRow("8a", 'COUNTSTR("a", "b") through the binding / a C HB_FUNC reading two strings', 1.25, ;
       {|n| CountStrLoop(n)}, {|n| TwoStringsLoop(n)})
    BenchRow("8b", "SET_ATTRI 25x80, " + '"W+/B"' + " through the binding / SAVESCREEN + RESTSCREEN", 1.1, ;
@@ -16,6 +17,16 @@ PROCEDURE Main()
       {|n| SetAttriLoop(n, 31)}, {|n| SaveRestLoop(n)})
    BenchRow("8d", '  split: COUNTSTR("a", "b") / an empty loop of the same count', 0, ;
       {|n| CountStrLoop(n)}, {|n| EmptyLoop(n)})
+   // The split of 8a, each part against the same baseline: the VM's call of a C function, then
+   // the binding's call with the one read of the parameters, then with COUNTSTR's reads and
+   // its return; the rest of 8a is the routine's own work.
+   BenchRow("8e", '  split: an HB_FUNC doing nothing / a C HB_FUNC reading two strings', 0, ;
+      {|n| NothingLoop(n)}, {|n| TwoStringsLoop(n)})
+   BenchRow("8f", '  split: the binding calling a routine that reads nothing / the same', 0, ;
+      {|n| BindLoop(n)}, {|n| TwoStringsLoop(n)})
+   BenchRow("8g", "  split: the binding calling a routine with COUNTSTR's reads and return / the same", 0, ;
+      {|n| ReadsLoop(n)}, {|n| TwoStringsLoop(n)})
+   OutStd(hb_eol() + "load average after: " + LoadAverage() + hb_eol())
 RETURN
 
 // The loops: each makes n calls, so that a half is timed without a block's call per iteration.
@@ -32,6 +43,31 @@ STATIC FUNCTION TwoStringsLoop(n)
       XBN_BENCH_TWO_STRINGS("a", "b")
    NEXT
 RETURN NIL
+
+STATIC FUNCTION NothingLoop(n)
+   LOCAL i
+   FOR i := 1 TO n
+      XBN_BENCH_NOTHING("a", "b")
+   NEXT
+RETURN NIL
+
+STATIC FUNCTION BindLoop(n)
+   LOCAL i
+   FOR i := 1 TO n
+      XBN_BENCH_BIND("a", "b")
+   NEXT
+RETURN NIL
+
+STATIC FUNCTION ReadsLoop(n)
+   LOCAL i
+   FOR i := 1 TO n
+      XBN_BENCH_READS("a", "b")
+   NEXT
+RETURN NIL
+
+STATIC FUNCTION LoadAverage()
+   LOCAL cLoad := MemoRead("/proc/loadavg")
+RETURN iif(Empty(cLoad), "unknown", Left(cLoad, RAt(" ", Left(cLoad, At("/", cLoad))) - 1))
 
 STATIC FUNCTION EmptyLoop(n)
    LOCAL i
@@ -108,8 +144,37 @@ RETURN
 
 #pragma BEGINDUMP
 #include <time.h>
+#include <xbnative/host.h>
 
 #include "hbapi.h"
+
+/* The binding's runtime, as its routines' calls bind it. */
+extern const HostRuntime xbn_hb_host;
+
+static void reads_nothing(void) {}
+
+/* COUNTSTR's reads and its return, without its scan. */
+static void countstr_reads(void) {
+    if (host_param_count() != 2 || !(host_param_type(1) & HOST_CHARACTER) ||
+        !(host_param_type(2) & HOST_CHARACTER)) {
+        host_return_logical(0);
+        return;
+    }
+    const char* a = host_param_string(1);
+    const size_t a_size = host_param_string_size(1);
+    const char* b = host_param_string(2);
+    host_return_int((int16_t)(a_size + host_param_string_size(2) + (a[0] == b[0])));
+}
+
+HB_FUNC(XBN_BENCH_NOTHING) {}
+
+HB_FUNC(XBN_BENCH_BIND) {
+    host_call(&xbn_hb_host, reads_nothing);
+}
+
+HB_FUNC(XBN_BENCH_READS) {
+    host_call(&xbn_hb_host, countstr_reads);
+}
 
 /* The baseline of a call: a C function that reads two strings, as COUNTSTR does, and returns a
    number. */

@@ -13,13 +13,9 @@
 #include "hbapigt.h"
 #include "hbapiitm.h"
 #include "hbinit.h"
+#include "hbstack.h"
 
 /* ---- Parameters ---- */
-
-static int hb_host_param_count(void* self) {
-    (void)self;
-    return hb_pcount();
-}
 
 /* The library's type bits for a Harbour type; timestamps, hashes, blocks, pointers and
    symbols have none and read as NIL. */
@@ -32,68 +28,39 @@ static int type_bits(HB_TYPE type) {
     return 0;
 }
 
-/* The types of the first parameters, each read from the VM once a call: the library's gate
-   asks for a parameter's type before each read of it. Reset by each call. */
-enum { KNOWN_TYPES = 8 };
-static _Thread_local unsigned types_known; /* bit n: known_type[n] holds parameter n's */
-static _Thread_local int known_type[KNOWN_TYPES + 1];
-
-static int hb_host_param_type(void* self, int n) {
+/* Parameters whole, each its type and value in one look-up: the library reads the parameters
+   of a call once (host_call), the first eight in one read. The item on the stack is a
+   reference for a parameter passed by reference; its value is the item it refers to. */
+static int hb_host_param_read(void* self, int first, int count, HostParam* params) {
     (void)self;
-    if (n < 1) return 0; /* hb_parinfo(0) is the count; past the count it is 0 */
-    if (n <= KNOWN_TYPES && (types_known >> n & 1)) return known_type[n];
-    const HB_TYPE type = (HB_TYPE)hb_parinfo(n);
-    const int bits = type_bits(type & ~HB_IT_BYREF);
-    const int result = bits && (type & HB_IT_BYREF) ? bits | HOST_BYREF : bits;
-    if (n <= KNOWN_TYPES) {
-        known_type[n] = result;
-        types_known |= 1u << n;
+    const int total = hb_pcount();
+    const int last = count < total - first + 1 ? first + count - 1 : total;
+    for (int n = first; n <= last; ++n) {
+        HostParam* param = &params[n - first];
+        PHB_ITEM item = hb_stackItemFromBase(n);
+        const int byref = HB_IS_BYREF(item);
+        if (byref) item = hb_itemUnRef(item);
+        const int bits = type_bits(HB_ITEM_TYPE(item));
+        param->type = bits && byref ? bits | HOST_BYREF : bits;
+        switch (bits) {
+            case HOST_CHARACTER:
+                param->string = hb_itemGetCPtr(item);
+                param->size = (size_t)hb_itemGetCLen(item);
+                break;
+            case HOST_NUMERIC: /* a double whatever the VM holds: the library converts it */
+                param->number = hb_itemGetND(item);
+                break;
+            case HOST_LOGICAL:
+                param->logical = hb_itemGetL(item);
+                break;
+            case HOST_ARRAY: {
+                const HB_SIZE length = hb_arrayLen(item);
+                param->array_length = length > 0x7FFFFFFF ? 0x7FFFFFFF : (int)length;
+                break;
+            }
+        }
     }
-    return result;
-}
-
-/* The library asks each read below only of a parameter of its type, and store_int only of an
-   element within the array, so each does the one plain thing. The character parameter read
-   last in this call is kept, so that reading its bytes and then its length looks it up once
-   (the routines read both); reset by each call. */
-static _Thread_local int string_n;
-static _Thread_local PHB_ITEM string_item;
-
-static PHB_ITEM string_param(int n) {
-    if (n != string_n || !string_n) {
-        string_item = hb_param(n, HB_IT_STRING);
-        string_n = n;
-    }
-    return string_item;
-}
-
-static const char* hb_host_param_string(void* self, int n) {
-    (void)self;
-    const PHB_ITEM item = string_param(n);
-    return item ? hb_itemGetCPtr(item) : NULL;
-}
-
-static size_t hb_host_param_string_size(void* self, int n) {
-    (void)self;
-    const PHB_ITEM item = string_param(n);
-    return item ? (size_t)hb_itemGetCLen(item) : 0;
-}
-
-/* As a double, whatever the VM holds (integers too): the library converts it itself, so a
-   number gives the same integer here as on every other host. */
-static double hb_host_param_number(void* self, int n) {
-    (void)self;
-    return hb_parnd(n);
-}
-
-static int hb_host_param_logical(void* self, int n) {
-    (void)self;
-    return hb_parl(n);
-}
-
-static int hb_host_param_array_length(void* self, int n) {
-    (void)self;
-    return (int)hb_parinfa(n, 0);
+    return total;
 }
 
 static void hb_host_store_int(void* self, int value, int n, int i) {
@@ -116,7 +83,9 @@ static void hb_host_return_number(void* self, double v) {
 }
 
 /* The routine's newest block, and the one the VM took over as the result, whose release (which
-   follows) does nothing. Per thread, as routines run side by side; reset by each call. */
+   follows) does nothing. Per thread, as routines run side by side. Each is null again once its
+   block is released, and every routine releases its blocks in its call (a call the binding
+   ends, ends the program), so a call finds both null. */
 static _Thread_local void* newest;
 static _Thread_local size_t newest_size;
 static _Thread_local void* adopted;
@@ -310,13 +279,13 @@ static void hb_host_standard_colour(void* self, unsigned char pair[8]) {
 const HostRuntime xbn_hb_host = {
     sizeof(HostRuntime),
     NULL,
-    hb_host_param_count,
-    hb_host_param_type,
-    hb_host_param_string,
-    hb_host_param_string_size,
-    hb_host_param_number,
-    hb_host_param_logical,
-    hb_host_param_array_length,
+    NULL, /* param_count to param_array_length: param_read gives them all */
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
+    NULL,
     hb_host_store_int,
     hb_host_return_logical,
     hb_host_return_number,
@@ -328,6 +297,7 @@ const HostRuntime xbn_hb_host = {
     hb_host_screen_restore,
     hb_host_screen_size,
     hb_host_standard_colour,
+    hb_host_param_read,
 };
 
 /* ---- The routines ---- */
@@ -336,32 +306,31 @@ const HostRuntime xbn_hb_host = {
    of a multi-threaded VM call routines side by side. Each call binds what its routine reaches:
    the mouse routines (ADM_*) the mouse driver, with the GT's mouse read before and written
    after, outside the routine's lock; the customer display the ports, whose error, if opening
-   one failed, is raised after it (under the ports' lock). The other routines' calls take no
-   lock. */
-static void call_routine(HostRoutine routine, const char* name, int mouse) {
-    const int ports = routine == KIJELZO;
-    newest = adopted = NULL;
-    string_n = 0;
-    types_known = 0;
+   one failed, is raised after it (under the ports' lock). The other routines' calls bind the
+   host alone and take no lock. */
+static void call_routine(HostRoutine routine, const char* name, int mouse, int ports) {
+    if (!mouse && !ports) {
+        host_call(&xbn_hb_host, routine);
+        return;
+    }
     if (mouse) xbn_hb_mouse_before();
     const RoutineContext context = {sizeof context, &xbn_hb_host, mouse ? xbn_hb_mouse() : NULL,
                                     ports ? xbn_hb_ports() : NULL};
-    RoutineContext before = {sizeof before, NULL, NULL, NULL};
-    routine_bind(&context, &before);
-    routine();
-    routine_bind(&before, NULL);
+    routine_call(&context, routine);
     if (mouse) xbn_hb_mouse_after();
     if (ports) xbn_hb_ports_report(name);
 }
 
 #define XBN_IS_MOUSE(name) \
     (#name[0] == 'A' && #name[1] == 'D' && #name[2] == 'M' && #name[3] == '_')
-#define XBN_HB_FUNC(name)                              \
-    HB_FUNC(name) {                                    \
-        call_routine(name, #name, XBN_IS_MOUSE(name)); \
+#define XBN_IS_PORTS(name) (strcmp(#name, "KIJELZO") == 0) /* folded when optimising */
+#define XBN_HB_FUNC(name)                                                  \
+    HB_FUNC(name) {                                                        \
+        call_routine(name, #name, XBN_IS_MOUSE(name), XBN_IS_PORTS(name)); \
     }
 XBN_ROUTINES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
+#undef XBN_IS_PORTS
 #undef XBN_IS_MOUSE
 
 /* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds

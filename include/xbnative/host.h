@@ -23,7 +23,10 @@
      through a routine). A runtime that ends a call frees that call's blocks itself: a routine
      may hold a block while a host_return_* copies its result, and that copy can end the call
      too.
-   - Which operations a runtime must provide and which have defaults: see HostRuntime. */
+   - Which operations a runtime must provide and which have defaults: see HostRuntime.
+   - A runtime that binds per call binds, calls and binds back in one step with host_call (or
+     routine_call, xbnative/routines.h): the library then asks the runtime for each parameter
+     once however often the routine reads it. */
 #ifndef XBNATIVE_HOST_H
 #define XBNATIVE_HOST_H
 
@@ -131,14 +134,34 @@ enum { HOST_COLOUR_BLINK = 0x80, HOST_COLOUR_UNDERLINE = 0x40, HOST_COLOUR_INTEN
    colour as an attribute number fills standard_colour with this. */
 void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]);
 
-/* ---- What a runtime implements ----
+/* ---- What a runtime implements ---- */
 
-   One operation each, with the runtime's own context. size is sizeof(HostRuntime) as the
-   runtime was compiled: the operations past it are taken as null, so a runtime built against
-   an older minor version, whose table ends sooner, gets the defaults of the operations added
-   since. Required: the parameter reads (param_count to param_array_length) and the return
-   operations (return_logical to return_nil); a required member left null reads as NIL or does
-   nothing. Optional, with a default when null:
+/* A parameter as a runtime gives it in one read (HostRuntime's param_read): its type bits and
+   its value. The runtime sets type and the member of that type (both string and size for a
+   character value); the library reads no other member. */
+typedef struct HostParam {
+    int type;           /* as param_type gives it: the type bits, plus HOST_BYREF; 0 for NIL */
+    int logical;        /* HOST_LOGICAL: nonzero for true */
+    const char* string; /* HOST_CHARACTER: the bytes, a NUL behind the last */
+    size_t size;        /* HOST_CHARACTER: the length in bytes, NULs included */
+    double number;      /* HOST_NUMERIC: the value as the runtime holds it */
+    int array_length;   /* HOST_ARRAY: the element count */
+} HostParam;
+
+/* Returns how many parameters the call has, and reads parameters first to first + count - 1
+   (first from 1, count from 0) into params[0] to params[count - 1] as far as the call has
+   them: the positions past its count are left as they are (the library takes them as NIL). */
+typedef int (*HostParamRead)(void* self, int first, int count, HostParam* params);
+
+/* The table of a runtime: one operation each, with the runtime's own context. size is
+   sizeof(HostRuntime) as the runtime was compiled: the operations past it are taken as null, so
+   a runtime built against an older minor version, whose table ends sooner, gets the defaults of
+   the operations added since. Required: the parameter reads (param_read, or param_count to
+   param_array_length) and the return operations (return_logical to return_nil); a required
+   member left null reads as NIL or does nothing. A runtime that gives param_read (added in 0.3)
+   has the count and the parameters read through it alone, each parameter's type and value
+   together (within a host_call, the first eight of a call in one read), and may leave
+   param_count to param_array_length null. Optional, with a default when null:
    - store_int: nothing is stored;
    - alloc and free: malloc and free; when malloc fails the program prints
      "unrecoverable error 5304: memory exhausted" on standard error and aborts;
@@ -167,6 +190,7 @@ typedef struct HostRuntime {
                            const void* buffer);
     void (*screen_size)(void* self, int* rows, int* cols);
     void (*standard_colour)(void* self, unsigned char pair[8]);
+    HostParamRead param_read; /* 0.3: the count and the parameters, type and value together */
 } HostRuntime;
 
 /* Binds the runtime that the host_* operations of the calling thread forward to; returns the
@@ -174,6 +198,15 @@ typedef struct HostRuntime {
    no screen) and memory comes from the defaults. The runtime must outlive its binding. */
 const HostRuntime* host_bind(const HostRuntime* runtime);
 const HostRuntime* host_bound(void);
+
+/* One call of a routine through the runtime: binds it on the calling thread, calls the routine,
+   and binds back the one bound before (0.3). For that call the library reads each parameter from
+   the runtime once, type and value together, however often the routine reads it; a plain
+   host_bind reads afresh every time, as a runtime bound for many calls needs. A call that the
+   runtime ends without returning (longjmp) leaves the runtime bound as in the call: the
+   runtime binds again (host_bind, routine_bind or its next host_call) before that thread uses
+   the routines again. */
+void host_call(const HostRuntime* runtime, HostRoutine routine);
 
 #ifdef __cplusplus
 }

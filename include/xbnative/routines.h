@@ -125,6 +125,13 @@ typedef struct RoutineContext {
        routine_bind(&before, NULL); */
 void routine_bind(const RoutineContext* context, RoutineContext* before);
 
+/* One call of a routine with the context bound for it alone (0.3): routine_bind, the routine
+   and the bind back in one step, with the runtime bound through host_call, so that the library
+   reads each parameter from the runtime once in the call. The quickest call for a runtime that
+   binds per call:
+       routine_call(&context, entry->routine); */
+void routine_call(const RoutineContext* context, HostRoutine routine);
+
 /* The mouse module's initialisation, for native callers (a host's start-up, say): resets the
    bound mouse driver once, puts the cursor at the top-left cell and shows it. Returns
    adm_enabled: nonzero while mouse use is on, 0 when there is no mouse. */

@@ -10,8 +10,6 @@
 
 namespace {
 
-thread_local const HostRuntime* bound = nullptr;
-
 // Truncates toward zero and wraps modulo 2^bits into the signed range, bits at most 32.
 // Doubles of magnitude 2^53 and more are whole and multiples of 2^(exponent - 52), so their
 // low bits come from an exact fmod.
@@ -39,22 +37,115 @@ void* default_alloc(size_t size) {
     return block;
 }
 
+// Parameters kept per call: every routine reads fewer.
+constexpr int kKept = 8;
+
+// What the host_* operations of a thread reach: the runtime bound, and within a host_call the
+// parameters read so far in that call, each read from the runtime once.
+struct Binding {
+    const HostRuntime* runtime = nullptr;
+    // Bit 0: within a host_call, which keeps what it reads; bit n: params[n] holds parameter n.
+    unsigned kept = 0;
+    int count = -1;  // the parameter count, once read within a host_call
+    // params[0] holds a parameter read afresh, for the one operation that asked for it.
+    HostParam params[kKept + 1] = {};
+};
+constexpr unsigned kPerCall = 1;
+// In kept, with no bit else: bound by host_bind, to a runtime without param_read.
+constexpr unsigned kAfresh = 1u << 31;
+
+#if defined(__ELF__)
+// The static archive ends up in a program, or a library loaded with it: its TLS is the
+// program's own, reached without a call.
+[[gnu::tls_model("initial-exec")]]
+#endif
+thread_local Binding bound;
+
+// An operation of the runtime r, or null: null too when r's table ends before it.
+#define XBN_OP(r, op) \
+    ((r && offsetof(HostRuntime, op) + sizeof(r->op) <= r->size) ? r->op : nullptr)
+
+// A call of an operation of the runtime r, or the neutral value.
+#define XBN_HOST_CALL(r, op, neutral, ...) (XBN_OP(r, op) ? r->op(r->self, __VA_ARGS__) : (neutral))
+
+// Within a host_call, through param_read: the count and the kept parameters in one read. Those
+// past the count are not kept: they read as NIL without asking the runtime.
+void read_kept(Binding& b, HostParamRead read) {
+    const HostRuntime* r = b.runtime;
+    const int count = read(r->self, 1, kKept, &b.params[1]);
+    b.count = count < 0 ? 0 : count;
+    b.kept = kPerCall | ((2u << (b.count < kKept ? b.count : kKept)) - 2);
+}
+
+// Within a host_call, through a runtime without param_read: parameter n (1 to kKept) read
+// whole and kept, its type and then the reads of that type.
+[[gnu::noinline]] const HostParam* keep_whole(Binding& b, int n) {
+    const HostRuntime* r = b.runtime;
+    HostParam& p = b.params[n];
+    p.type = XBN_HOST_CALL(r, param_type, 0, n);
+    if (p.type & HOST_CHARACTER) {
+        p.string = XBN_HOST_CALL(r, param_string, nullptr, n);
+        p.size = XBN_HOST_CALL(r, param_string_size, size_t(0), n);
+    }
+    if (p.type & HOST_NUMERIC) p.number = XBN_HOST_CALL(r, param_number, 0.0, n);
+    if (p.type & HOST_LOGICAL) p.logical = XBN_HOST_CALL(r, param_logical, 0, n);
+    if (p.type & HOST_ARRAY) p.array_length = XBN_HOST_CALL(r, param_array_length, 0, n);
+    b.kept |= 1u << n;
+    return &p;
+}
+
+// Parameter n read from the runtime, out of line so that the reads of a kept one stay small.
+// Within a host_call it is kept (all the kept ones come in one read through param_read); else
+// it is read afresh into params[0] through param_read.
+[[gnu::noinline]] const HostParam* read_param(Binding& b, int n) {
+    const HostRuntime* r = b.runtime;
+    const HostParamRead read = XBN_OP(r, param_read);
+    HostParam& p = b.params[0];
+    p.type = 0;
+    if (n < 1) return &p;
+    if (b.kept & kPerCall) {
+        if (!read) return n <= kKept ? keep_whole(b, n) : nullptr;
+        if (b.count < 0) read_kept(b, read);
+        if (n > b.count) return &p;  // past the count: NIL
+        if (n <= kKept) return &b.params[n];
+    }
+    if (!read) return nullptr;
+    if (read(r->self, n, 1, &p) < n) p.type = 0;
+    return &p;
+}
+
+// Parameter n as a call keeps it: null when the call keeps nothing of it.
+inline const HostParam* kept(const Binding& b, int n) {
+    return unsigned(n - 1) < unsigned(kKept) && (b.kept >> n & 1) ? &b.params[n] : nullptr;
+}
+
+// For a runtime without param_read, outside what a call keeps: parameter n's type, asked
+// afresh before each read of that type (the type gate).
+inline bool is_type(const HostRuntime* r, int n, int bits) {
+    return (XBN_HOST_CALL(r, param_type, 0, n) & bits) != 0;
+}
+
+[[gnu::noinline]] int read_count(Binding& b) {
+    const HostRuntime* r = b.runtime;
+    const HostParamRead read = XBN_OP(r, param_read);
+    if (read && (b.kept & kPerCall)) {
+        read_kept(b, read);
+        return b.count;
+    }
+    int count = read                     ? read(r->self, 1, 0, nullptr)
+                : XBN_OP(r, param_count) ? r->param_count(r->self)
+                                         : 0;
+    if (count < 0) count = 0;
+    if (b.kept & kPerCall) b.count = count;
+    return count;
+}
+
 }  // namespace
 
 extern "C" {
 
 long xbnative_version(void) {
     return XBNATIVE_VERSION_NUMBER;
-}
-
-const HostRuntime* host_bind(const HostRuntime* runtime) {
-    const HostRuntime* before = bound;
-    bound = runtime;
-    return before;
-}
-
-const HostRuntime* host_bound(void) {
-    return bound;
 }
 
 int16_t host_to_int16(double d) {
@@ -64,111 +155,157 @@ int32_t host_to_int32(double d) {
     return static_cast<int32_t>(wrap(d, 32));
 }
 
-}  // extern "C"
-
-namespace {
-
-// An operation of the bound runtime, or null: null too when the runtime's table ends before it.
-#define XBN_OP(op) \
-    ((bound && offsetof(HostRuntime, op) + sizeof(bound->op) <= bound->size) ? bound->op : nullptr)
-
-// A call of an operation of the bound runtime, or the neutral value.
-#define XBN_HOST_CALL(op, neutral, ...) \
-    (XBN_OP(op) ? bound->op(bound->self, __VA_ARGS__) : (neutral))
-
-// The parameter is of the type: the one gate every typed read goes through.
-bool is_type(int n, int bits) {
-    return (XBN_HOST_CALL(param_type, 0, n) & bits) != 0;
+const HostRuntime* host_bind(const HostRuntime* runtime) {
+    Binding& b = bound;
+    const HostRuntime* before = b.runtime;
+    b.runtime = runtime, b.count = -1;
+    b.kept = XBN_OP(runtime, param_read) ? 0 : kAfresh;
+    return before;
 }
 
-}  // namespace
+const HostRuntime* host_bound(void) {
+    return bound.runtime;
+}
 
-extern "C" {
+void host_call(const HostRuntime* runtime, HostRoutine routine) {
+    Binding& b = bound;
+    const HostRuntime* const before = b.runtime;
+    const unsigned before_kept = b.kept & (kPerCall | kAfresh);
+    b.runtime = runtime, b.kept = kPerCall, b.count = -1;
+    // The one read of the call's parameters, before the routine asks: every routine reads some.
+    if (const HostParamRead read = XBN_OP(runtime, param_read)) read_kept(b, read);
+    if (routine) routine();
+    // A call inside another leaves the outer one nothing kept: it reads afresh.
+    b.runtime = before, b.kept = before_kept, b.count = -1;
+}
 
 int host_param_count(void) {
-    return XBN_OP(param_count) ? bound->param_count(bound->self) : 0;
+    Binding& b = bound;
+    if (b.count >= 0) return b.count;
+    const HostRuntime* r = b.runtime;
+    if (b.kept & kAfresh) return XBN_OP(r, param_count) ? r->param_count(r->self) : 0;
+    return read_count(b);
+}
+// Each read: what the call keeps, in line; else, out of line, through param_read, or the
+// runtime's reads a part at a time, asked afresh.
+#define XBN_READ(name, T, bits, member, op, neutral)                                          \
+    [[gnu::noinline]] T name##_slow(Binding& b, int n) {                                      \
+        const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);                   \
+        if (p) return p->type & (bits) ? p->member : (neutral);                               \
+        const HostRuntime* r = b.runtime;                                                     \
+        return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);          \
+    }                                                                                         \
+    T name(int n) {                                                                           \
+        Binding& b = bound;                                                                   \
+        if (const HostParam* p = kept(b, n)) return p->type & (bits) ? p->member : (neutral); \
+        return name##_slow(b, n);                                                             \
+    }
+XBN_READ(host_param_string, const char*, HOST_CHARACTER, string, param_string, nullptr)
+XBN_READ(host_param_string_size, size_t, HOST_CHARACTER, size, param_string_size, size_t(0))
+XBN_READ(host_param_number, double, HOST_NUMERIC, number, param_number, 0.0)
+XBN_READ(host_param_logical, int, HOST_LOGICAL, logical, param_logical, 0)
+#undef XBN_READ
+
+[[gnu::noinline]] int host_param_type_slow(Binding& b, int n) {
+    const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);
+    return p ? p->type : XBN_HOST_CALL(b.runtime, param_type, 0, n);
 }
 int host_param_type(int n) {
-    return XBN_HOST_CALL(param_type, 0, n);
+    Binding& b = bound;
+    if (const HostParam* p = kept(b, n)) return p->type;
+    return host_param_type_slow(b, n);
 }
-const char* host_param_string(int n) {
-    return is_type(n, HOST_CHARACTER) ? XBN_HOST_CALL(param_string, nullptr, n) : nullptr;
-}
-size_t host_param_string_size(int n) {
-    return is_type(n, HOST_CHARACTER) ? XBN_HOST_CALL(param_string_size, size_t(0), n) : 0;
-}
-double host_param_number(int n) {
-    return is_type(n, HOST_NUMERIC) ? XBN_HOST_CALL(param_number, 0.0, n) : 0.0;
-}
+
 int16_t host_param_int(int n) {
     return host_to_int16(host_param_number(n));
 }
 int32_t host_param_long(int n) {
     return host_to_int32(host_param_number(n));
 }
-int host_param_logical(int n) {
-    return is_type(n, HOST_LOGICAL) ? XBN_HOST_CALL(param_logical, 0, n) : 0;
+
+// The element count of array parameter n, or -1 when it is not one, with its type bits without
+// HOST_BYREF in type.
+[[gnu::noinline]] int array_length(Binding& b, int n, int& type) {
+    const HostParam* p = kept(b, n);
+    if (!p && !(b.kept & kAfresh)) p = read_param(b, n);
+    const HostRuntime* r = b.runtime;
+    type = p ? p->type : XBN_HOST_CALL(r, param_type, 0, n);
+    if (!(type & HOST_ARRAY)) return type &= ~HOST_BYREF, -1;
+    return p ? p->array_length : XBN_HOST_CALL(r, param_array_length, 0, n);
 }
 int host_param_array_length(int n) {
-    const int type = host_param_type(n);
-    if (!(type & HOST_ARRAY)) return type & ~HOST_BYREF;
-    return XBN_HOST_CALL(param_array_length, 0, n);
+    int type;
+    const int length = array_length(bound, n, type);
+    return length < 0 ? type : length;
 }
 
 void host_store_int(int value, int n, int i) {
-    if (!XBN_OP(store_int) || i < 1 || !is_type(n, HOST_ARRAY)) return;
-    if (i > XBN_HOST_CALL(param_array_length, 0, n)) return;
-    bound->store_int(bound->self, value, n, i);
+    Binding& b = bound;
+    const HostRuntime* r = b.runtime;
+    if (!XBN_OP(r, store_int) || i < 1) return;
+    int type;
+    if (i > array_length(b, n, type)) return;  // also for a parameter that is not an array
+    r->store_int(r->self, value, n, i);
 }
 void host_return_logical(int flag) {
-    if (XBN_OP(return_logical)) bound->return_logical(bound->self, flag != 0);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_logical)) r->return_logical(r->self, flag != 0);
 }
 void host_return_int(int16_t v) {
-    if (XBN_OP(return_number)) bound->return_number(bound->self, v);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_number)) r->return_number(r->self, v);
 }
 void host_return_long(int32_t v) {
-    if (XBN_OP(return_number)) bound->return_number(bound->self, v);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_number)) r->return_number(r->self, v);
 }
 void host_return_string(const char* text) {
     if (!text) text = "";
-    if (XBN_OP(return_bytes)) bound->return_bytes(bound->self, text, std::strlen(text));
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_bytes)) r->return_bytes(r->self, text, std::strlen(text));
 }
 void host_return_bytes(const void* bytes, size_t length) {
     if (!bytes) bytes = "", length = 0;
-    if (XBN_OP(return_bytes)) bound->return_bytes(bound->self, bytes, length);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_bytes)) r->return_bytes(r->self, bytes, length);
 }
 void host_return_nil(void) {
-    if (XBN_OP(return_nil)) bound->return_nil(bound->self);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, return_nil)) r->return_nil(r->self);
 }
 
 void* host_alloc(size_t size) {
     if (size == 0) size = 1;
-    if (XBN_OP(alloc)) return bound->alloc(bound->self, size);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, alloc)) return r->alloc(r->self, size);
     return default_alloc(size);
 }
 void host_free(void* block) {
     if (!block) return;
-    if (XBN_OP(free))
-        bound->free(bound->self, block);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, free))
+        r->free(r->self, block);
     else
         std::free(block);
 }
 
 void host_screen_save(int top, int left, int bottom, int right, void* buffer) {
-    if (XBN_OP(screen_save)) bound->screen_save(bound->self, top, left, bottom, right, buffer);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, screen_save)) r->screen_save(r->self, top, left, bottom, right, buffer);
 }
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer) {
-    if (XBN_OP(screen_restore))
-        bound->screen_restore(bound->self, top, left, bottom, right, buffer);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, screen_restore)) r->screen_restore(r->self, top, left, bottom, right, buffer);
 }
 void host_screen_size(int* rows, int* cols) {
-    int r = 0, c = 0;
-    if (XBN_OP(screen_size)) bound->screen_size(bound->self, &r, &c);
+    const HostRuntime* r = bound.runtime;
+    int height = 0, width = 0;
+    if (XBN_OP(r, screen_size)) r->screen_size(r->self, &height, &width);
     const auto within = [](int n) {
         return n < 0 ? 0 : n > HOST_SCREEN_MOST ? HOST_SCREEN_MOST : n;
     };
-    if (rows) *rows = within(r);
-    if (cols) *cols = within(c);
+    if (rows) *rows = within(height);
+    if (cols) *cols = within(width);
 }
 
 void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
@@ -184,8 +321,9 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
 }
 
 void host_standard_colour(unsigned char pair[8]) {
-    if (XBN_OP(standard_colour)) {
-        bound->standard_colour(bound->self, pair);
+    const HostRuntime* r = bound.runtime;
+    if (XBN_OP(r, standard_colour)) {
+        r->standard_colour(r->self, pair);
         return;
     }
     host_colour_from_attribute(0x07, pair);

@@ -344,6 +344,35 @@ struct HostOps {
     static double param_number(void* self, int n) { return h(self).param(n).number; }
     static int param_logical(void* self, int n) { return h(self).param(n).logical ? 1 : 0; }
     static int param_array_length(void* self, int n) { return int(h(self).param(n).array->size()); }
+    // Parameters whole, type and value together, as the library reads them once a call.
+    static int param_read(void* self, int first, int count, HostParam* params) {
+        const std::span<const Arg> args = h(self).args_;
+        for (size_t n = size_t(first); n < size_t(first) + size_t(count) && n <= args.size(); ++n) {
+            HostParam& p = params[n - size_t(first)];
+            const Arg& a = args[n - 1];
+            const Value& v = a.get();
+            const int bits = v.type_bits();
+            p.type = bits && a.variable ? bits | HOST_BYREF : bits;
+            switch (v.kind) {
+                case Value::Kind::Character:
+                    p.string = v.text.c_str();
+                    p.size = v.text.size();
+                    break;
+                case Value::Kind::Numeric:
+                    p.number = v.number;
+                    break;
+                case Value::Kind::Logical:
+                    p.logical = v.logical ? 1 : 0;
+                    break;
+                case Value::Kind::Array:
+                    p.array_length = int(v.array->size());
+                    break;
+                default:
+                    break;
+            }
+        }
+        return int(args.size());
+    }
     static void store_int(void* self, int value, int n, int i) {
         (*h(self).param(n).array)[size_t(i) - 1] = Value::numeric(value);
     }
@@ -427,7 +456,8 @@ ReferenceHost::ReferenceHost(int rows, int cols) : screen_(rows, cols, colour_at
                            HostOps::screen_save,
                            HostOps::screen_restore,
                            HostOps::screen_size,
-                           HostOps::standard_colour};
+                           HostOps::standard_colour,
+                           HostOps::param_read};
 }
 
 ReferenceHost::~ReferenceHost() = default;
@@ -441,9 +471,9 @@ namespace {
 // Runs a routine with a landing point for a call that the host ends: false when it ended so.
 // Only plain data lives in the frames that the jump leaves, the routines' frames included,
 // so leaving them this way is defined.
-bool run_routine(HostRoutine routine, std::jmp_buf& landing) {
+bool run_routine(const HostRuntime* runtime, HostRoutine routine, std::jmp_buf& landing) {
     if (setjmp(landing) != 0) return false;
-    routine();
+    host_call(runtime, routine);
     return true;
 }
 
@@ -454,23 +484,31 @@ void ReferenceHost::end_call() {
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
+    if (!landing_) return call_once(routine, args);
+    // A call made while another is in progress keeps the outer one's result aside.
+    Value outer_result = std::move(result_);
+    CallResult out = call_once(routine, args);
+    result_ = std::move(outer_result);
+    return out;
+}
+
+CallResult ReferenceHost::call_once(HostRoutine routine, std::span<const Arg> args) {
     CallResult out;
     if (!routine) return out;
     const size_t live_before = memory_.live_blocks();
     const size_t adopted_before = memory_.adopted_unreleased();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
-    // A call made while another is in progress keeps the outer one's result aside.
-    Value outer_result;
-    if (outer_landing) outer_result = std::move(result_);
     args_ = args;
     HostOps::return_nil(this);
     defects_.clear();
     std::jmp_buf landing;
     landing_ = &landing;
-    const HostRuntime* outer = host_bind(&runtime_);
-    if (!run_routine(routine, landing)) out.error = HOST_ERROR_MEMORY;
-    host_bind(outer);
+    const HostRuntime* outer = host_bound();
+    if (!run_routine(&runtime_, routine, landing)) {
+        out.error = HOST_ERROR_MEMORY;
+        host_bind(outer);  // the ended call did not bind back
+    }
     landing_ = outer_landing;
     out.value = std::move(result_);
     if (!defects_.empty()) out.defects = std::move(defects_);
@@ -485,7 +523,6 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
     args_ = outer_args;
-    if (outer_landing) result_ = std::move(outer_result);
     return out;
 }
 

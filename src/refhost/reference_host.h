@@ -216,6 +216,7 @@ class ReferenceHost {
     std::span<const Arg> args_;
     void* landing_ = nullptr;  // the jmp_buf of the call in progress, where an ended call goes
     [[noreturn]] void end_call();
+    CallResult call_once(HostRoutine routine, std::span<const Arg> args);  // not nested
     Value result_;
     std::vector<std::string> defects_;
     static const Value& nil_value();

@@ -8,6 +8,7 @@
 #include <math.h>
 #include <poll.h>
 #include <pthread.h>
+#include <setjmp.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -131,7 +132,9 @@ static const Value* param(void* self, int n) {
 static int op_param_count(void* self) {
     return rt_of(self)->count;
 }
+static long type_reads; /* param_type's answers, counted */
 static int op_param_type(void* self, int n) {
+    ++type_reads;
     return param(self, n)->type;
 }
 /* The library's type gate stands before the reads: each is asked only of a parameter of its
@@ -150,6 +153,33 @@ static int op_param_logical(void* self, int n) {
 }
 static int op_param_array_length(void* self, int n) {
     return param(self, n)->length;
+}
+/* Every parameter in one read, as a runtime of 0.3 may give them; the reads are counted. */
+static long param_reads;
+static int op_param_read(void* self, int first, int count, HostParam* params) {
+    const Runtime* rt = self;
+    int n;
+    ++param_reads;
+    for (n = first; n < first + count && n <= rt->count; ++n) {
+        const Value* v = param(self, n);
+        HostParam* p = &params[n - first];
+        p->type = v->type;
+        switch (v->type & ~HOST_BYREF) {
+            case HOST_CHARACTER:
+                p->string = v->text, p->size = v->size;
+                break;
+            case HOST_NUMERIC:
+                p->number = v->number;
+                break;
+            case HOST_LOGICAL:
+                p->logical = v->number != 0;
+                break;
+            case HOST_ARRAY:
+                p->array_length = v->length;
+                break;
+        }
+    }
+    return rt->count;
 }
 static void op_store_int(void* self, int value, int n, int i) {
     param(self, n)->items[i - 1] = num(value);
@@ -223,20 +253,40 @@ static void op_standard_colour(void* self, unsigned char pair[8]) {
     host_colour_from_attribute(rt_of(self)->attribute, pair);
 }
 
-/* A runtime with the required operations; with optional, the optional ones too, over a screen
-   of SCREEN_ROWS x SCREEN_COLS cells "a".."j" in white on black. */
+/* How the tests reach the routines: every test runs in each of the ways in turn. */
+typedef enum Way {
+    BIND_READS, /* routine_bind, the parameters through param_count to param_array_length */
+    CALL_READS, /* routine_call, the same reads */
+    CALL_WHOLE, /* routine_call, the parameters through param_read alone */
+    BIND_WHOLE, /* routine_bind, param_read alone */
+    WAYS
+} Way;
+static Way way;
+static const char* const way_names[WAYS] = {
+    "routine_bind and one read a part", "routine_call and one read a part",
+    "routine_call and param_read", "routine_bind and param_read"};
+
+/* The parameter reads of a runtime: param_read alone, or param_count to param_array_length. */
+static void runtime_reads(Runtime* rt, int whole) {
+    rt->ops.param_read = whole ? op_param_read : NULL;
+    rt->ops.param_count = whole ? NULL : op_param_count;
+    rt->ops.param_type = whole ? NULL : op_param_type;
+    rt->ops.param_string = whole ? NULL : op_param_string;
+    rt->ops.param_string_size = whole ? NULL : op_param_string_size;
+    rt->ops.param_number = whole ? NULL : op_param_number;
+    rt->ops.param_logical = whole ? NULL : op_param_logical;
+    rt->ops.param_array_length = whole ? NULL : op_param_array_length;
+}
+
+/* A runtime with the required operations (its parameter reads as the way of the tests has
+   them); with optional, the optional ones too, over a screen of SCREEN_ROWS x SCREEN_COLS cells
+   "a".."j" in white on black. */
 static void runtime_init(Runtime* rt, int optional) {
     int i;
     memset(rt, 0, sizeof *rt);
     rt->ops.size = sizeof rt->ops;
     rt->ops.self = rt;
-    rt->ops.param_count = op_param_count;
-    rt->ops.param_type = op_param_type;
-    rt->ops.param_string = op_param_string;
-    rt->ops.param_string_size = op_param_string_size;
-    rt->ops.param_number = op_param_number;
-    rt->ops.param_logical = op_param_logical;
-    rt->ops.param_array_length = op_param_array_length;
+    runtime_reads(rt, way == CALL_WHOLE || way == BIND_WHOLE);
     rt->ops.return_logical = op_return_logical;
     rt->ops.return_number = op_return_number;
     rt->ops.return_bytes = op_return_bytes;
@@ -276,6 +326,13 @@ static const Value* call(Runtime* rt, const char* name, Value* params, int count
     context.mouse = mouse_driver_bound();
     context.ports = port_bound();
     before.size = sizeof before;
+    if (way == CALL_READS || way == CALL_WHOLE) {
+        const HostRuntime* outer = host_bound();
+        routine_call(&context, entry->routine);
+        CHECK(host_bound() == outer);
+        CHECK(mouse_driver_bound() == context.mouse && port_bound() == context.ports);
+        return &rt->result;
+    }
     routine_bind(&context, &before);
     entry->routine();
     routine_bind(&before, NULL);
@@ -322,6 +379,34 @@ static void test_routine_table(void) {
     CHECK(routine_find("COUNTST", 7) == NULL);
     CHECK(routine_find("COUNTSTR", 0) == NULL);
     CHECK(routine_find(NULL, 3) == NULL);
+    /* Every byte in every place of every name, and a byte more: found exactly when the name
+       is still the entry's with a-z read as A-Z (the bytes around the letters, and those
+       above 0x7F, are no letters). */
+    for (i = 0; i < count; ++i) {
+        const size_t length = strlen(table[i].name);
+        size_t at;
+        int byte;
+        for (at = 0; at <= length; ++at) {
+            for (byte = 0; byte < 256; ++byte) {
+                char name[12];
+                const RoutineEntry* found;
+                const RoutineEntry* want;
+                int same;
+                memcpy(name, table[i].name, length + 1);
+                name[at] = (char)byte;
+                same = at == length
+                           ? length == 10 /* past the significant ten */
+                           : byte == table[i].name[at] || (byte >= 'a' && byte <= 'z' &&
+                                                           byte - 'a' + 'A' == table[i].name[at]);
+                want = same ? &table[i] : NULL;
+                found = routine_find(name, at == length ? length + 1 : length);
+                if (!same && found && found != &table[i]) continue; /* another entry's name */
+                if (!CHECK(found == want))
+                    fprintf(stderr, "    %s with byte %02X at %u\n", table[i].name, byte,
+                            (unsigned)at);
+            }
+        }
+    }
 }
 
 /* ---- The text routines through the runtime ---- */
@@ -998,54 +1083,212 @@ static void careless_store(void* self, int value, int n, int i) {
     ++careless_stores;
 }
 
+/* The same careless answers in one read, for every position asked, past the count too. */
+static int careless_read(void* self, int first, int count, HostParam* params) {
+    int i;
+    (void)self, (void)first;
+    for (i = 0; i < count; ++i) {
+        params[i].type = careless_type;
+        params[i].logical = 1;
+        params[i].string = "junk";
+        params[i].size = 4;
+        params[i].number = 7.9;
+        params[i].array_length = 3;
+    }
+    return 1;
+}
+
+/* What each read gives for a parameter of the type; stores of elements 0 to 4 of 3. */
+static const struct {
+    int type;
+    int is_string, number, logical, array_length, stores;
+} gate_cases[] = {
+    {0, 0, 0, 0, 0, 0},
+    {HOST_CHARACTER, 1, 0, 0, HOST_CHARACTER, 0},
+    {HOST_CHARACTER | HOST_BYREF, 1, 0, 0, HOST_CHARACTER, 0},
+    {HOST_NUMERIC, 0, 7, 0, HOST_NUMERIC, 0},
+    {HOST_NUMERIC | HOST_BYREF, 0, 7, 0, HOST_NUMERIC, 0},
+    {HOST_LOGICAL, 0, 0, 1, HOST_LOGICAL, 0},
+    {HOST_DATE, 0, 0, 0, HOST_DATE, 0},
+    {HOST_ARRAY, 0, 0, 0, 3, 3},
+    {HOST_ARRAY | HOST_BYREF, 0, 0, 0, 3, 3},
+};
+static size_t gate_case;
+
+/* Every read of the one parameter, as a routine would make them. */
+static void gate_reads(void) {
+    int i;
+    CHECK_EQ(host_param_count(), 1);
+    CHECK_EQ(host_param_type(1), gate_cases[gate_case].type);
+    CHECK_EQ(host_param_string(1) != NULL, gate_cases[gate_case].is_string);
+    CHECK_EQ(host_param_string_size(1), gate_cases[gate_case].is_string ? 4 : 0);
+    CHECK_EQ(host_param_int(1), gate_cases[gate_case].number);
+    CHECK_EQ(host_param_long(1), gate_cases[gate_case].number);
+    CHECK_EQ(host_param_logical(1), gate_cases[gate_case].logical);
+    CHECK_EQ(host_param_array_length(1), gate_cases[gate_case].array_length);
+    for (i = 0; i <= 4; ++i) host_store_int(i, 1, i);
+    CHECK_EQ(careless_stores, gate_cases[gate_case].stores);
+    CHECK_EQ(host_param_type(2), 0); /* past the count: NIL */
+    CHECK_EQ(host_param_array_length(2), 0);
+    CHECK(host_param_string(2) == NULL);
+}
+
 static void test_type_gate(void) {
-    static const struct {
-        int type;
-        int is_string, number, logical, array_length, stores;
-    } cases[] = {
-        /* what each read gives for a parameter of the type; stores of elements 0 to 4 of 3 */
-        {0, 0, 0, 0, 0, 0},
-        {HOST_CHARACTER, 1, 0, 0, HOST_CHARACTER, 0},
-        {HOST_CHARACTER | HOST_BYREF, 1, 0, 0, HOST_CHARACTER, 0},
-        {HOST_NUMERIC, 0, 7, 0, HOST_NUMERIC, 0},
-        {HOST_NUMERIC | HOST_BYREF, 0, 7, 0, HOST_NUMERIC, 0},
-        {HOST_LOGICAL, 0, 0, 1, HOST_LOGICAL, 0},
-        {HOST_DATE, 0, 0, 0, HOST_DATE, 0},
-        {HOST_ARRAY, 0, 0, 0, 3, 3},
-        {HOST_ARRAY | HOST_BYREF, 0, 0, 0, 3, 3},
-    };
     HostRuntime ops;
     const HostRuntime* outer;
-    size_t c;
-    int i;
+    int whole, per_call;
     memset(&ops, 0, sizeof ops);
     ops.size = sizeof ops;
-    ops.param_count = careless_count;
-    ops.param_type = careless_param_type;
-    ops.param_string = careless_string;
-    ops.param_string_size = careless_string_size;
-    ops.param_number = careless_number;
-    ops.param_logical = careless_logical;
-    ops.param_array_length = careless_array_length;
     ops.store_int = careless_store;
-    outer = host_bind(&ops);
-    for (c = 0; c < sizeof cases / sizeof *cases; ++c) {
-        careless_type = cases[c].type;
-        careless_stores = 0;
-        CHECK_EQ(host_param_string(1) != NULL, cases[c].is_string);
-        CHECK_EQ(host_param_string_size(1), cases[c].is_string ? 4 : 0);
-        CHECK_EQ(host_param_int(1), cases[c].number);
-        CHECK_EQ(host_param_long(1), cases[c].number);
-        CHECK_EQ(host_param_logical(1), cases[c].logical);
-        CHECK_EQ(host_param_array_length(1), cases[c].array_length);
-        for (i = 0; i <= 4; ++i) host_store_int(i, 1, i);
-        CHECK_EQ(careless_stores, cases[c].stores);
-        CHECK_EQ(host_param_array_length(2), 0); /* past the count: NIL */
+    for (whole = 0; whole <= 1; ++whole) {
+        ops.param_read = whole ? careless_read : NULL;
+        ops.param_count = whole ? NULL : careless_count;
+        ops.param_type = whole ? NULL : careless_param_type;
+        ops.param_string = whole ? NULL : careless_string;
+        ops.param_string_size = whole ? NULL : careless_string_size;
+        ops.param_number = whole ? NULL : careless_number;
+        ops.param_logical = whole ? NULL : careless_logical;
+        ops.param_array_length = whole ? NULL : careless_array_length;
+        for (per_call = 0; per_call <= 1; ++per_call) {
+            for (gate_case = 0; gate_case < sizeof gate_cases / sizeof *gate_cases; ++gate_case) {
+                const int failed_before = failed;
+                careless_type = gate_cases[gate_case].type;
+                careless_stores = 0;
+                if (per_call) {
+                    host_call(&ops, gate_reads);
+                } else {
+                    outer = host_bind(&ops);
+                    gate_reads();
+                    host_bind(outer);
+                }
+                if (failed > failed_before)
+                    fprintf(stderr, "    type %d, %s, %s\n", gate_cases[gate_case].type,
+                            whole ? "param_read" : "a read a part",
+                            per_call ? "host_call" : "host_bind");
+            }
+        }
     }
-    host_bind(outer);
+}
+
+/* ---- Each parameter read once a call ---- */
+
+/* A routine of the test's own: reads parameters as a routine does, and checks them against the
+   values of probe_runtime. */
+static Runtime* probe_runtime;
+static void probe_all(void) {
+    const Runtime* rt = probe_runtime;
+    int n, k;
+    CHECK_EQ(host_param_count(), rt->count);
+    for (k = 0; k < 2; ++k) { /* twice: what is kept reads as what was read */
+        for (n = 1; n <= rt->count + 2; ++n) {
+            const Value* v = param(probe_runtime, n);
+            CHECK_EQ(host_param_type(n), v->type);
+            CHECK_EQ(host_param_string_size(n), v->type & HOST_CHARACTER ? v->size : 0);
+            CHECK(host_param_number(n) == (v->type & HOST_NUMERIC ? v->number : 0));
+        }
+    }
+}
+
+/* Reads the outer call's parameters before and after a call made inside it, of a runtime of
+   its own. */
+static Runtime* probe_inner;
+static void probe_inner_call(void) {
+    CHECK(host_param_string(1) != NULL && host_param_string(1)[0] == 'x');
+    CHECK_EQ(host_param_count(), 1);
+}
+static void probe_nested(void) {
+    const HostRuntime* self = host_bound();
+    CHECK(host_param_string(1)[0] == 'o');
+    host_call(&probe_inner->ops, probe_inner_call);
+    CHECK(host_bound() == self);
+    CHECK_EQ(host_param_count(), 2);
+    CHECK(host_param_string(1)[0] == 'o' && host_param_number(2) == 5);
+}
+
+/* A runtime that ends the call it is in when memory is asked for, as a C runtime does. */
+static jmp_buf ended;
+static void* op_alloc_ends(void* self, size_t size) {
+    (void)self, (void)size;
+    longjmp(ended, 1);
+}
+
+/* SCRCOMP through a runtime whose alloc ends the call: true when it ended. */
+static int call_ended(Runtime* rt) {
+    static Value cells[] = {{HOST_CHARACTER, 0, "a\x07", 2, NULL, 0}};
+    rt->ops.alloc = op_alloc_ends;
+    rt->params = cells;
+    rt->count = 1;
+    if (setjmp(ended) != 0) return 1;
+    host_call(&rt->ops, SCRCOMP);
+    return 0;
+}
+
+static void test_reads_per_call(void) {
+    Runtime rt, inner;
+    Value many[11];
+    Value two[] = {str("ab"), str("abab ab")};
+    Value outer_params[] = {str("outer"), num(5)};
+    Value inner_params[] = {str("x")};
+    int whole, n;
+    for (n = 0; n < 11; ++n) many[n] = n % 3 == 0 ? num(n) : n % 3 == 1 ? str("ab") : nil();
+    for (whole = 0; whole <= 1; ++whole) {
+        const RoutineContext context = {sizeof context, &rt.ops, NULL, NULL};
+        runtime_init(&rt, 1);
+        runtime_reads(&rt, whole);
+        rt.params = two;
+        rt.count = 2;
+        /* Through routine_call, one read of the call's parameters (param_read), or one of each
+           parameter's type; through routine_bind, a read for each of the routine's. */
+        param_reads = type_reads = 0;
+        routine_call(&context, COUNTSTR);
+        CHECK_VALUE(&rt.result, num(3));
+        CHECK_EQ(whole ? param_reads : type_reads, whole ? 1 : 2);
+        param_reads = type_reads = 0;
+        host_bind(&rt.ops);
+        COUNTSTR();
+        host_bind(NULL);
+        CHECK_VALUE(&rt.result, num(3));
+        CHECK((whole ? param_reads : type_reads) > (whole ? 1 : 2));
+
+        /* More parameters than a call keeps, and reads past the count. */
+        rt.params = many;
+        rt.count = 11;
+        probe_runtime = &rt;
+        host_call(&rt.ops, probe_all);
+        rt.count = 0;
+        host_call(&rt.ops, probe_all);
+
+        /* A call inside a call: the outer one reads its own parameters after it. */
+        runtime_init(&inner, 0);
+        runtime_reads(&inner, whole);
+        inner.params = inner_params;
+        inner.count = 1;
+        probe_inner = &inner;
+        rt.params = outer_params;
+        rt.count = 2;
+        host_call(&rt.ops, probe_nested);
+        CHECK(host_bound() == NULL);
+
+        /* A call the runtime ends leaves its runtime bound; the next bind keeps nothing of it. */
+        CHECK(call_ended(&rt));
+        CHECK(host_bound() == &rt.ops);
+        host_bind(&inner.ops);
+        inner.count = 0;
+        CHECK_EQ(host_param_count(), 0);
+        CHECK_EQ(host_param_type(1), 0);
+        host_bind(NULL);
+        runtime_done(&rt);
+        runtime_done(&inner);
+    }
 }
 
 /* ---- Tables of an older minor version ---- */
+
+static int never_read(void* self, int first, int count, HostParam* params) {
+    (void)self, (void)first, (void)count, (void)params;
+    CHECK(!"a read past the table's end");
+    return 0;
+}
 
 static void test_older_tables(void) {
     /* A runtime compiled before standard_colour was added: its table ends there, and the
@@ -1057,7 +1300,8 @@ static void test_older_tables(void) {
     CHECK_EQ(XBNATIVE_VERSION_NUMBER, XBNATIVE_VERSION_MAJOR * 10000 +
                                           XBNATIVE_VERSION_MINOR * 100 + XBNATIVE_VERSION_PATCH);
     runtime_init(&rt, 1);
-    rt.attribute = 0x1E; /* yellow on blue, which the full table would give */
+    runtime_reads(&rt, 0); /* param_read came after standard_colour */
+    rt.attribute = 0x1E;   /* yellow on blue, which the full table would give */
     rt.ops.size = offsetof(HostRuntime, standard_colour);
     CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", cells), logic(1));
     host_bind(&rt.ops);
@@ -1072,6 +1316,18 @@ static void test_older_tables(void) {
     CHECK(saved[1] == 0x1F && saved[3] == 0x1F); /* W+ on the runtime's blue */
     runtime_done(&rt);
 
+    {
+        /* A runtime compiled against 0.2, whose table ends before param_read: its reads a part
+           at a time serve both binds, whatever lies past the table's end. */
+        Value two[] = {str("ab"), str("abab ab")};
+        runtime_init(&rt, 1);
+        runtime_reads(&rt, 0);
+        rt.ops.param_read = never_read;
+        rt.ops.size = offsetof(HostRuntime, param_read);
+        CHECK_VALUE(CALL_WITH(&rt, "COUNTSTR", two), num(3));
+        CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", cells), logic(1));
+        runtime_done(&rt);
+    }
     {
         /* A port back-end whose table ends before its two times: the defaults stand in. */
         UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 9600);
@@ -1168,21 +1424,28 @@ static void test_contract_rules(void) {
 
 int main(void) {
     test_routine_table();
-    test_text_routines();
-    test_host_operations();
     test_number_conversions();
     test_colour_from_attribute();
-    test_screen_routines();
-    test_simulated_mouse();
-    test_mouse_driver();
-    test_display_frames();
     test_port_io();
-    test_own_port_backend();
-    test_serial_port();
-    test_bindings_per_thread();
     test_type_gate();
-    test_older_tables();
-    test_contract_rules();
+    test_reads_per_call();
+    /* The routines through a runtime, in each way it may give its parameters and bind. */
+    for (way = BIND_READS; way < WAYS; ++way) {
+        const int failed_before = failed;
+        test_text_routines();
+        test_host_operations();
+        test_screen_routines();
+        test_simulated_mouse();
+        test_mouse_driver();
+        test_display_frames();
+        test_own_port_backend();
+        test_serial_port();
+        test_bindings_per_thread();
+        test_older_tables();
+        test_contract_rules();
+        if (failed > failed_before)
+            fprintf(stderr, "  (%d failed by %s)\n", failed - failed_before, way_names[way]);
+    }
     printf("%d passed, %d failed\n", passed, failed);
     return failed ? EXIT_FAILURE : EXIT_SUCCESS;
 }
