@@ -190,14 +190,9 @@ Allocator::Block Allocator::take(size_t capacity) {
     if (spare_.storage.size() >= capacity) return std::exchange(spare_, Block{});
     Block block;
     try {
-#if defined(__cpp_lib_string_resize_and_overwrite)
-        // Left unfilled: alloc writes the guard, and the fresh fill when it is asked for, and
-        // the bytes are the routine's to write. A block as large as a screen image is then made
-        // at no more cost than its allocation.
-        block.storage.resize_and_overwrite(capacity, [](char*, size_t n) { return n; });
-#else
+        // A string cannot be sized without filling it: a new block costs a pass over its
+        // bytes, which a runtime's own allocator does not pay.
         block.storage.assign(capacity, char(kFreshFill));
-#endif
     } catch (const std::bad_alloc&) {
         block.storage = std::string();
     }
