@@ -46,3 +46,19 @@ inline unsigned count_bits(uint32_t m) {
 }
 
 }  // namespace xbn
+
+// The body of a kernel's public entry: returns the namespace ns's name_avx2, name_sse2 or
+// name_portable of the arguments, by the level in use.
+#if XBN_X86_KERNELS
+#define XBN_KERNEL_DISPATCH(ns, name, ...)           \
+    switch (::xbn::kernel_level()) {                 \
+        case ::xbn::KernelLevel::avx2:               \
+            return ns::name##_avx2(__VA_ARGS__);     \
+        case ::xbn::KernelLevel::sse2:               \
+            return ns::name##_sse2(__VA_ARGS__);     \
+        default:                                     \
+            return ns::name##_portable(__VA_ARGS__); \
+    }
+#else
+#define XBN_KERNEL_DISPATCH(ns, name, ...) return ns::name##_portable(__VA_ARGS__);
+#endif

@@ -109,25 +109,11 @@ XBN_PACK_ENTRIES(Sse2, sse2)
 
 }  // namespace pack_kernels
 
-#if XBN_X86_KERNELS
-#define XBN_PACK_DISPATCH(name, ...)                           \
-    switch (kernel_level()) {                                  \
-        case KernelLevel::avx2:                                \
-            return pack_kernels::name##_avx2(__VA_ARGS__);     \
-        case KernelLevel::sse2:                                \
-            return pack_kernels::name##_sse2(__VA_ARGS__);     \
-        default:                                               \
-            return pack_kernels::name##_portable(__VA_ARGS__); \
-    }
-#else
-#define XBN_PACK_DISPATCH(name, ...) return pack_kernels::name##_portable(__VA_ARGS__);
-#endif
-
 size_t packed_cells_bound(const unsigned char* source, size_t length) {
-    XBN_PACK_DISPATCH(bound, source, length);
+    XBN_KERNEL_DISPATCH(pack_kernels, bound, source, length);
 }
 size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length) {
-    XBN_PACK_DISPATCH(pack, source, target, length);
+    XBN_KERNEL_DISPATCH(pack_kernels, pack, source, target, length);
 }
 
 }  // namespace xbn

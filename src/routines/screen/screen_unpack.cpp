@@ -121,33 +121,19 @@ XBN_UNPACK_ENTRIES(Sse2, sse2)
 
 }  // namespace unpack_kernels
 
-#if XBN_X86_KERNELS
-#define XBN_UNPACK_DISPATCH(name, ...)                           \
-    switch (kernel_level()) {                                    \
-        case KernelLevel::avx2:                                  \
-            return unpack_kernels::name##_avx2(__VA_ARGS__);     \
-        case KernelLevel::sse2:                                  \
-            return unpack_kernels::name##_sse2(__VA_ARGS__);     \
-        default:                                                 \
-            return unpack_kernels::name##_portable(__VA_ARGS__); \
-    }
-#else
-#define XBN_UNPACK_DISPATCH(name, ...) return unpack_kernels::name##_portable(__VA_ARGS__);
-#endif
-
 size_t packed_cells_size(const unsigned char* packed, size_t length) {
-    XBN_UNPACK_DISPATCH(size, packed, length, nullptr);
+    XBN_KERNEL_DISPATCH(unpack_kernels, size, packed, length, nullptr);
 }
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
                     size_t size) {
-    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, nullptr);
+    XBN_KERNEL_DISPATCH(unpack_kernels, unpack, packed, target, length, size, nullptr);
 }
 size_t packed_cells_size(const unsigned char* packed, size_t length, UnpackPlan& plan) {
-    XBN_UNPACK_DISPATCH(size, packed, length, &plan);
+    XBN_KERNEL_DISPATCH(unpack_kernels, size, packed, length, &plan);
 }
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
                     const UnpackPlan& plan) {
-    XBN_UNPACK_DISPATCH(unpack, packed, target, length, size, &plan);
+    XBN_KERNEL_DISPATCH(unpack_kernels, unpack, packed, target, length, size, &plan);
 }
 
 }  // namespace xbn
