@@ -174,9 +174,9 @@ int host_param_count(void) {
     if (b.kept & kAfresh) return XBN_OP(r, param_count) ? r->param_count(r->self) : 0;
     return read_count(b);
 }
-// Each read: what the call keeps, in line; for a runtime bound with host_bind without
-// param_read, its type and then its value asked afresh, in line too; else, out of line, through
-// param_read, or the runtime's reads a part at a time.
+// Each read, in line: for a runtime bound with host_bind without param_read, its type and then
+// its value asked afresh; what the call keeps. Else, out of line, through param_read, or the
+// runtime's reads a part at a time.
 #define XBN_READ(name, T, bits, member, op, neutral)                                          \
     [[gnu::noinline]] T name##_slow(Binding& b, int n) {                                      \
         if (const HostParam* p = read_param(b, n))                                            \
@@ -186,10 +186,12 @@ int host_param_count(void) {
     }                                                                                         \
     T name(int n) {                                                                           \
         Binding& b = bound;                                                                   \
+        if (b.kept & kAfresh) {                                                               \
+            const HostRuntime* r = b.runtime;                                                 \
+            return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);      \
+        }                                                                                     \
         if (const HostParam* p = kept(b, n)) return p->type & (bits) ? p->member : (neutral); \
-        if (!(b.kept & kAfresh)) return name##_slow(b, n);                                    \
-        const HostRuntime* r = b.runtime;                                                     \
-        return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);          \
+        return name##_slow(b, n);                                                             \
     }
 XBN_READ(host_param_string, const char*, HOST_CHARACTER, string, param_string, nullptr)
 XBN_READ(host_param_string_size, size_t, HOST_CHARACTER, size, param_string_size, size_t(0))
@@ -203,9 +205,9 @@ XBN_READ(host_param_logical, int, HOST_LOGICAL, logical, param_logical, 0)
 }
 int host_param_type(int n) {
     Binding& b = bound;
+    if (b.kept & kAfresh) return XBN_HOST_CALL(b.runtime, param_type, 0, n);
     if (const HostParam* p = kept(b, n)) return p->type;
-    if (!(b.kept & kAfresh)) return host_param_type_slow(b, n);
-    return XBN_HOST_CALL(b.runtime, param_type, 0, n);
+    return host_param_type_slow(b, n);
 }
 
 int16_t host_param_int(int n) {
