@@ -23,9 +23,9 @@ void countstr(const Params& p) {
         p.return_int(0);
         return;
     }
-    const size_t count = xbn::count_occurrences(
-        reinterpret_cast<const unsigned char*>(text), p.string_size(2),
-        reinterpret_cast<const unsigned char*>(sub), matched, advance);
+    const size_t count =
+        xbn::count_occurrences(reinterpret_cast<const unsigned char*>(text), p.string_size(2),
+                               reinterpret_cast<const unsigned char*>(sub), matched, advance);
     if (count <= 32767)
         p.return_int(int16_t(count));
     else
