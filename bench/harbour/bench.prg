@@ -19,12 +19,13 @@ PROCEDURE Main()
       {|n| CountStrLoop(n)}, {|n| EmptyLoop(n)})
    // The split of 8a, each part against the same baseline: the VM's call of a C function, then
    // the binding's call with the one read of the parameters, then with COUNTSTR's reads and
-   // its return; the rest of 8a is the routine's own work.
+   // its return made through the host_* operations, as a routine of anyone's makes them (COUNTSTR
+   // itself reads the parameters of the one read in place).
    BenchRow("8e", '  split: an HB_FUNC doing nothing / a C HB_FUNC reading two strings', 0, ;
       {|n| NothingLoop(n)}, {|n| TwoStringsLoop(n)})
    BenchRow("8f", '  split: the binding calling a routine that reads nothing / the same', 0, ;
       {|n| BindLoop(n)}, {|n| TwoStringsLoop(n)})
-   BenchRow("8g", "  split: the binding calling a routine with COUNTSTR's reads and return / the same", 0, ;
+   BenchRow("8g", "  split: the binding calling COUNTSTR's reads and return made via host_* / the same", 0, ;
       {|n| ReadsLoop(n)}, {|n| TwoStringsLoop(n)})
    OutStd(hb_eol() + "load average after: " + LoadAverage() + hb_eol())
 RETURN

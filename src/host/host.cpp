@@ -8,7 +8,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host_binding.h"
+
+namespace xbn::host {
+
+XBN_TLS_MODEL thread_local constinit Binding bound;
+
+}  // namespace xbn::host
+
 namespace {
+
+using xbn::host::bound;
 
 // Truncates toward zero and wraps modulo 2^bits into the signed range, bits at most 32.
 // Doubles of magnitude 2^53 and more are whole and multiples of 2^(exponent - 52), so their
@@ -37,33 +47,11 @@ void* default_alloc(size_t size) {
     return block;
 }
 
-// Parameters kept per call: every routine reads fewer.
-constexpr int kKept = 8;
-
-// What the host_* operations of a thread reach: the runtime bound, and within a host_call the
-// parameters read so far in that call, each read from the runtime once.
-struct Binding {
-    const HostRuntime* runtime = nullptr;
-    // Bit 0: within a host_call, which keeps what it reads; bit n: params[n] holds parameter n.
-    unsigned kept = 0;
-    int count = -1;  // the parameter count, once read within a host_call
-    // params[0] holds a parameter read afresh, for the one operation that asked for it.
-    HostParam params[kKept + 1] = {};
-};
-constexpr unsigned kPerCall = 1;
-// In kept, with no bit else: bound by host_bind, to a runtime without param_read.
-constexpr unsigned kAfresh = 1u << 31;
-
-#if defined(__ELF__)
-// The static archive ends up in a program, or a library loaded with it: its TLS is the
-// program's own, reached without a call.
-[[gnu::tls_model("initial-exec")]]
-#endif
-thread_local Binding bound;
-
-// An operation of the runtime r, or null: null too when r's table ends before it.
-#define XBN_OP(r, op) \
-    ((r && offsetof(HostRuntime, op) + sizeof(r->op) <= r->size) ? r->op : nullptr)
+using xbn::host::Binding;
+using xbn::host::kAfresh;
+using xbn::host::kAllRead;
+using xbn::host::kKept;
+using xbn::host::kPerCall;
 
 // A call of an operation of the runtime r, or the neutral value.
 #define XBN_HOST_CALL(r, op, neutral, ...) (XBN_OP(r, op) ? r->op(r->self, __VA_ARGS__) : (neutral))
@@ -74,7 +62,7 @@ void read_kept(Binding& b, HostParamRead read) {
     const HostRuntime* r = b.runtime;
     const int count = read(r->self, 1, kKept, &b.params[1]);
     b.count = count < 0 ? 0 : count;
-    b.kept = kPerCall | ((2u << (b.count < kKept ? b.count : kKept)) - 2);
+    b.kept = kPerCall | kAllRead | ((2u << (b.count < kKept ? b.count : kKept)) - 2);
 }
 
 // Within a host_call, through a runtime without param_read: parameter n (1 to kKept) read
@@ -186,17 +174,22 @@ int host_param_count(void) {
     if (b.kept & kAfresh) return XBN_OP(r, param_count) ? r->param_count(r->self) : 0;
     return read_count(b);
 }
-// Each read: what the call keeps, in line; else, out of line, through param_read, or the
-// runtime's reads a part at a time, asked afresh.
+// Each read, in line: for a runtime bound with host_bind without param_read, its type and then
+// its value asked afresh; what the call keeps. Else, out of line, through param_read, or the
+// runtime's reads a part at a time.
 #define XBN_READ(name, T, bits, member, op, neutral)                                          \
     [[gnu::noinline]] T name##_slow(Binding& b, int n) {                                      \
-        const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);                   \
-        if (p) return p->type & (bits) ? p->member : (neutral);                               \
+        if (const HostParam* p = read_param(b, n))                                            \
+            return p->type & (bits) ? p->member : (neutral);                                  \
         const HostRuntime* r = b.runtime;                                                     \
         return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);          \
     }                                                                                         \
     T name(int n) {                                                                           \
         Binding& b = bound;                                                                   \
+        if (b.kept & kAfresh) {                                                               \
+            const HostRuntime* r = b.runtime;                                                 \
+            return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);      \
+        }                                                                                     \
         if (const HostParam* p = kept(b, n)) return p->type & (bits) ? p->member : (neutral); \
         return name##_slow(b, n);                                                             \
     }
@@ -207,11 +200,12 @@ XBN_READ(host_param_logical, int, HOST_LOGICAL, logical, param_logical, 0)
 #undef XBN_READ
 
 [[gnu::noinline]] int host_param_type_slow(Binding& b, int n) {
-    const HostParam* p = b.kept & kAfresh ? nullptr : read_param(b, n);
+    const HostParam* p = read_param(b, n);
     return p ? p->type : XBN_HOST_CALL(b.runtime, param_type, 0, n);
 }
 int host_param_type(int n) {
     Binding& b = bound;
+    if (b.kept & kAfresh) return XBN_HOST_CALL(b.runtime, param_type, 0, n);
     if (const HostParam* p = kept(b, n)) return p->type;
     return host_param_type_slow(b, n);
 }
@@ -330,6 +324,5 @@ void host_standard_colour(unsigned char pair[8]) {
 }
 
 #undef XBN_HOST_CALL
-#undef XBN_OP
 
 }  // extern "C"

@@ -342,29 +342,38 @@ struct HostOps {
     // Parameters whole, type and value together, as the library reads them once a call.
     static int param_read(void* self, int first, int count, HostParam* params) {
         const std::span<const Arg> args = h(self).args_;
-        for (size_t n = size_t(first); n < size_t(first) + size_t(count) && n <= args.size(); ++n) {
-            HostParam& p = params[n - size_t(first)];
-            const Arg& a = args[n - 1];
+        const size_t from = size_t(first) - 1, asked = size_t(count);  // from 0, and how many
+        const size_t given = from < args.size() ? std::min(asked, args.size() - from) : 0;
+        for (size_t i = 0; i < given; ++i) {
+            HostParam& p = params[i];
+            const Arg& a = args[from + i];
             const Value& v = a.get();
-            const int bits = v.type_bits();
-            p.type = bits && a.variable ? bits | HOST_BYREF : bits;
+            int bits = 0;
             switch (v.kind) {
                 case Value::Kind::Character:
+                    bits = HOST_CHARACTER;
                     p.string = v.text.c_str();
                     p.size = v.text.size();
                     break;
                 case Value::Kind::Numeric:
+                    bits = HOST_NUMERIC;
                     p.number = v.number;
                     break;
                 case Value::Kind::Logical:
+                    bits = HOST_LOGICAL;
                     p.logical = v.logical ? 1 : 0;
                     break;
+                case Value::Kind::Date:
+                    bits = HOST_DATE;
+                    break;
                 case Value::Kind::Array:
+                    bits = HOST_ARRAY;
                     p.array_length = int(v.array->size());
                     break;
-                default:
+                default:  // NIL, and a block: no value of a routine's
                     break;
             }
+            p.type = bits && a.variable ? bits | HOST_BYREF : bits;
         }
         return int(args.size());
     }

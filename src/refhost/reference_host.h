@@ -58,7 +58,7 @@ struct Value {
     bool is_nil() const { return kind == Kind::Nil; }
     // The host's type bits, without the by-reference bit.
     int type_bits() const {
-        constexpr int kBits[] = {
+        static constexpr int kBits[] = {
             0, HOST_CHARACTER, HOST_NUMERIC, HOST_LOGICAL, HOST_DATE, HOST_ARRAY, 0};
         return kBits[int(kind)];
     }
