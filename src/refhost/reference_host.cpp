@@ -207,12 +207,11 @@ void Allocator::give_back(Block&& block) {
 }
 
 bool Allocator::guard_intact(Block& block) const {
-    static const auto kGuard = [] {
-        std::array<uint8_t, kGuardBytes> g;
-        g.fill(kGuardFill);
-        return g;
-    }();
-    return std::memcmp(block.bytes() + block.size, kGuard.data(), kGuardBytes) == 0;
+    static_assert(kGuardBytes == 2 * sizeof(uint64_t));
+    constexpr uint64_t kGuardWord = 0x0101010101010101u * kGuardFill;
+    uint64_t guard[2];
+    std::memcpy(guard, block.bytes() + block.size, kGuardBytes);
+    return ((guard[0] ^ kGuardWord) | (guard[1] ^ kGuardWord)) == 0;
 }
 
 void* Allocator::alloc(size_t size) {
@@ -237,12 +236,13 @@ void* Allocator::alloc(size_t size) {
 }
 
 bool Allocator::adopt(const void* bytes, size_t length, std::string& text) {
+    // A short result is copied: the copy costs less than a new block for the next call. So is
+    // one much shorter than its block, so that it does not hold the whole block.
+    if (length < kAdoptFrom) return false;
     auto it = std::find_if(live_.rbegin(), live_.rend(),
                            [bytes](Block& b) { return b.bytes() == bytes; });
     if (it == live_.rend() || length > it->size || !guard_intact(*it)) return false;
-    // A result much shorter than its block is copied, so that it does not hold the whole
-    // block; so is a short one, whose copy costs less than a new block for the next call.
-    if (length < it->size / 2 || length < kAdoptFrom) return false;
+    if (length < it->size / 2) return false;
     try {
         adopted_.push_back(bytes);
     } catch (const std::bad_alloc&) {
@@ -382,7 +382,7 @@ struct HostOps {
     }
     // A number or a flag goes into the slot in place: no value is made and moved for it.
     static Value& scalar_result(void* self, Value::Kind kind) {
-        Value& r = h(self).result_;
+        Value& r = *h(self).result_;
         r.kind = kind;
         r.exact = false;
         r.text.clear();
@@ -397,20 +397,20 @@ struct HostOps {
     }
     static void return_bytes(void* self, const void* bytes, size_t length) {
         // The copy can fail like any allocation; the call then ends as host_alloc ends it,
-        // once the half-made copy is gone.
+        // with the slot as it was.
         ReferenceHost& host = h(self);
         bool exhausted = host.memory_.fails_now();
-        try {
-            std::string text;
-            if (exhausted) {
-            } else if (host.memory_.adopt(bytes, length, text)) {  // a block of the call's own
-                host.result_ = Value::character(std::move(text));
-            } else {
-                host.result_ =
-                    Value::character(std::string(static_cast<const char*>(bytes), length));
+        if (!exhausted) {
+            Value& r = *host.result_;
+            try {
+                if (!host.memory_.adopt(bytes, length, r.text))  // a block of the call's own
+                    r.text.assign(static_cast<const char*>(bytes), length);
+                r.kind = Value::Kind::Character;
+                r.exact = false;
+                if (r.array) r.array.reset();
+            } catch (const std::bad_alloc&) {
+                exhausted = true;
             }
-        } catch (const std::bad_alloc&) {
-            exhausted = true;
         }
         if (exhausted) host.end_call();
     }
@@ -422,7 +422,7 @@ struct HostOps {
     }
     static void free(void* self, void* block) {
         std::string defect;
-        if (!h(self).memory_.release(block, defect)) h(self).defects_.push_back(defect);
+        if (!h(self).memory_.release(block, defect)) h(self).defects_->push_back(std::move(defect));
     }
     static void screen_save(void* self, int top, int left, int bottom, int right, void* buffer) {
         h(self).screen_.save(top, left, bottom, right, static_cast<uint8_t*>(buffer));
@@ -488,45 +488,40 @@ void ReferenceHost::end_call() {
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
-    if (!landing_) return call_once(routine, args);
-    // A call made while another is in progress keeps the outer one's result aside.
-    Value outer_result = std::move(result_);
-    CallResult out = call_once(routine, args);
-    result_ = std::move(outer_result);
-    return out;
-}
-
-CallResult ReferenceHost::call_once(HostRoutine routine, std::span<const Arg> args) {
     CallResult out;
     if (!routine) return out;
+    // The call writes its result and its defects into out as it goes. A call made while another
+    // is in progress has an out of its own: the outer one's result and defects stay as they are.
     const size_t live_before = memory_.live_blocks();
     const size_t adopted_before = memory_.adopted_unreleased();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
+    Value* const outer_result = result_;
+    std::vector<std::string>* const outer_defects = defects_;
     args_ = args;
-    HostOps::return_nil(this);
-    defects_.clear();
+    result_ = &out.value;
+    defects_ = &out.defects;
     std::jmp_buf landing;
     landing_ = &landing;
     const HostRuntime* outer = host_bound();
-    if (!run_routine(&runtime_, routine, landing)) {
+    if (!run_routine(&runtime_, routine, landing)) [[unlikely]] {
         out.error = HOST_ERROR_MEMORY;
         host_bind(outer);  // the ended call did not bind back
     }
     landing_ = outer_landing;
-    out.value = std::move(result_);
-    if (!defects_.empty()) out.defects = std::move(defects_);
-    defects_.clear();
+    result_ = outer_result;
+    defects_ = outer_defects;
+    args_ = outer_args;
     const size_t unreleased =
         memory_.live_blocks() - live_before + memory_.adopted_unreleased() - adopted_before;
-    if (out.error == 0 && unreleased > 0) {
+    if (out.error == 0 && unreleased > 0) [[unlikely]] {
         out.defects.push_back(std::to_string(unreleased) +
                               " block(s) from host_alloc not released by the end of the call");
     }
     if (!outer_landing) memory_.forget_adopted();
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
-    if (out.error != 0 || !out.defects.empty()) memory_.release_since(live_before);
-    args_ = outer_args;
+    if (out.error != 0 || !out.defects.empty()) [[unlikely]]
+        memory_.release_since(live_before);
     return out;
 }
 

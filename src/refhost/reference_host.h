@@ -216,9 +216,12 @@ class ReferenceHost {
     std::span<const Arg> args_;
     void* landing_ = nullptr;  // the jmp_buf of the call in progress, where an ended call goes
     [[noreturn]] void end_call();
-    CallResult call_once(HostRoutine routine, std::span<const Arg> args);  // not nested
-    Value result_;
-    std::vector<std::string> defects_;
+    // The call in progress writes its result and its defects straight into its CallResult;
+    // between calls (the runtime bound by hand), into the host's own.
+    Value idle_result_;
+    std::vector<std::string> idle_defects_;
+    Value* result_ = &idle_result_;
+    std::vector<std::string>* defects_ = &idle_defects_;
     static const Value& nil_value();
     const Value& param(int n) const {
         if (n < 1 || size_t(n) > args_.size()) return nil_value();
