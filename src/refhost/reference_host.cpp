@@ -229,6 +229,7 @@ void* Allocator::alloc(size_t size) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    ++held_;
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
     ++total_blocks_;
@@ -261,6 +262,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
     const auto adopted = std::find(adopted_.rbegin(), adopted_.rend(), bytes);
     if (adopted != adopted_.rend()) {
         adopted_.erase(std::next(adopted).base());
+        --held_;
         return true;
     }
     auto it = std::find_if(live_.rbegin(), live_.rend(),
@@ -274,6 +276,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
     if (!intact)
         defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
     if (fill) std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
+    --held_;
     live_bytes_ -= block.size;
     live_.erase(std::next(it).base());
     give_back(std::move(block));
@@ -282,6 +285,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
 
 void Allocator::release_since(size_t count) {
     while (live_.size() > count) {
+        --held_;
         live_bytes_ -= live_.back().size;
         give_back(std::move(live_.back()));
         live_.pop_back();
@@ -300,6 +304,7 @@ Allocator& Allocator::operator=(Allocator&& other) noexcept {
     adopted_ = std::move(other.adopted_);
     other.adopted_.clear();
     spare_ = std::exchange(other.spare_, Block{});
+    held_ = std::exchange(other.held_, 0);
     live_bytes_ = std::exchange(other.live_bytes_, 0);
     peak_bytes_ = other.peak_bytes_;
     total_blocks_ = other.total_blocks_;
@@ -343,39 +348,25 @@ struct HostOps {
     static int param_read(void* self, int first, int count, HostParam* params) {
         const std::span<const Arg> args = h(self).args_;
         const size_t from = size_t(first) - 1, asked = size_t(count);  // from 0, and how many
-        const size_t given = from < args.size() ? std::min(asked, args.size() - from) : 0;
-        for (size_t i = 0; i < given; ++i) {
-            HostParam& p = params[i];
-            const Arg& a = args[from + i];
-            const Value& v = a.get();
-            int bits = 0;
-            switch (v.kind) {
-                case Value::Kind::Character:
-                    bits = HOST_CHARACTER;
-                    p.string = v.text.c_str();
-                    p.size = v.text.size();
-                    break;
-                case Value::Kind::Numeric:
-                    bits = HOST_NUMERIC;
-                    p.number = v.number;
-                    break;
-                case Value::Kind::Logical:
-                    bits = HOST_LOGICAL;
-                    p.logical = v.logical ? 1 : 0;
-                    break;
-                case Value::Kind::Date:
-                    bits = HOST_DATE;
-                    break;
-                case Value::Kind::Array:
-                    bits = HOST_ARRAY;
-                    p.array_length = int(v.array->size());
-                    break;
-                default:  // NIL, and a block: no value of a routine's
-                    break;
+        const size_t total = args.size();
+        const size_t given = from < total ? std::min(asked, total - from) : 0;
+        const Arg* a = args.data() + from;
+        for (HostParam *p = params, *end = params + given; p != end; ++p, ++a) {
+            const Value& v = a->get();
+            const int bits = v.type_bits();  // 0 for NIL, and for a block: no value of a routine's
+            if (bits == HOST_CHARACTER) {
+                p->string = v.text.c_str();
+                p->size = v.text.size();
+            } else if (bits == HOST_NUMERIC) {
+                p->number = v.number;
+            } else if (bits == HOST_LOGICAL) {
+                p->logical = v.logical ? 1 : 0;
+            } else if (bits == HOST_ARRAY) {
+                p->array_length = int(v.array->size());
             }
-            p.type = bits && a.variable ? bits | HOST_BYREF : bits;
+            p->type = bits && a->variable ? bits | HOST_BYREF : bits;
         }
-        return int(args.size());
+        return int(total);
     }
     static void store_int(void* self, int value, int n, int i) {
         (*h(self).param(n).array)[size_t(i) - 1] = Value::numeric(value);
@@ -493,7 +484,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     // The call writes its result and its defects into out as it goes. A call made while another
     // is in progress has an out of its own: the outer one's result and defects stay as they are.
     const size_t live_before = memory_.live_blocks();
-    const size_t adopted_before = memory_.adopted_unreleased();
+    const size_t held_before = memory_.held_blocks();
     const std::span<const Arg> outer_args = args_;
     void* const outer_landing = landing_;
     Value* const outer_result = result_;
@@ -512,8 +503,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     result_ = outer_result;
     defects_ = outer_defects;
     args_ = outer_args;
-    const size_t unreleased =
-        memory_.live_blocks() - live_before + memory_.adopted_unreleased() - adopted_before;
+    const size_t unreleased = memory_.held_blocks() - held_before;
     if (out.error == 0 && unreleased > 0) [[unlikely]] {
         out.defects.push_back(std::to_string(unreleased) +
                               " block(s) from host_alloc not released by the end of the call");

@@ -131,8 +131,13 @@ class Allocator {
     // Adopted blocks whose release has not come: a routine that returned a block and did not
     // release it. Forgotten when the host's call ends.
     size_t adopted_unreleased() const { return adopted_.size(); }
-    void forget_adopted() { adopted_.clear(); }
+    void forget_adopted() {
+        held_ -= adopted_.size();
+        adopted_.clear();
+    }
     size_t live_blocks() const { return live_.size(); }
+    // The blocks taken and not yet released: the live ones and the adopted unreleased ones.
+    size_t held_blocks() const { return held_; }
     size_t live_bytes() const { return live_bytes_; }
     size_t peak_bytes() const { return peak_bytes_; }
     size_t total_blocks() const { return total_blocks_; }
@@ -161,7 +166,7 @@ class Allocator {
     // newest end is the quickest book.
     std::vector<Block> live_;
     std::vector<const void*> adopted_;  // adopted blocks, their release still to come
-    size_t live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0, adopted_total_ = 0;
+    size_t held_ = 0, live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0, adopted_total_ = 0;
     // The largest block released, kept for the next alloc it is large enough for: a call's
     // block then comes without the C library trimming the heap on the free before and growing
     // it again. Not kept under AddressSanitizer, which is to see every block released.
