@@ -186,24 +186,11 @@ constexpr size_t kMostSpare = size_t(64) << 20;  // larger blocks go back at onc
 
 }  // namespace
 
-Allocator::Block Allocator::take(size_t capacity) {
-    if (spare_.storage.size() >= capacity) return std::exchange(spare_, Block{});
-    Block block;
-    try {
-        // A string cannot be sized without filling it: a new block costs a pass over its
-        // bytes, which a runtime's own allocator does not pay.
-        block.storage.assign(capacity, char(kFreshFill));
-    } catch (const std::bad_alloc&) {
-        block.storage = std::string();
-    }
-    return block;
-}
-
-void Allocator::give_back(Block&& block) {
+void Allocator::keep_spare(Block& block) {
     if (!kKeepSpare || block.storage.size() > kMostSpare ||
         block.storage.size() <= spare_.storage.size())
         return;
-    spare_ = std::move(block);
+    spare_.storage = std::move(block.storage);
 }
 
 bool Allocator::guard_intact(Block& block) const {
@@ -218,17 +205,29 @@ void* Allocator::alloc(size_t size) {
     if (fails_now()) return nullptr;
     if (size > limit || live_bytes_ > limit - size) return nullptr;
     if (size > SIZE_MAX - kGuardBytes) return nullptr;
-    Block block = take(size + kGuardBytes);
-    if (block.storage.empty()) return nullptr;
+    const size_t capacity = size + kGuardBytes;
+    try {
+        live_.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    Block& block = live_.back();
+    if (spare_.storage.size() >= capacity) {
+        block.storage = std::move(spare_.storage);
+    } else {
+        try {
+            // A string cannot be sized without filling it: a new block costs a pass over its
+            // bytes, which a runtime's own allocator does not pay.
+            block.storage.assign(capacity, char(kFreshFill));
+        } catch (const std::bad_alloc&) {
+            live_.pop_back();
+            return nullptr;
+        }
+    }
     block.size = size;
     uint8_t* bytes = block.bytes();
     if (fill) std::memset(bytes, kFreshFill, size);
     std::memset(bytes + size, kGuardFill, kGuardBytes);
-    try {
-        live_.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
     ++held_;
     live_bytes_ += size;
     if (live_bytes_ > peak_bytes_) peak_bytes_ = live_bytes_;
@@ -271,15 +270,15 @@ bool Allocator::release(void* bytes, std::string& defect) {
         defect = "released a block that is not live (released twice, or not from host_alloc)";
         return false;
     }
-    Block block = std::move(*it);
+    Block& block = *it;
     const bool intact = guard_intact(block);
     if (!intact)
         defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
     if (fill) std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
     --held_;
     live_bytes_ -= block.size;
+    keep_spare(block);
     live_.erase(std::next(it).base());
-    give_back(std::move(block));
     return intact;
 }
 
@@ -287,7 +286,7 @@ void Allocator::release_since(size_t count) {
     while (live_.size() > count) {
         --held_;
         live_bytes_ -= live_.back().size;
-        give_back(std::move(live_.back()));
+        keep_spare(live_.back());
         live_.pop_back();
     }
 }

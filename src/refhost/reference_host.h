@@ -171,9 +171,9 @@ class Allocator {
     // block then comes without the C library trimming the heap on the free before and growing
     // it again. Not kept under AddressSanitizer, which is to see every block released.
     Block spare_;
-    // A block of at least capacity bytes (empty storage when there is none to be had), and back.
-    Block take(size_t capacity);
-    void give_back(Block&& block);
+    // A released block's storage becomes the spare when it is the larger (and not too large);
+    // what the block is left with goes with it.
+    void keep_spare(Block& block);
     bool guard_intact(Block& block) const;
 };
 
