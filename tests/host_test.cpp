@@ -226,6 +226,37 @@ TEST(HostBooks, AnAdoptedBlockIsStillTheRoutines) {
     EXPECT_EQ(host.memory().live_blocks(), 0u);
 }
 
+// A call made inside another has a result and defects of its own: the outer call's result and
+// the defects it had before the inner call stay as they were.
+static ReferenceHost* nesting_host = nullptr;
+static CallResult inner_result;
+static void leaks_and_returns_seven() {
+    host_alloc(10);
+    host_return_int(7);
+}
+static void calls_inside() {
+    void* p = host_alloc(4);
+    host_free(p);
+    host_free(p);
+    host_return_bytes("outer", 5);
+    inner_result = nesting_host->call(leaks_and_returns_seven, std::vector<Value>{});
+}
+
+TEST(HostNesting, AnInnerCallKeepsTheOuterResultAndDefects) {
+    ReferenceHost host;
+    nesting_host = &host;
+    const CallResult outer = host.call(calls_inside, std::vector<Value>{});
+    EXPECT_EQ(outer.value.text, "outer");
+    ASSERT_EQ(outer.defects.size(), 1u);
+    EXPECT_NE(outer.defects[0].find("not live"), std::string::npos) << outer.defects[0];
+    EXPECT_EQ(inner_result.value.number, 7);
+    ASSERT_EQ(inner_result.defects.size(), 1u);
+    EXPECT_NE(inner_result.defects[0].find("not released"), std::string::npos);
+    EXPECT_EQ(host.memory().live_blocks(), 0u);
+    EXPECT_EQ(host.memory().held_blocks(), 0u);
+    inner_result = CallResult{};
+}
+
 TEST_F(HostTest, ScreenSaveRestoreClipsToTheScreen) {
     host.resize(3, 4);
     host.screen().cell(0, 0)[0] = 'A';
