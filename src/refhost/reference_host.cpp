@@ -462,33 +462,11 @@ void ReferenceHost::resize(int rows, int cols) {
 
 namespace {
 
-// The landing point of a call. The compiler's own jump keeps only what a jump back into a live
-// frame needs (no signal mask, no register file), a fraction of the C library's setjmp. The
-// sanitizers follow the C library's jump alone, so their builds use that.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define XBN_LIBRARY_JUMP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define XBN_LIBRARY_JUMP 1
-#endif
-#endif
-#if defined(XBN_LIBRARY_JUMP) || !(defined(__GNUC__) || defined(__clang__))
-using Landing = std::jmp_buf;
-#define XBN_SET_LANDING(l) setjmp(l)
-#define XBN_JUMP_TO(l) std::longjmp(l, 1)
-#else
-using Landing = void* [5];
-#define XBN_SET_LANDING(l) __builtin_setjmp(l)
-#define XBN_JUMP_TO(l) __builtin_longjmp(l, 1)
-#endif
-
 // Runs a routine with a landing point for a call that the host ends: false when it ended so.
 // Only plain data lives in the frames that the jump leaves, the routines' frames included,
 // so leaving them this way is defined.
-[[gnu::noinline]] bool run_routine(const HostRuntime* runtime, HostRoutine routine,
-                                   Landing& landing) {
-    if (XBN_SET_LANDING(landing) != 0) return false;
+bool run_routine(const HostRuntime* runtime, HostRoutine routine, std::jmp_buf& landing) {
+    if (setjmp(landing) != 0) return false;
     host_call(runtime, routine);
     return true;
 }
@@ -496,7 +474,7 @@ using Landing = void* [5];
 }  // namespace
 
 void ReferenceHost::end_call() {
-    XBN_JUMP_TO(*static_cast<Landing*>(landing_));
+    std::longjmp(*static_cast<std::jmp_buf*>(landing_), 1);
 }
 
 CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
@@ -513,7 +491,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
     args_ = args;
     result_ = &out.value;
     defects_ = &out.defects;
-    Landing landing;
+    std::jmp_buf landing;
     landing_ = &landing;
     const HostRuntime* outer = host_bound();
     if (!run_routine(&runtime_, routine, landing)) [[unlikely]] {

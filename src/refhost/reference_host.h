@@ -219,8 +219,7 @@ class ReferenceHost {
     Screen screen_;
     Allocator memory_;
     std::span<const Arg> args_;
-    // The landing point of the call in progress, where an ended call goes.
-    void* landing_ = nullptr;
+    void* landing_ = nullptr;  // the jmp_buf of the call in progress, where an ended call goes
     [[noreturn]] void end_call();
     // The call in progress writes its result and its defects straight into its CallResult;
     // between calls (the runtime bound by hand), into the host's own.
