@@ -343,7 +343,7 @@ TEST_F(PosInTmux, TheTillAsItsUserSeesIt) {
     EXPECT_TRUE(eventually([&] {
         const auto l = lines();
         for (size_t i = 0; i + 1 < l.size(); ++i)
-            if (l[i] == U"301" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
+            if (l[i] == U"       301" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
         return false;
     })) << screen();
 }
@@ -395,13 +395,13 @@ TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
     keys("'FUNCTION g(n)' Enter");
     EXPECT_TRUE(shows("...>")) << screen();
     keys("'RETURN n + 1' Enter '? g(41)' Enter");
-    EXPECT_TRUE(shows("\n42\n")) << screen();
+    EXPECT_TRUE(shows("\n        42\n")) << screen();
 #ifdef XBN_HAVE_LIBEDIT
     // Up brings the last line back; it is edited in place before Enter.
     keys("Up BSpace BSpace BSpace '2)' Enter");
-    EXPECT_TRUE(shows("\n3\n")) << screen();
+    EXPECT_TRUE(shows("\n         3\n")) << screen();
     keys("'? 1 + 1' Left Left Left Left BSpace '3' Enter");
-    EXPECT_TRUE(shows("\n4\n")) << screen();
+    EXPECT_TRUE(shows("\n         4\n")) << screen();
     EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
 #endif
 }

@@ -108,7 +108,8 @@ void add(Tables& t) {
         // 3 that binary arithmetic made inexact) is 3.
         if (a[0].get().exact) return a[0].get();
         double x = a.numeric(0);
-        if (std::isfinite(x) && x != 0) {
+        // (A double that is whole already, as every one past 2^52 is, stays as it is.)
+        if (std::isfinite(x) && x != 0 && x != std::trunc(x)) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.14e", x);
             x = std::strtod(buf, nullptr);

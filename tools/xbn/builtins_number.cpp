@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dates.h"
 #include "numbers.h"
 
 namespace xbn::shell {
@@ -25,53 +26,48 @@ std::string significant(double x, int n, int& exponent) {
     return digits;
 }
 
-// Cuts a digit string to its first n digits, rounding half up; a carry out of the first
-// digit makes the string one longer.
-void round_half_up(std::string& d, size_t n) {
-    if (n >= d.size()) return;
-    const bool up = d[n] >= '5';
-    d.resize(n);
-    if (!up) return;
-    size_t i = d.size();
-    while (i > 0 && d[i - 1] == '9') d[--i] = '0';
-    if (i == 0)
-        d.insert(d.begin(), '1');
-    else
-        ++d[i - 1];
-}
-
 }  // namespace
 
 std::string rounded_digits(double x, int decimals) {
     x = std::fabs(x);
     if (x == 0 || !std::isfinite(x)) return "0";
-    // A cut past the 16th digit keeps the 16 nearest digits. Else the number is taken to 15
-    // digits and then to the cut, half up each time, from its 17 digits (which tell every
-    // double apart).
     int e = 0;
+    // A cut past the 16th digit keeps the 16 nearest digits, zeros after them.
     std::string d = significant(x, 16, e);
     long keep = long(e) + 1 + decimals;  // digits before the cut
     if (keep >= 16) return d.append(size_t(keep - 16), '0');
-    d = significant(x, 17, e);
-    keep = long(e) + 1 + decimals;  // 17 digits may start a place lower (0.99999...e-6)
-    round_half_up(d, 15);
-    if (keep < 15) {
-        const long drop = 15 - keep;
-        if (drop > long(d.size())) return "0";
-        round_half_up(d, d.size() - size_t(drop));
+    // Else the digits of the double itself (40 are exact enough), cut half up. A number
+    // that lies below the half by less than 0.79 of a unit in the 16th digit of the rounded
+    // number (the unit of 10^(n - 16) in its last place, n its digits before the cut, below
+    // 15) still counts as the half: 1.005 (1.00499999999999989...) shows 1.01, while 2.675 - 2
+    // (0.67499999999999982...) shows 0.67.
+    d = significant(x, 40, e);
+    keep = long(e) + 1 + decimals;
+    if (keep < 0) return "0";
+    std::string rest = d.substr(size_t(keep));
+    d.resize(size_t(keep));
+    bool up = !rest.empty() && rest[0] >= '5';
+    if (!up && keep < 15) {
+        // The first 20 digits after the cut, against 1/2 - 0.79 x 10^(keep - 16), both in
+        // units of 10^-20.
+        rest.resize(20, '0');
+        unsigned __int128 after = 0, limit = 5;
+        for (const char c : rest) after = after * 10 + unsigned(c - '0');
+        for (int i = 0; i < 19; ++i) limit *= 10;
+        unsigned __int128 tolerance = 79;
+        for (long i = 0; i < keep + 2; ++i) tolerance *= 10;
+        up = after > limit - tolerance;
+    }
+    if (up) {
+        size_t i = d.size();
+        while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+        if (i == 0)
+            d.insert(d.begin(), '1');
+        else
+            ++d[i - 1];
     }
     const size_t first = d.find_first_not_of('0');
     return first == std::string::npos ? "0" : d.substr(first);
-}
-
-std::string fixed_text(double x, int decimals, bool& negative) {
-    std::string d = rounded_digits(x, decimals);
-    negative = x < 0 && d != "0";
-    if (decimals <= 0) return d;
-    const size_t dec = size_t(decimals);
-    if (d.size() <= dec) d.insert(0, dec + 1 - d.size(), '0');
-    d.insert(d.size() - dec, 1, '.');
-    return d;
 }
 
 namespace {
@@ -103,6 +99,16 @@ uint64_t tolerant_floor(double p) {
 }
 
 }  // namespace
+
+std::string fixed_text(double x, int decimals, bool& negative) {
+    std::string d = rounded_digits(x, decimals);
+    negative = x < 0 && d != "0";
+    if (decimals <= 0) return d;
+    const size_t dec = size_t(decimals);
+    if (d.size() <= dec) d.insert(0, dec + 1 - d.size(), '0');
+    d.insert(d.size() - dec, 1, '.');
+    return d;
+}
 
 double round_to(double x, int decimals) {
     if (x == 0 || !std::isfinite(x)) return x;
@@ -150,6 +156,10 @@ std::string str_default(const Value& v) {
     std::string s;
     if (v.exact && v.decimals == 0) {
         s = exact_text(v);
+    } else if (v.decimals == 0 && v.number == std::trunc(v.number) &&
+               std::fabs(v.number) < 0x1p63) {
+        // A whole double without decimals shows all its digits, as a whole number does.
+        s = std::to_string(int64_t(v.number));
     } else {
         s = fixed_text(v.number, v.decimals, negative);
         if (negative) s.insert(0, 1, '-');
@@ -480,14 +490,17 @@ void add(Tables& t) {
         if (r != 0 && (r < 0) != (y < 0)) r += y;
         return Value::numeric(r + 0.0, s.numbers->decimals);  // never -0
     });
-    // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
+    // SET(n [, value]): the settings the shell keeps, 3 the decimals (SET DECIMALS TO n), 4
+    // the date format (SET DATE) and 5 the epoch (SET EPOCH TO year).
     t.builtin("SET", 1, 2, [](Session& s, Args& a) {
-        if (a.number(0) != 3) a.fail("only setting 3, the decimals, is kept");
+        const double which = a.number(0);
+        if (which == 4 || which == 5) return date_setting(s, a, int(which));
+        if (which != 3) a.fail("the shell keeps settings 3, 4 and 5 (decimals, date, epoch)");
         const Value before = Value::numeric(s.numbers->decimals);
         if (a.has(1)) s.numbers->decimals = std::max(decimals_arg(a, 1), 0);
         return before;
     });
-    t.builtin("TRANSFORM", 2, 2, [](Session&, Args& a) {
+    t.builtin("TRANSFORM", 2, 2, [](Session& s, Args& a) {
         const std::string& picture = a.text(1);
         if (picture.size() > size_t(kLongestNumberText)) a.fail("the picture is too long");
         const Picture p = parse_picture(picture);
@@ -499,8 +512,14 @@ void add(Tables& t) {
                 return Value::character(transform_text(v.text, p));
             case Value::Kind::Logical:
                 return Value::character(transform_logical(v.logical, p));
+            case Value::Kind::Date: {
+                // A date in the session's format; @E in the day-first one of its century.
+                if (!p.european) return Value::character(date_text(s, v.date));
+                const bool century = s.dates->format.find("yyyy") != std::string::npos;
+                return Value::character(date_text(century ? "dd/mm/yyyy" : "dd/mm/yy", v.date));
+            }
             default:
-                a.fail("argument 1 must be a number, a character value or a logical");
+                a.fail("argument 1 must be a number, a character value, a logical or a date");
         }
     });
 }

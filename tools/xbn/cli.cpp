@@ -301,7 +301,9 @@ int run_interactive(Session& s) {
         } catch (const ParseError& e) {
             if (e.incomplete) continue;
         }
-        if (!in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code)) return exit_code;
+        const bool more = in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code);
+        s.end_line();  // the next prompt on a line of its own
+        if (!more) return exit_code;
         chunk.clear();
     }
     std::fputc('\n', s.err);
@@ -427,6 +429,8 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         exhausted = true;
         code = 1;
     }
+    // The output ends with a line break, whatever the last ?? left open.
+    s.end_line();
     std::fflush(s.out);
     finish(s);
     if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");

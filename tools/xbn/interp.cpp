@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "dates.h"
 #include "numbers.h"
 #include "thread_stack.h"
 
@@ -443,13 +444,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
 // The statements with the most locals live apart from exec, which every level of a nested
 // script passes through, so that its frame stays small.
 Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
-    std::string line;
+    // ? begins a new line before its values, ?? goes on where the output stands.
+    std::string line = st.newline ? "\n" : "";
     for (size_t i = 0; i < st.exprs.size(); ++i) {
         if (i) line += ' ';
-        line += value_text(eval(*st.exprs[i]));
+        line += printed_text(s_, eval(*st.exprs[i]));
         place_ = st.place;
     }
-    if (st.newline) line += '\n';
     print(line);
     return Flow::Normal;
 }
@@ -459,6 +460,8 @@ void Interpreter::print(const std::string& text) {
         s_.print(text);
         return;
     }
+    if (text.empty()) return;
+    s_.line_open = text.back() != '\n';
     if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
         throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};
@@ -784,9 +787,12 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     // Results carry decimals as the runtime derives them: the larger of the two for + and -,
     // their sum for *, the SET DECIMALS setting for / ^ %.
     const int most = std::max(a.decimals, b.decimals), set = s_.numbers->decimals;
-    // Exact whole numbers add, subtract and multiply exactly while the result stays within
-    // 64 bits, as the runtime's do.
-    if (a.exact && b.exact && (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul)) {
+    // Exact whole numbers add and subtract exactly while the result stays within 64 bits, as
+    // the runtime's do; they multiply exactly when both are within 32 bits, and as doubles
+    // otherwise.
+    const auto small = [](const Value& v) { return v.whole >= INT32_MIN && v.whole <= INT32_MAX; };
+    if (a.exact && b.exact &&
+        (e.op == Op::Add || e.op == Op::Sub || (e.op == Op::Mul && small(a) && small(b)))) {
         int64_t r;
         const bool overflow = e.op == Op::Add   ? __builtin_add_overflow(a.whole, b.whole, &r)
                               : e.op == Op::Sub ? __builtin_sub_overflow(a.whole, b.whole, &r)

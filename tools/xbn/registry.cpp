@@ -18,8 +18,9 @@ namespace {
 // held wait for the very end of the run (Session::tell_held), so that they still come after
 // the screen.
 const Module* const kModules[] = {
-    &kBuiltinsModule, &kTextModule,   &kCliModule, &kAppModule,    &kDisplayModule,
-    &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule, &kLanguageModule,
+    &kBuiltinsModule, &kTextModule,     &kCliModule,    &kAppModule,
+    &kDisplayModule,  &kMouseModule,    &kScreenModule, &kTtyModule,
+    &kNumberModule,   &kLanguageModule, &kDateModule,   &kLibraryModule,
 };
 
 }  // namespace
@@ -82,8 +83,15 @@ void run_finish_hooks(Session& s) {
         if ((*it)->finish) (*it)->finish(s);
 }
 
+void Session::end_line() {
+    if (!line_open) return;
+    line_open = false;
+    std::fputc('\n', out);
+}
+
 void Session::trace_line(const std::string& line) {
     if (!trace) return;
+    if (trace == out) end_line();
     if (trace == out) std::fflush(out);
     std::fputs(line.c_str(), trace);
     std::fputc('\n', trace);
@@ -125,6 +133,7 @@ void Session::tell(const std::string& line) {
         held_messages.push_back(line);
         return;
     }
+    end_line();
     std::fflush(out);
     std::fprintf(err, "%s\n", line.c_str());
 }
