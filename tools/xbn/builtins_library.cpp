@@ -119,30 +119,34 @@ void add(Tables& t) {
             return a[0].get();
         });
     }
-    // AFILL(array, value [, start [, count]]): a start of 0 is 1; a count of 0 or less, or
-    // none, fills to the end.
+    // AFILL(array, value [, start [, count]]): a start of 0 is 1; no count fills to the end,
+    // one of 0 fills nothing, one below 0 fills the whole array from the first element and
+    // nothing from a later one, as the runtime does.
     t.builtin("AFILL", 2, 4, [](Session&, Args& a) {
         ArrayRef e = array_param(a, 0);
         const auto size = (long long)e->size();
         long long start = place_arg(a, 2, 1);
         if (start == 0) start = 1;
         long long count = place_arg(a, 3, size);
-        if (count <= 0) count = size;
+        if (count < 0) count = start == 1 ? size : 0;
         for (long long i = start; i >= 1 && i <= size && i < start + count; ++i)
             (*e)[size_t(i - 1)] = a[1].get();
         return a[0].get();
     });
-    // ACOPY(from, to [, start [, count [, target start]]]): as far as either array goes.
+    // ACOPY(from, to [, start [, count [, target]]]): as far as either array goes; a count
+    // below 0 copies to the end, one of 0 nothing; a target below 0 or past the end is the
+    // last element.
     t.builtin("ACOPY", 2, 5, [](Session&, Args& a) {
         ArrayRef from = array_param(a, 0), to = array_param(a, 1);
+        const auto size = (long long)to->size();
         long long start = place_arg(a, 2, 1), at = place_arg(a, 4, 1);
         if (start == 0) start = 1;
         if (at == 0) at = 1;
+        if (at < 0 || at > size) at = size;
         long long count = place_arg(a, 3, (long long)from->size());
         if (count < 0) count = (long long)from->size();
-        for (long long n = 0;
-             n < count && start >= 1 && at >= 1 && start + n <= (long long)from->size() &&
-             at + n <= (long long)to->size();
+        for (long long n = 0; n < count && start >= 1 && at >= 1 &&
+                              start + n <= (long long)from->size() && at + n <= size;
              ++n)
             (*to)[size_t(at + n - 1)] = (*from)[size_t(start + n - 1)];
         return a[1].get();

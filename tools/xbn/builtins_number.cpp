@@ -37,7 +37,7 @@ std::string rounded_digits(double x, int decimals) {
     long keep = long(e) + 1 + decimals;  // digits before the cut
     if (keep >= 16) return d.append(size_t(keep - 16), '0');
     // Else the digits of the double itself (40 are exact enough), cut half up. A number
-    // that lies below the half by less than 0.79 of a unit in the 16th digit of the rounded
+    // that lies below the half by less than 0.8 of a unit in the 16th digit of the rounded
     // number (the unit of 10^(n - 16) in its last place, n its digits before the cut, below
     // 15) still counts as the half: 1.005 (1.00499999999999989...) shows 1.01, while 2.675 - 2
     // (0.67499999999999982...) shows 0.67.
@@ -48,14 +48,14 @@ std::string rounded_digits(double x, int decimals) {
     d.resize(size_t(keep));
     bool up = !rest.empty() && rest[0] >= '5';
     if (!up && keep < 15) {
-        // The first 20 digits after the cut, against 1/2 - 0.79 x 10^(keep - 16), both in
+        // The first 20 digits after the cut, against 1/2 - 0.8 x 10^(keep - 16), both in
         // units of 10^-20.
         rest.resize(20, '0');
         unsigned __int128 after = 0, limit = 5;
         for (const char c : rest) after = after * 10 + unsigned(c - '0');
         for (int i = 0; i < 19; ++i) limit *= 10;
-        unsigned __int128 tolerance = 79;
-        for (long i = 0; i < keep + 2; ++i) tolerance *= 10;
+        unsigned __int128 tolerance = 8;
+        for (long i = 0; i < keep + 3; ++i) tolerance *= 10;
         up = after > limit - tolerance;
     }
     if (up) {
@@ -342,24 +342,34 @@ std::string transform_number(const Value& v, Picture p) {
     } else {
         s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative, p.european);
     }
-    if (p.parens && x < 0) {
-        // The parenthesis takes the first place: a number that fills it has no room.
-        if (!p.tmpl.empty() && !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])) &&
-            !(s[0] == '0' && (s.size() == 1 || !std::isdigit(static_cast<unsigned char>(s[1])))))
-            for (char& c : s)
+    // The parenthesis takes the first place of a template: a number that fills it has no
+    // room.
+    const auto in_parentheses = [&p](std::string t) {
+        if (!p.tmpl.empty() && !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) &&
+            !(t[0] == '0' && (t.size() == 1 || !std::isdigit(static_cast<unsigned char>(t[1])))))
+            for (char& c : t)
                 if (std::isdigit(static_cast<unsigned char>(c))) c = '*';
-        if (s.empty()) {
-            s = "()";
-        } else {
-            s.front() = '(';
-            s += ')';
-        }
-    }
+        if (t.empty()) return std::string("()");
+        t.front() = '(';
+        return t + ')';
+    };
+    if (p.parens && x < 0) s = in_parentheses(s);
     if (p.parens_right && x < 0 && !p.parens) {
-        // @): the parenthesis takes the minus's own place, next to the digits.
+        // @): the parenthesis takes the minus's own place, next to the digits. A number
+        // that shows no minus (it rounds to 0, or it has no room) has it as @( has it, or
+        // without a template in the blank before its digits.
         const size_t minus = s.find('-');
         if (minus != std::string::npos) {
             s[minus] = '(';
+            s += ')';
+        } else if (!p.tmpl.empty()) {
+            s = in_parentheses(number_in_template(-x, p.tmpl, false, p.european));
+        } else {
+            const size_t first = s.find_first_not_of(' ');
+            if (first == 0 || first == std::string::npos)
+                s.insert(0, 1, '(');
+            else
+                s[first - 1] = '(';
             s += ')';
         }
     }
