@@ -325,6 +325,7 @@ mouse_session() {
   report
   send q
   tmux -L "$sock" kill-server
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"  # tmux leaves its socket behind
 }
 if [ -n "$sanitized" ]; then
   :
