@@ -77,10 +77,10 @@ if [ "$target" = windows ]; then
     exit "$status"
   fi
   host_bin=$(dirname "$native")
-  sh "$(dirname "$0")/../../scripts/deps.sh" windows >&2 || exit 1
+  sh "$(dirname "$0")/../../scripts/deps.sh" --check windows >&2 || exit 1
 fi
 
-sh "$(dirname "$0")/../../scripts/deps.sh" harbour >&2 || exit 1
+sh "$(dirname "$0")/../../scripts/deps.sh" --check harbour >&2 || exit 1
 jobs=${JOBS:-2}
 case "$jobs" in '' | *[!0-9]*) jobs=2 ;; esac
 [ "$jobs" -ge 1 ] || jobs=1
