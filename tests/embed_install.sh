@@ -71,7 +71,8 @@ harbour)
     hbc=$prefix/$libdir/harbour/xbnative.hbc
     if [ ! -f "$hbc" ]; then # make harbour has not been run: the .hbc as the install has it
         mkdir -p "$prefix/$libdir/harbour"
-        cp "$build/harbour-install/xbnative.hbc" "$hbc"
+        cp "$build/harbour-install/xbnative.hbc" "$source/bindings/harbour/clipper_screens.prg" \
+            "$prefix/$libdir/harbour/"
     fi
     no_build_paths "$hbc"
     # The binding from its sources and the prefix's headers alone, in the prefix's library folder.

@@ -71,12 +71,13 @@ libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
   "$root"/bindings/harbour/*.c >&2
 
 # Paths relative to the .hbc itself, which hbmk2 resolves from the file's own folder; the link
-# libraries as the installed .hbc has them.
+# libraries and the start-up source as the installed .hbc has them.
+cp "$root/bindings/harbour/clipper_screens.prg" "$out/clipper_screens.prg"
 {
   echo "# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc"
   echo "incpaths=stage/include"
   echo "libpaths=lib stage/$libdir"
-  grep -E '^(libs|ldflags)=' "$build/harbour-install/xbnative.hbc"
+  grep -E '^(libs|ldflags|sources)=' "$build/harbour-install/xbnative.hbc"
 } >"$out/xbnative.hbc"
 if [ "$platform" = windows ]; then
   echo "$target: built $out/xbnative.hbc; Windows programs build with"
