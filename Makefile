@@ -10,8 +10,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 all: build
 
 # The Debian packages of every target here but the Windows ones (scripts/deps.sh says which):
-# the one step that installs anything, as root, with apt-get's output shown. The other targets
-# only check, and name what is missing.
+# installed as root, with apt-get's output shown. Every other target checks for its own and
+# names what is missing: as root it installs it first the same way, so a fresh machine's
+# quick start works; otherwise it stops there.
 deps:
 	@sh scripts/deps.sh build test fuzz harbour
 

@@ -9,9 +9,10 @@
 #   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
 #          Python (the COM port test drives a pseudo-terminal), tmux, zip and unzip (the
 #          Windows package), Xvfb and xdotool (Harbour programs in a Wine console window)
-# It installs only when asked (make deps, make windows-deps): as root it runs apt-get, its
-# output shown; otherwise it prints the one line to run. With --check first it installs
-# nothing: it names what is missing and the make target that installs it, and exits 1.
+# make deps and make windows-deps install: as root it runs apt-get, its output shown; otherwise
+# it prints the one line to run. With --check first (every other target) it names what is
+# missing; as root it then installs it the same way, so that a fresh machine's make demo works,
+# and otherwise names the make target that installs it and exits 1.
 #   deps.sh [--check] PART...
 set -e
 check=no
@@ -77,8 +78,12 @@ if [ "$check" = yes ]; then
   installer="make deps"
   case " $* " in *" windows "*) installer="make windows-deps" ;; esac
   echo "missing packages:$need" >&2
-  echo "install them with:  $installer  (as root; it runs apt-get install)" >&2
-  exit 1
+  # As root a target goes on as the quick start promises: it installs them, saying so.
+  if [ "$(id -u)" != 0 ]; then
+    echo "install them with:  $installer  (as root; it runs apt-get install)" >&2
+    exit 1
+  fi
+  echo "installing them first, as $installer does:" >&2
 fi
 if [ "$(id -u)" = 0 ]; then
   echo "installing:$need"
