@@ -414,6 +414,9 @@ TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
     EXPECT_TRUE(shows("\n         4\n")) << screen();
     EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
 #endif
+    // What ?? leaves open is ended before the next prompt.
+    keys("'?? \"zz\"' Enter");
+    EXPECT_TRUE(shows("\nzz\nxbn>")) << screen();
 }
 
 }  // namespace

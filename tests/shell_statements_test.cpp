@@ -233,6 +233,12 @@ TEST(Statements, OutputAndClockBuiltins) {
          "\n2.50 0.33 -7 1234567890123\n"},
         {"? VALTYPE(DATE()), LEN(TIME()), SUBSTR(TIME(), 3, 1)", "\nD          8 :\n"},
         {"? DATE() - DATE()", "\n         0\n"},
+        // ? starts its line, ?? goes on; the line left open is ended at the end of the run
+        // and before a message.
+        {"? \"a\"\n?? \"b\"\n? \"c\"", "\nab\nc\n"},
+        {"?? \"x\"\n?? 1, .T.", "x         1 .T.\n"},
+        {"n := 10\n? n / 4, n / 3, n * 1.50", "\n         2.50          3.33         15.00\n"},
+        {"?? \"x\"\ny := 1 + \"a\"", "x\n", "2: type mismatch: numeric + character"},
     };
     for (const Case& c : cases) check(c);
 }

@@ -85,8 +85,8 @@ Value date_setting(Session& s, Args& a, int which) {
 
 namespace {
 
-// CTOD: the digits of the text in the order of the format's fields; a two-digit year in the
-// hundred years from the epoch. Anything that is no date gives the empty date.
+// CTOD: the digits of the text in the order of the format's fields; a year of up to two digits
+// (none: 0) in the hundred years from the epoch. Anything that is no date gives the empty date.
 int32_t read_date(const Session& s, const std::string& text) {
     const std::string order = field_order(s.dates->format);
     int values[3] = {0, 0, 0};
@@ -101,7 +101,7 @@ int32_t read_date(const Session& s, const std::string& text) {
         values[field] = n;
         lengths[field++] = len;
     }
-    if (field < 3 || order.size() < 3) return 0;
+    if (order.size() < 3) return 0;  // (a field missing from the text counts as 0)
     int y = 0, m = 0, d = 0, ylen = 0;
     for (size_t k = 0; k < 3; ++k) {
         if (order[k] == 'd') d = values[k];
@@ -117,16 +117,18 @@ int32_t read_date(const Session& s, const std::string& text) {
 }
 
 bool century(const Session& s) {
-    return s.dates->format.find("yyyy") != std::string::npos;
+    return upper_ascii(s.dates->format).find("YYYY") != std::string::npos;
 }
 
+// SET CENTURY gives the format in capitals, as the runtime does.
 void set_century(Session& s, bool on) {
     std::string& f = s.dates->format;
-    const size_t y = f.find('y');
+    f = upper_ascii(f);
+    const size_t y = f.find('Y');
     if (y == std::string::npos) return;
     size_t n = 0;
-    while (y + n < f.size() && f[y + n] == 'y') ++n;
-    f.replace(y, n, on ? "yyyy" : "yy");
+    while (y + n < f.size() && f[y + n] == 'Y') ++n;
+    f.replace(y, n, on ? "YYYY" : "YY");
 }
 
 int32_t date_arg(const Args& a, size_t i) {
@@ -197,8 +199,10 @@ void add(Tables& t) {
     // __SETDATESTYLE(format): SET DATE style, in the century SET CENTURY set.
     t.builtin("__SETDATESTYLE", 1, 1, [](Session& s, Args& a) {
         const bool on = century(s);
-        s.dates->format = a.text(0);
-        set_century(s, on);
+        std::string f = a.text(0);
+        const size_t y = f.find("yy");
+        if (on && y != std::string::npos && f.find("yyyy") == std::string::npos) f.insert(y, "yy");
+        s.dates->format = std::move(f);
         return Value::nil();
     });
     // STRZERO(n [, length [, decimals]]): STR's text with zeros for its leading blanks, a

@@ -525,7 +525,7 @@ void add(Tables& t) {
             case Value::Kind::Date: {
                 // A date in the session's format; @E in the day-first one of its century.
                 if (!p.european) return Value::character(date_text(s, v.date));
-                const bool century = s.dates->format.find("yyyy") != std::string::npos;
+                const bool century = upper_ascii(s.dates->format).find("YYYY") != std::string::npos;
                 return Value::character(date_text(century ? "dd/mm/yyyy" : "dd/mm/yy", v.date));
             }
             default:
