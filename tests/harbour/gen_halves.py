@@ -4,6 +4,10 @@ sums, differences, products, quotients and remainders of short decimals, each at
 decimals, so that the shell's rounding of a computed value can be held against the runtime's.
 
 usage: gen_halves.py SEED COUNT > halves.prg
+Then, from tests/harbour (the program is larger than a script's default bound):
+  hbmk2 -gtnul -es0 halves.prg prelude_hb.prg && ./halves > halves.hb
+  xbn --script-size 64M prelude_xbn.prg halves.prg > halves.xbn && diff halves.xbn halves.hb
+The runtime's compiler takes some minutes for 100,000 values; make test does not run it.
 """
 import random
 import sys
@@ -37,10 +41,9 @@ def main():
         out.append("b := %s" % b)
         out.append("v := a %s b" % op)
         out.append("d := %d" % d)
-        form = rnd.choice(["STR(v, 30, d)", "TRANSFORM(v, '@ %s')" % ("9" * 18 + ("." + "9" * d if d else "")),
-                           "HB_NTOS(ROUND(v, 6) + 0 * d)", "STR(v, 30, d)"])
-        if form.startswith("HB_NTOS"):
-            form = "HB_NTOS(v)"
+        picture = "9" * 18 + ("." + "9" * d if d else "")
+        form = rnd.choice(["STR(v, 30, d)", "STR(v, 30, d)", "TRANSFORM(v, '@ %s')" % picture,
+                           "HB_NTOS(v)"])
         out.append('OutLine("%d " + %s)' % (i + 1, form))
     out.append("RETURN")
     print("\n".join(out))
