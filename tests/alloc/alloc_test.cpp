@@ -173,6 +173,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"STRZERO", {N(-12.5), N(10), N(2)}},
         {"__SETCENTURY", {Value::boolean(true)}},
         {"__SETDATESTYLE", {S("dd.mm.yy")}},
+        {"TYPE", {S("UPPER(\"abc\") + \"def\"")}},
     };
     // Every built-in of the registration table is here, but for those that take a code
     // block, which runs script code: its allocations are the evaluator's, not a built-in's.

@@ -26,6 +26,10 @@ TEXTS = ['""', '"a"', '"ab"', '"abc"', '" x "', '"Hello"', '"a,b,c"', '"xyzzy"',
 PICTURES = ['"999"', '"9999.99"', '"@Z 999"', '"@( 999.9"', '"$$$,$$9.99"', '"@! XXXX"',
             '"@R 9-9-9"', '"99,999"', '"@B 9999"', '"XX"']
 DATES = ['"01/04/27"', '"12/31/99"', '"02/29/24"', '"07/15/81"', '""']
+STYLES = ["AMERICAN", "ANSI", "BRITISH", "FRENCH", "GERMAN", "ITALIAN", "JAPANESE", "USA"]
+# TYPE sees PUBLIC and PRIVATE variables, not LOCALs.
+TYPE_TEXTS = ['"pN"', '"pC"', '"gN"', '"n1"', '"pN + 1"', '"pC + 1"', '"UPPER(pC)"', '"nope"',
+              '"1 +"', '"{1, 2}"', '"DATE()"']
 
 
 class Program:
@@ -138,13 +142,15 @@ class Program:
         r = self.rnd
         return r.choice([self.num, self.num, self.text, self.logical,
                          lambda: "CTOD(%s)" % r.choice(DATES),
+                         lambda: "TYPE(%s)" % r.choice(TYPE_TEXTS),
                          lambda: "aList[1]", lambda: "NIL"])()
 
     # ---- statements ----
     def statement(self):
         r = self.rnd
         kinds = [self.assign_num, self.assign_num, self.assign_text, self.print_line,
-                 self.print_line, self.print_line, self.array_op, self.block_op]
+                 self.print_line, self.print_line, self.array_op, self.block_op,
+                 self.date_setting]
         if self.depth < 3:
             kinds += [self.if_stmt, self.case_stmt, self.for_stmt, self.while_stmt]
         if self.refs:
@@ -207,6 +213,12 @@ class Program:
             "? Seen()",
             "? Fib(MOD(INT(ABS(%s)), 12))" % self.num_leaf(),
         ]))
+
+    def date_setting(self):
+        r = self.rnd
+        self.emit(r.choice(["SET DATE %s" % r.choice(STYLES), "SET CENTURY ON", "SET CENTURY OFF",
+                            "SET DATE FORMAT TO \"yyyy-mm-dd\""]))
+        self.emit("? DATE() - DATE(), CTOD(DTOC(CTOD(%s))), SET(4)" % r.choice(DATES))
 
     def if_stmt(self):
         r = self.rnd

@@ -120,8 +120,9 @@ bool century(const Session& s) {
     return upper_ascii(s.dates->format).find("YYYY") != std::string::npos;
 }
 
-// SET CENTURY gives the format in capitals, as the runtime does.
+// SET CENTURY that changes the century gives the format in capitals, as the runtime does.
 void set_century(Session& s, bool on) {
+    if (century(s) == on) return;
     std::string& f = s.dates->format;
     f = upper_ascii(f);
     const size_t y = f.find('Y');

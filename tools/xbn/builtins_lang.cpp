@@ -140,6 +140,10 @@ void add(Tables& t) {
             return Value::nil();
         });
     }
+    // TYPE(text): the type of the expression the text holds, as a macro sees it.
+    t.builtin("TYPE", 1, 1, [](Session& s, Args& a) {
+        return Value::character(s.interpreter().type_of(a.text(0)));
+    });
     // HB_NTOS(n): STR(n) without its leading blanks.
     t.builtin("HB_NTOS", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();

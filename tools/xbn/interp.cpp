@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -842,8 +843,11 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
             }
             if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number), set);
             // Division by zero: the runtime's standard error handler answers 0 and the
-            // program goes on.
-            if (b.number == 0) return Value::numeric(0);
+            // program goes on (inside TYPE the error makes the text's type "UE").
+            if (b.number == 0) {
+                if (in_type_) throw ScriptError{"division by zero"};
+                return Value::numeric(0);
+            }
             if (e.op == Op::Div) return Value::numeric(a.number / b.number, set);
             // A remainder of 0 is never -0 (which a power of -1 would tell from 0).
             return Value::numeric(std::fmod(a.number, b.number) + 0.0, set);
@@ -929,6 +933,57 @@ Value Interpreter::eval_call(const Expr& e) {
             return v;
         }
     }
+}
+
+std::string Interpreter::type_of(const std::string& text) {
+    if (text.find_first_of("\n\r;") != std::string::npos) return "UE";
+    static const std::string kName = "TYPE";
+    const std::string source = "? (" + text + ")";
+    auto probe = std::make_unique<Program>();
+    try {
+        parse_into(*probe, SourceText{&kName, &source, 1});
+    } catch (const ParseError&) {
+        return "UE";
+    }
+    if (probe->main.size() != 1 || !probe->functions.empty() ||
+        probe->main[0]->kind != Stmt::Kind::Print || probe->main[0]->exprs.size() != 1)
+        return "UE";
+    const Expr& e = *probe->main[0]->exprs[0];
+    if (e.kind == Expr::Kind::CodeBlock) return "B";
+    // The names a macro sees; a code block's body is its own.
+    bool unknown = false, block = false;
+    const std::function<void(const Expr&)> walk = [&](const Expr& x) {
+        if (x.kind == Expr::Kind::CodeBlock) {
+            block = true;
+            return;
+        }
+        if (x.kind == Expr::Kind::Variable && !globals_.count(x.name)) unknown = true;
+        if (x.kind == Expr::Kind::Call && !routine_find(x.name.c_str(), x.name.size()) &&
+            !functions_.count(x.name) && !find_builtin(x.name))
+            unknown = true;
+        for (const ExprPtr& o : x.operands)
+            if (o) walk(*o);
+    };
+    walk(e);
+    if (unknown) return "U";
+    const Place at = place_;
+    const bool outer = in_type_;
+    in_type_ = true;
+    std::string letter;
+    try {
+        const Value v = eval(e);
+        letter = v.is_nil() ? "U" : type_name(v);
+    } catch (const ScriptError&) {
+        letter = "UE";
+    } catch (...) {
+        in_type_ = outer;
+        throw;
+    }
+    in_type_ = outer;
+    place_ = at;
+    // A block made on the way may outlive the call: the tree it runs stays.
+    if (block) probes_.push_back(std::move(probe));
+    return letter;
 }
 
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
