@@ -393,8 +393,12 @@ struct HostOps {
         if (!exhausted) {
             Value& r = *host.result_;
             try {
-                if (!host.memory_.adopt(bytes, length, r.text))  // a block of the call's own
-                    r.text.assign(static_cast<const char*>(bytes), length);
+                // The slot's own string (the bytes may lie in it); one shared with another
+                // value is left to that value.
+                if (r.text.shared()) r.text.clear();
+                std::string& text = r.text.edit();
+                if (!host.memory_.adopt(bytes, length, text))  // a block of the call's own
+                    text.assign(static_cast<const char*>(bytes), length);
                 r.kind = Value::Kind::Character;
                 r.exact = false;
                 if (r.array) r.array.reset();

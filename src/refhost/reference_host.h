@@ -4,6 +4,7 @@
 
 #include <xbnative/host.h>
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,101 @@ namespace xbn {
 struct Value;
 using ArrayRef = std::shared_ptr<std::vector<Value>>;
 
+// A character value's bytes, shared by the copies of the value until one of them changes
+// (copy on write): reading a variable, passing it to a call or storing it in an array copies
+// no text, and a text held once grows in place. Reads see a std::string; changes go through
+// the operations below, or edit().
+class Text {
+  public:
+    Text() = default;
+    Text(std::string s) : s_(s.empty() ? nullptr : std::make_shared<std::string>(std::move(s))) {}
+    Text(const char* s) : Text(std::string(s)) {}
+
+    const std::string& str() const { return s_ ? *s_ : none(); }
+    operator const std::string&() const { return str(); }
+    // The bytes to change: this value's own (copied first when another value shares them).
+    std::string& edit() {
+        if (!s_)
+            s_ = std::make_shared<std::string>();
+        else if (s_.use_count() != 1)
+            s_ = std::make_shared<std::string>(*s_);
+        return *s_;
+    }
+    // The bytes taken out, without a copy when no other value shares them.
+    std::string take() {
+        std::string out = s_ && s_.use_count() == 1 ? std::move(*s_) : str();
+        s_.reset();
+        return out;
+    }
+    // Whether other values share these bytes (for tests).
+    bool shared() const { return s_ && s_.use_count() > 1; }
+
+    size_t size() const { return str().size(); }
+    size_t length() const { return str().size(); }
+    bool empty() const { return !s_ || s_->empty(); }
+    const char* data() const { return str().data(); }
+    const char* c_str() const { return str().c_str(); }
+    char operator[](size_t i) const { return str()[i]; }
+    char back() const { return str().back(); }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    std::string::const_iterator cbegin() const { return str().cbegin(); }
+    std::string::const_iterator cend() const { return str().cend(); }
+    template <class... A>
+    int compare(A&&... a) const {
+        return str().compare(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find(A&&... a) const {
+        return str().find(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find_first_not_of(A&&... a) const {
+        return str().find_first_not_of(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find_last_not_of(A&&... a) const {
+        return str().find_last_not_of(std::forward<A>(a)...);
+    }
+    std::string substr(size_t at = 0, size_t n = std::string::npos) const {
+        return str().substr(at, n);
+    }
+
+    Text& operator+=(const std::string& s) {
+        edit() += s;
+        return *this;
+    }
+    Text& operator+=(char c) {
+        edit() += c;
+        return *this;
+    }
+    Text& assign(const char* p, size_t n) {
+        if (n == 0)
+            s_.reset();
+        else if (s_ && s_.use_count() == 1)
+            s_->assign(p, n);
+        else
+            s_ = std::make_shared<std::string>(p, n);
+        return *this;
+    }
+    void clear() { s_.reset(); }
+
+    friend bool operator==(const Text& a, const Text& b) {
+        return a.s_ == b.s_ || a.str() == b.str();
+    }
+    friend bool operator==(const Text& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const Text& a, const char* b) { return a.str() == b; }
+    friend auto operator<=>(const Text& a, const Text& b) { return a.str() <=> b.str(); }
+    friend auto operator<=>(const Text& a, const std::string& b) { return a.str() <=> b; }
+
+  private:
+    std::shared_ptr<std::string> s_;  // null for no bytes
+    static const std::string& none() {
+        static const std::string empty;
+        return empty;
+    }
+};
+
 // A host value. Arrays are shared, as in the xBase language: a copy refers to the same elements.
 struct Value {
     // Block is a host's code block: the host that makes one gives it its meaning (the shell's
@@ -29,7 +125,7 @@ struct Value {
     // take the room the alignment leaves after kind.)
     int16_t width = 10;
     int16_t decimals = 0;
-    std::string text;   // Character: any bytes
+    Text text;          // Character: any bytes
     double number = 0;  // Numeric
     bool logical = false;
     // Numeric: a whole number the runtime keeps exact (an integer written or read as such,

@@ -686,7 +686,17 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
     const Value base = eval(*target.operands[0]);
     const Value index = eval(*target.operands[1]);
     Value v;
-    if (e.op == Op::None) {
+    if (e.op == Op::Add && reads_only(rhs)) {
+        // a[i] += text grows the element's own text in place, as x += text does.
+        Value b = eval(rhs);
+        Value& now = element(base, index);
+        if (now.kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
+            s_.check_text_size(now.text.size(), b.text.size());
+            now.text += b.text;
+            return wanted ? now : Value::nil();
+        }
+        v = binary(e, now, b);
+    } else if (e.op == Op::None) {
         v = eval(rhs);
     } else {
         const Value a = element(base, index);
@@ -799,7 +809,11 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
                 return Value::numeric(a.number + b.number, most);
             if (a.kind == K::Character && b.kind == K::Character) {
                 s_.check_text_size(a.text.size(), b.text.size());
-                return Value::character(a.text + b.text);
+                std::string out;
+                out.reserve(a.text.size() + b.text.size());
+                out += a.text;
+                out += b.text;
+                return Value::character(std::move(out));
             }
             if (a.kind == K::Date && b.kind == K::Numeric) return moved_date(a.date, b.number);
             if (a.kind == K::Numeric && b.kind == K::Date) return moved_date(b.date, a.number);
