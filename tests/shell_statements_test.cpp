@@ -251,7 +251,21 @@ TEST(Statements, Preprocessor) {
          "1: #COMMAND is not supported; the shell's preprocessor "
          "has #define NAME value and #include \"file\""},
         {"#define F(x) x", "", "1: #define with parameters is not supported; write a FUNCTION"},
-        {"#define A A\n? A", "", "2: a #define refers to itself"},
+        {"#define A A\n? A", "", "2: the #define A refers to itself"},
+        {"#define A B\n#define B C + A\n#define C 1\n? A", "", "4: the #define A refers to itself"},
+        // A chain of nine, none referring to itself, and one name used twice in a value.
+        {"#define A0 1\n#define A1 A0\n#define A2 A1\n#define A3 A2\n#define A4 A3\n"
+         "#define A5 A4\n#define A6 A5\n#define A7 A6\n#define A8 A7 + A7\n? A8",
+         "2\n"},
+        {"#define A 1\n#define A 2\n? A", "2\n"},
+        // Each level doubles the line: bounded, with a message, before it fills the memory.
+        {"#define B0 1\n#define B1 B0 B0\n#define B2 B1 B1\n#define B3 B2 B2\n"
+         "#define B4 B3 B3\n#define B5 B4 B4\n#define B6 B5 B5\n#define B7 B6 B6\n"
+         "#define B8 B7 B7\n#define B9 B8 B8\n#define C0 B9 B9\n#define C1 C0 C0\n"
+         "#define C2 C1 C1\n#define C3 C2 C2\n#define C4 C3 C3\n#define C5 C4 C4\n"
+         "#define C6 C5 C5\n#define C7 C6 C6\n#define C8 C7 C7\n#define C9 C8 C8\n"
+         "#define D0 C9 C9\n? D0",
+         "", "22: the #define values add more than 262144 tokens to the line"},
     };
     for (const Case& c : cases) check(c);
 }
