@@ -129,6 +129,38 @@ TEST(ShellCli, ScriptsLargerThanTheBoundAreRefused) {
 }
 
 #ifndef _WIN32
+// The shell runs on a stack of its own size: a small `ulimit -s` changes nothing, and a line
+// or a call too deep for the stack is an error with its place, never a crash.
+TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
+    const std::string parens = "? " + std::string(256, '(') + "1" + std::string(256, ')') + "\n";
+    const std::string calls = "FUNCTION f(n)\nRETURN f(n + 1)\n";
+    const xbn::test::TempFile deep(parens), recursive("? f(1)\n" + calls);
+    struct Case {
+        const char* stack;
+        std::string file, out, err;
+        int code;
+    } cases[] = {
+        {"64", "", "1\n", "", 0},
+        {"256", deep.path().string(), "",
+         "xbn: " + deep.path().string() + ":1: expression nested more than 256 deep\n", 1},
+        {"256", recursive.path().string(), "",
+         "xbn: " + recursive.path().string() + ":3: calls nested too deep in F()\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{
+            "/bin/sh", "-c", std::string("ulimit -s ") + c.stack + " && exec \"$0\" \"$@\"",
+            XBN_PATH};
+        if (c.file.empty())
+            argv.insert(argv.end(), {"-e", "? 1"});
+        else
+            argv.push_back(c.file);
+        const Outcome r = xbn::test::run_process(argv, "");
+        EXPECT_EQ(r.out, c.out) << c.stack;
+        EXPECT_EQ(r.err, c.err) << c.stack;
+        EXPECT_EQ(r.code, c.code) << c.stack;
+    }
+}
+
 // A script that never ends: the shell stops reading at the bound and says so, and the writer
 // finds the FIFO closed, having got no more than the bound and the pipe's buffer into it.
 TEST(ShellCli, AFifoThatNeverEndsIsReadOnlyToTheBound) {

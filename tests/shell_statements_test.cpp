@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ast.h"
 #include "run_process.h"
 #include "shell.h"
 
@@ -268,6 +269,35 @@ TEST(Statements, Preprocessor) {
          "", "22: the #define values add more than 262144 tokens to the line"},
     };
     for (const Case& c : cases) check(c);
+}
+
+// The parser keeps to the stack it is given as the evaluator does: a line nested deeper than
+// the stack allows is refused with its place, whatever the count of levels allows.
+TEST(Statements, TheParserKeepsToItsStack) {
+    const std::string name = "deep.prg";
+    const std::string text = "x := 1\n? " + std::string(200, '(') + "1" + std::string(200, ')');
+    xbn::shell::SourceText source{&name, &text, 1};
+    source.stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    source.stack_budget = 8 << 10;
+    xbn::shell::Program program;
+    try {
+        xbn::shell::parse_into(program, source);
+        ADD_FAILURE() << "parsed";
+    } catch (const xbn::shell::ParseError& e) {
+        EXPECT_EQ(e.message, "expression nested too deep for the stack");
+        EXPECT_EQ(e.place.line, 2);
+    }
+    source.stack_budget = 4 << 20;  // the same line within a stack of the usual size
+    xbn::shell::Program fits;
+    xbn::shell::parse_into(fits, source);
+    EXPECT_EQ(fits.main.size(), 2u);
+}
+
+// A NUL byte of the script in a message is shown, not the end of the message.
+TEST(Statements, AMessageShowsItsNulBytes) {
+    const Outcome r = run_file(std::string("#include \"a") + '\0' + "b\"\n? 1 +\n");
+    EXPECT_EQ(r.err, "xbn: S:1: #include: a\\x00b cannot be opened: a file name has no NUL byte\n");
+    EXPECT_EQ(r.code, 1);
 }
 
 TEST(Statements, SeveralOnALine) {

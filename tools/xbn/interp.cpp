@@ -21,16 +21,6 @@ namespace {
 
 constexpr size_t kMaxDepth = 2000;  // nested script function calls
 
-// The most stack the evaluator takes below the start of a run: the thread's stack but 2 MB
-// (half of a small one), so that the deepest level still has room for a routine or a
-// built-in, and no more than 6 MB.
-size_t stack_budget() {
-    size_t size = thread_stack_size();
-    constexpr size_t kMargin = size_t(2) << 20;
-    if (size == 0) size = size_t(1) << 20;
-    return std::min(size < 2 * kMargin ? size / 2 : size - kMargin, size_t(6) << 20);
-}
-
 std::string kind_word(const Value& v) {
     switch (v.kind) {
         case Value::Kind::Nil:
@@ -174,6 +164,18 @@ Value moved_date(int32_t date, double days) {
 
 }  // namespace
 
+// The thread's stack but 2 MB (half of a small one), so that the deepest level still has room
+// for a routine or a built-in, and no more than 6 MB. At least 16 KB stay free in any case: the
+// first error thrown finds its way out through the loader and the unwinder, which take that
+// much; a stack smaller than that has no room for the script at all.
+size_t stack_budget(size_t size) {
+    constexpr size_t kMargin = size_t(2) << 20, kLeast = size_t(16) << 10;
+    if (size == 0) size = size_t(1) << 20;
+    if (size <= kLeast) return 0;
+    return std::min(
+        {size < 2 * kMargin ? size / 2 : size - kMargin, size - kLeast, size_t(6) << 20});
+}
+
 bool truthy(const Value& v, const char* what) {
     if (v.kind != Value::Kind::Logical)
         throw ScriptError{std::string(what) + " needs a logical value, not " + kind_word(v)};
@@ -196,8 +198,15 @@ Interpreter::~Interpreter() {
 }
 
 void Interpreter::begin_run() {
-    stack_top_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    stack_budget_ = stack_budget();
+    // The budget counts from the top of the stack, so that what the program took before the
+    // run is counted in it too (all of a small stack).
+    if (!stack_budget_) {
+        const ThreadStack stack = thread_stack();
+        stack_top_ = stack.top;
+        stack_budget_ = stack_budget(stack.size);
+    }
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack_top_ < here) stack_top_ = here;
 }
 
 void Interpreter::check_stack() const {
@@ -240,6 +249,8 @@ void Interpreter::parse(Program& program, const Source& source) {
     names_.push_back(std::make_unique<std::string>(source.name));
     SourceText st{names_.back().get(), &source.text, source.first_line};
     st.defines = &defines_;
+    st.stack_top = stack_top_;
+    st.stack_budget = stack_budget_;
     parse_into(program, st);
 }
 

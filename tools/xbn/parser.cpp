@@ -401,6 +401,11 @@ class Parser {
     Place place_;
     int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
     int blocks_ = 0;   // statements open around the one being parsed
+    // Where the parse began on the stack and how far below it the parser may go.
+    uintptr_t stack_top_ = source_.stack_top
+                               ? source_.stack_top
+                               : reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    size_t stack_budget_ = source_.stack_budget ? source_.stack_budget : stack_budget(0);
 
     [[noreturn]] void fail(const std::string& message) { throw ParseError{place_, message}; }
 
@@ -411,6 +416,12 @@ class Parser {
             if (++depth > most) {
                 --depth;
                 p.fail(std::string(what) + " nested more than " + std::to_string(most) + " deep");
+            }
+            // A small stack ends the recursion before the count does, as it ends the run's.
+            const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            if (p.stack_top_ > here && p.stack_top_ - here > p.stack_budget_) {
+                --depth;
+                p.fail(std::string(what) + " nested too deep for the stack");
             }
         }
         ~Nested() { --depth; }
@@ -496,6 +507,8 @@ class Parser {
             rest.back() != (rest[0] == '"' ? '"' : '>'))
             fail("#include needs a file name in quotes");
         const std::string file = rest.substr(1, rest.size() - 2);
+        if (file.find('\0') != std::string::npos)
+            fail("#include: " + file + " cannot be opened: a file name has no NUL byte");
         if (depth >= kMaxIncludeDepth)
             fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
 #ifdef _WIN32

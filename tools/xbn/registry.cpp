@@ -126,7 +126,18 @@ void Session::tell(const std::string& line) {
         return;
     }
     std::fflush(out);
-    std::fprintf(err, "%s\n", line.c_str());
+    // Written as bytes, a NUL of a script's text shown as \x00 rather than ending the line;
+    // and without printf, whose copy for an unbuffered stream is more than a small stack holds.
+    std::string shown;
+    shown.reserve(line.size() + 1);
+    for (const char c : line) {
+        if (c == '\0')
+            shown += "\\x00";
+        else
+            shown += c;
+    }
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), err);
 }
 
 void Session::tell_held() {
