@@ -397,7 +397,7 @@ TEST(HostileScripts, AFullDeviceIsAnError) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{"-e", "? \"hello\""}, "xbn: cannot write the output\n"},
+        {{"-e", "? \"hello\""}, "xbn: cannot write the output: No space left on device\n"},
         {{"--show", "-e", "x := 1"}, "xbn: cannot write the output\n"},
         {{"-e", "DO WHILE .T.\n? REPLICATE(\"x\", 100)\nENDDO"},
          "xbn: -e:1:2: cannot write the output: No space left on device\n"},

@@ -261,11 +261,12 @@ bool read_line(Session& s, const char* prompt, std::string& line) {
 
 // A stream the run wrote to: a write that failed turns a run that went well into exit 1. (A
 // run that failed already has said so.)
-int check_written(Session& s, FILE* f, const char* what, int code) {
+int check_written(Session& s, FILE* f, const char* what, int code, int failed = 0) {
     if (!f || code != 0) return code;
     errno = 0;
     if (std::fflush(f) == 0 && !std::ferror(f)) return code;
-    const std::string reason = errno ? std::string(": ") + std::strerror(errno) : "";
+    if (errno) failed = errno;
+    const std::string reason = failed ? std::string(": ") + std::strerror(failed) : "";
     std::fprintf(s.err, "xbn: cannot write %s%s\n", what, reason.c_str());
     std::clearerr(f);
     return 1;
@@ -427,10 +428,11 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         exhausted = true;
         code = 1;
     }
-    std::fflush(s.out);
+    errno = 0;
+    const int out_failed = std::fflush(s.out) == 0 ? 0 : errno;
     finish(s);
     if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");
-    code = check_written(s, s.out, "the output", code);
+    code = check_written(s, s.out, "the output", code, out_failed);
     if (s.trace != s.out) code = check_written(s, s.trace, "the trace", code);
     std::fflush(s.err);
     return code;

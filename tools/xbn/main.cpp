@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     return xbn::shell::shell_main(argc, argv);
 #else
+    // A reader that went away makes a write fail, which ends the run with exit 1 and says so,
+    // rather than ending the shell unseen.
+    signal(SIGPIPE, SIG_IGN);
     ShellRun run{argc, argv, {}};
     // Signals go to the shell's thread: this one blocks them all while it waits.
     sigset_t all;

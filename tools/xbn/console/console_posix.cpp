@@ -69,7 +69,21 @@ void unhook(const int (&sigs)[N], const struct sigaction (&before)[N]) {
     for (size_t i = 0; i < N; ++i) sigaction(sigs[i], &before[i], nullptr);
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Every signal whose default is to end the process, but the faults (below) and SIGPIPE, which
+// the shell ignores so that a closed output is a failed write.
+constexpr int kSignals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 struct sigaction previous[std::size(kSignals)];
 
 void on_signal(int sig) {
@@ -289,6 +303,9 @@ bool PosixTerminal::enter(std::string& error) {
         sigemptyset(&sa.sa_mask);
         return sa;
     });
+    // One the shell was started with ignored (nohup's SIGHUP) stays ignored.
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
     hook_crashes();
     hook_sanitizer_exit();
     saved.active = 1;
