@@ -293,6 +293,21 @@ TEST(Statements, TheParserKeepsToItsStack) {
     EXPECT_EQ(fits.main.size(), 2u);
 }
 
+// --script-size bounds a script with every file it includes, each time it is included.
+TEST(Statements, IncludedFilesCountTowardsTheScriptSize) {
+    std::string lines;
+    while (lines.size() < 3000) lines += "x := 1\n";
+    xbn::test::TempFile header(lines);
+    const std::string name = header.path().filename().string();
+    const std::string twice = "#include \"" + name + "\"\n#include \"" + name + "\"\n? x\n";
+    EXPECT_EQ(run_file(twice, {"--script-size", "8K"}).out, "1\n");
+    const Outcome refused = run_file(twice, {"--script-size", "5000"});
+    EXPECT_EQ(refused.err, "xbn: S:2: #include: " + name +
+                               " makes the script longer than 5000 bytes, the most a script may "
+                               "have with the files it includes (raise it with --script-size)\n");
+    EXPECT_EQ(refused.code, 1);
+}
+
 // A NUL byte of the script in a message is shown, not the end of the message.
 TEST(Statements, AMessageShowsItsNulBytes) {
     const Outcome r = run_file(std::string("#include \"a") + '\0' + "b\"\n? 1 +\n");

@@ -151,7 +151,12 @@ struct SourceText {
     // when 0, from where the parse begins.
     uintptr_t stack_top = 0;
     size_t stack_budget = 0;
+    // The most bytes the source may have with every file it includes, each counted as often as
+    // it is included (--script-size); 0 for the bound of one included file alone.
+    size_t most_bytes = 0;
 };
+// A bound of --script-size as the messages give it: "4M (4194304 bytes)".
+std::string size_text(size_t bytes);
 void parse_into(Program& program, const SourceText& source);
 
 }  // namespace xbn::shell

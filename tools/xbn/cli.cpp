@@ -178,14 +178,6 @@ int usage_error(Session& s, const std::string& message) {
     return 2;
 }
 
-// The bound of --script-size as the messages give it: "4M (4194304 bytes)".
-std::string size_text(size_t bytes) {
-    std::string text = std::to_string(bytes) + " bytes";
-    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + "M (" + text + ")";
-    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + "K (" + text + ")";
-    return text;
-}
-
 std::string too_long(const std::string& what, size_t bound) {
     return what + " is longer than " + size_text(bound) +
            ", the most a script may have (raise it with --script-size)";
@@ -449,6 +441,13 @@ int shell_main(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(err, "xbn: memory exhausted\n");
         return 1;
     }
+}
+
+std::string size_text(size_t bytes) {
+    std::string text = std::to_string(bytes) + " bytes";
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + "M (" + text + ")";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + "K (" + text + ")";
+    return text;
 }
 
 }  // namespace xbn::shell

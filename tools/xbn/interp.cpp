@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cli.h"
 #include "numbers.h"
 #include "thread_stack.h"
 
@@ -251,6 +252,7 @@ void Interpreter::parse(Program& program, const Source& source) {
     st.defines = &defines_;
     st.stack_top = stack_top_;
     st.stack_budget = stack_budget_;
+    st.most_bytes = s_.settings->script_size;
     parse_into(program, st);
 }
 

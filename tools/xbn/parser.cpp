@@ -364,7 +364,8 @@ constexpr size_t kMaxAddedTokens = size_t(1) << 18;
 
 class Parser {
   public:
-    Parser(Program& program, const SourceText& source) : program_(program), source_(source) {
+    Parser(Program& program, const SourceText& source)
+        : program_(program), source_(source), read_bytes_(source.text->size()) {
         if (!source_.defines) source_.defines = &own_defines_;
         preprocess(logical_lines(*source.text, source.first_line), source.name, 0);
     }
@@ -389,6 +390,7 @@ class Parser {
   private:
     Program& program_;
     SourceText source_;
+    size_t read_bytes_;  // the source's bytes and those of every file it included so far
     std::vector<std::pair<std::string, std::string>> own_defines_;
     // The defines by name (their place in the list), and each value read into tokens once.
     std::unordered_map<std::string, size_t> define_index_;
@@ -534,18 +536,27 @@ class Parser {
                       : " cannot be opened: there is no such file"));
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) fail("#include: cannot open " + file);
+        // The source and all it includes are bound together, so that no file included over and
+        // over makes a script of any size.
         std::string text;
         char buf[65536];
         size_t n;
+        const size_t most = source_.most_bytes ? source_.most_bytes : kMaxIncludeSize;
+        const size_t room = most - std::min(most, read_bytes_);
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (text.size() + n > kMaxIncludeSize) {
+            if (n > room - text.size()) {
                 std::fclose(f);
-                fail("#include: " + file + " is larger than " +
-                     std::to_string(kMaxIncludeSize >> 20) + " MB");
+                if (!source_.most_bytes)
+                    fail("#include: " + file + " is larger than " +
+                         std::to_string(kMaxIncludeSize >> 20) + " MB");
+                fail("#include: " + file + " makes the script longer than " + size_text(most) +
+                     ", the most a script may have with the files it includes (raise it with "
+                     "--script-size)");
             }
             text.append(buf, n);
         }
         std::fclose(f);
+        read_bytes_ += text.size();
         program_.included_names.push_back(path);
         preprocess(logical_lines(text, 1), &program_.included_names.back(), depth + 1);
     }
