@@ -253,7 +253,10 @@ void Interpreter::parse(Program& program, const Source& source) {
     st.stack_top = stack_top_;
     st.stack_budget = stack_budget_;
     st.most_bytes = s_.settings->script_size;
+    const size_t before = value_bytes();
     parse_into(program, st);
+    const size_t after = value_bytes();
+    if (after > before) s_.leave_out_values(after - before);
 }
 
 void Interpreter::adopt(std::unique_ptr<Program> program) {
