@@ -76,8 +76,8 @@ void add(Tables& t) {
                   return "";
               }});
     t.option({"memory", "BYTES",
-              "most bytes the routines may hold at once, and the most one value of the script "
-              "may hold (K and M allowed; default 1024M)",
+              "most bytes the routines may hold at once, and the most the script's values may "
+              "hold in all, arrays' strings included (K and M allowed; default 1024M)",
               false, [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 0, (1LL << 40), n))
@@ -86,8 +86,8 @@ void add(Tables& t) {
                   return "";
               }});
     t.option({"script-size", "SIZE",
-              "most bytes of one script: a file, standard input, a statement at the prompt (K "
-              "and M allowed; default 4M)",
+              "most bytes of one script with the files it includes: a file, standard input, a "
+              "statement at the prompt (K and M allowed; default 4M)",
               false, [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 1, (1LL << 40), n))
