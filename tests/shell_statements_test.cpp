@@ -278,7 +278,7 @@ TEST(Statements, TheParserKeepsToItsStack) {
     const std::string text = "x := 1\n? " + std::string(200, '(') + "1" + std::string(200, ')');
     xbn::shell::SourceText source{&name, &text, 1};
     source.stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    source.stack_budget = 8 << 10;
+    source.stack_budget = 64 << 10;
     xbn::shell::Program program;
     try {
         xbn::shell::parse_into(program, source);

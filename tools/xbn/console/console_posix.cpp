@@ -225,12 +225,17 @@ void on_crash(int sig, siginfo_t* info, void*) {
     if (info->si_code <= 0) raise(sig);  // sent, not a fault: returning would not repeat it
 }
 
+// The thread's alternate stack before ours, put back when the terminal is left: the thread may
+// end after that (the shell runs on a thread of its own), and what set it up (a sanitizer)
+// takes it down then.
+stack_t alternate_before{};
+
 void hook_crashes() {
     static char alternate[64 * 1024];
     stack_t ss{};
     ss.ss_sp = alternate;
     ss.ss_size = sizeof alternate;
-    sigaltstack(&ss, nullptr);
+    sigaltstack(&ss, &alternate_before);
     hook(kCrashSignals, crash_previous, [](size_t) {
         struct sigaction sa {};
         sa.sa_sigaction = on_crash;
@@ -322,6 +327,7 @@ void PosixTerminal::leave() {
     unwatch_job_control();
     unhook(kSignals, previous);
     unhook(kCrashSignals, crash_previous);
+    sigaltstack(&alternate_before, nullptr);
 }
 
 void PosixTerminal::cursor_at_line_start(bool yes) {
