@@ -232,6 +232,11 @@ void Interpreter::note_holder(const Value& array) {
     }
 }
 
+void Interpreter::report_parse_exhausted(const Source& source) {
+    s_.tell("xbn: " + source.name +
+            ": memory exhausted: reading the script needs more than the machine gives");
+}
+
 void Interpreter::report_exhausted() {
     report(place_, "memory exhausted: the script's values need more than the machine gives");
 }
@@ -278,6 +283,10 @@ int Interpreter::run(const std::vector<Source>& sources) {
                 parse(*program, src);
             } catch (const ParseError& e) {
                 report(e.place, e.message);
+                return 1;
+            } catch (const std::bad_alloc&) {
+                program.reset();  // the tree so far goes first, so that the message has room
+                report_parse_exhausted(src);
                 return 1;
             }
             parsed.push_back(std::move(program));
@@ -352,6 +361,10 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
         parse(*program, source);
     } catch (const ParseError& e) {
         report(e.place, e.message);
+        return true;
+    } catch (const std::bad_alloc&) {
+        program.reset();
+        report_parse_exhausted(source);
         return true;
     }
     // A function defined twice (in this piece, or once before) is refused, as in a file.
