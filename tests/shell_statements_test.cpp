@@ -88,6 +88,12 @@ TEST(Statements, CompoundAssignmentAndIncrement) {
         {"s := \"ab\"\ns += \"cd\"\ns += s\n? s", "abcdabcd\n"},
         {"s := \"ab\"\ns := s + s + \"x\"\n? s", "ababx\n"},
         {"a := {1}\na[1] += 10\n? a[1]", "11\n"},
+        // Texts grown in place, in a variable and in an element: the copies keep what they had.
+        {"s := \"ab\"\nt := s\ns += \"c\"\na := {s, {s}}\nb := a[1]\na[1] += \"d\"\n"
+         "a[2][1] := a[2][1] + \"e\"\ni := 1\na[i] := a[i] + a[i]\na[2] := a[1] + \"f\"\n"
+         "? t, s, b, a[1], a[2]",
+         "ab abc abc abcdabcd abcdabcdf\n"},
+        {"a := {1, 2}\na[1] := a[1] + \"x\"", "", "2: type mismatch: numeric + character"},
         {"x := 1\nx++\n++x\n? x", "3\n"},
         {"x := 1\n? x++, x, ++x, x--, --x", "1 2 3 3 1\n"},
         {"a := {5}\na[1]--\n? a[1]", "4\n"},

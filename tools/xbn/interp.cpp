@@ -122,6 +122,28 @@ bool reads_only(const Expr& e) {
     }
 }
 
+// Whether two expressions that change nothing read the same: the same names, the same
+// constants, the same operators on them.
+bool same_reading(const Expr& a, const Expr& b) {
+    if (a.kind != b.kind || a.operands.size() != b.operands.size()) return false;
+    switch (a.kind) {
+        case Expr::Kind::Variable:
+            return a.name == b.name;
+        case Expr::Kind::Literal:
+            return a.value.kind == b.value.kind && a.value.kind != Value::Kind::Array &&
+                   a.value.kind != Value::Kind::Block && equal(a.value, b.value, true);
+        case Expr::Kind::Index:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+            if (a.op != b.op) return false;
+            for (size_t i = 0; i < a.operands.size(); ++i)
+                if (!same_reading(*a.operands[i], *b.operands[i])) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The element a[i] names; the array's elements are shared, so the reference stays valid
 // while the array value lives.
 Value& element(const Value& base, const Value& index) {
@@ -715,16 +737,23 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
     const Value base = eval(*target.operands[0]);
     const Value index = eval(*target.operands[1]);
     Value v;
-    if (e.op == Op::Add && reads_only(rhs)) {
-        // a[i] += text grows the element's own text in place, as x += text does.
-        Value b = eval(rhs);
+    // What is appended to the element itself: a[i] += expr, or a[i] := a[i] + expr.
+    const Expr* added = nullptr;
+    if (e.op == Op::Add)
+        added = &rhs;
+    else if (e.op == Op::None && rhs.kind == Expr::Kind::Binary && rhs.op == Op::Add &&
+             reads_only(target) && same_reading(*rhs.operands[0], target))
+        added = rhs.operands[1].get();
+    if (added && reads_only(*added)) {
+        // The element's own text grows in place, as a variable's does.
+        Value b = eval(*added);
         Value& now = element(base, index);
         if (now.kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
             s_.check_text_size(now.text.size(), b.text.size());
             now.text += b.text;
             return wanted ? now : Value::nil();
         }
-        v = binary(e, now, b);
+        v = binary(e.op == Op::Add ? e : rhs, now, b);
     } else if (e.op == Op::None) {
         v = eval(rhs);
     } else {
