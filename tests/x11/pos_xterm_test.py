@@ -86,7 +86,7 @@ with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
             check(f.read() == "EXIT=0\n", "the till did not end with 0")
         text = term.text()
         check("Closed. Thank you!" in text, "the last screen did not stay")
-        check("1 x Coffee 250g" in text, "the basket is not on the last screen")
+        check("Dropped the sale of 2 pieces, 2 179 Ft" in text, "the dropped sale is not told")
         row = text.split("\n").index(next(l for l in text.split("\n") if "Total:" in l))
         check(term.cell_colour(row, 10) == BLACK, "the last screen shows white where black was")
     except xsession.TimedOut as e:

@@ -268,9 +268,12 @@ bool PosixTerminal::enter(std::string& error) {
     saved.out = out_;
     saved.settings = t;
     termios raw = t;
-    // Bytes as typed, no echo; Ctrl-C still raises SIGINT so the way out restores the terminal.
+    // Bytes as typed, no echo. Ctrl-C is a key (3, as the runtime's terminal gives it), so
+    // that a program may ask before it ends; Ctrl-\ still ends the shell (SIGQUIT) and Ctrl-Z
+    // stops it, each with the terminal given back.
     raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
