@@ -317,6 +317,30 @@ TEST_F(PosInTmux, ASaleEndsAndAQuantityGoesIn) {
     EXPECT_TRUE(basket_empty()) << screen();
 }
 
+// In a locale that is not UTF-8 (C: ASCII) the frames come from the terminal's line-drawing
+// set (tmux marks its cells with SO and SI in a styled capture), whole; the help leaves
+// nothing behind when it closes.
+TEST_F(PosInTmux, FramesAreLinesInTheCLocale) {
+    new_session("LC_ALL=C " + std::string(XBN_PATH) +
+                " --tty " XBN_SOURCE_DIR "/examples/pos.prg; echo XBN-EXIT=$?; sleep 60");
+    ASSERT_TRUE(started()) << screen();
+    const auto l = lines();
+    EXPECT_EQ(l[3], U" lq Items " + std::u32string(28, U'q') + U"k  lq Basket " +
+                        std::u32string(27, U'q') + U"k")
+        << screen();
+    EXPECT_EQ(at(l, 13, 1), U'x');
+    EXPECT_EQ(l[14], U" m" + std::u32string(36, U'q') + U"j  m" + std::u32string(36, U'q') + U"j");
+    EXPECT_NE(styled_line("Items").find("\x0elq\x0f Items \x0eqqq"), std::string::npos)
+        << styled_line("Items");
+    const std::string before = styled();
+    keys("F1");
+    ASSERT_TRUE(shows("closes this help")) << screen();
+    keys("Space");
+    EXPECT_TRUE(eventually([&] { return styled() == before; })) << screen();
+    keys("Escape");
+    EXPECT_TRUE(shows("XBN-EXIT=0")) << screen();
+}
+
 // A resize below the screen's size shows a notice; back to the old size, and Ctrl-L, the
 // screen is drawn again exactly as it was, still in raw mode.
 TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {
