@@ -77,11 +77,11 @@ DO WHILE lRun
     ENDIF
   ELSEIF nKey == 28                           // F1
     ShowHelp(nItems)
-  ELSEIF (nKey == 27 .OR. nKey == 3) .AND. LEN(cQty) > 0   // Esc or Ctrl-C: no quantity
+  ELSEIF (nKey == 27 .OR. nKey == 3) .AND. LEN(cQty) > 0   // Esc or Ctrl-C: the quantity goes
     cQty := ""
     ShowQuantity(cQty)
     Tell("")
-  ELSEIF nKey == 27 .OR. nKey == 3            // Esc or Ctrl-C
+  ELSEIF nKey == 27 .OR. nKey == 3            // Esc or Ctrl-C (3, as PgDn is too)
     lRun := .NOT. (LEN(cBasket) == 0 .OR. SureToClose(aItems, cBasket))
   ENDIF
   IF nKey == 5 .OR. nKey == 24 .OR. nKey == 1 .OR. nKey == 6
