@@ -34,7 +34,7 @@ def light(rgb):
 with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
     status = os.path.join(tmp, "status")
     run = f"'{xbn}' --tty '{pos}'; echo EXIT=$? > '{status}'; echo EXIT-SHOWN; sleep 60"
-    term = x.xterm(["sh", "-c", run], cols=80, rows=25)
+    term = x.xterm(["sh", "-c", run], cols=80, rows=25, env={"LC_ALL": "C.UTF-8"})
     try:
         x.wait(lambda: "Esc close" in term.text(), "the till's screen")
         # Blank cells of the black background are black, not xterm's white.
