@@ -341,6 +341,39 @@ TEST_F(PosInTmux, FramesAreLinesInTheCLocale) {
     EXPECT_TRUE(shows("XBN-EXIT=0")) << screen();
 }
 
+// In a locale of a one-byte set the screen goes out in that set, as the terminal's own bytes
+// show (tmux's copy of them): with code page 852, ő as ISO-8859-2's 0xF5, ■, which the set
+// lacks, as '?', ╔ from the line-drawing set. The locale need not be installed: its name
+// gives the set.
+TEST_F(PosInTmux, CharactersGoOutInTheLocalesSet) {
+    const std::string base = ::testing::TempDir() + "xbn-charset-" + std::to_string(getpid());
+    const std::string script = base + ".prg", bytes = base + ".out";
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("DISPOUT(CHR(139) + CHR(254) + CHR(201))\nINKEY(0)\n", f);
+    std::fclose(f);
+    new_session("read go; LC_ALL=hu_HU.ISO-8859-2 " + std::string(XBN_PATH) +
+                " --tty --codepage 852 " + script + "; echo XBN-EXIT=$?; sleep 60");
+    run(tmux("pipe-pane -o -t pos 'cat > " + bytes + "'"));
+    keys("Enter");
+    const auto sent = [&] {
+        std::string all;
+        if (std::FILE* in = std::fopen(bytes.c_str(), "rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) all.append(buf, n);
+            std::fclose(in);
+        }
+        return all;
+    };
+    EXPECT_TRUE(eventually([&] { return sent().find("\xF5?\x1b(0l\x1b(B") != std::string::npos; }))
+        << hex(sent());
+    keys("x");
+    EXPECT_TRUE(shows("XBN-EXIT=0")) << screen();
+    std::remove(script.c_str());
+    std::remove(bytes.c_str());
+}
+
 // A resize below the screen's size shows a notice; back to the old size, and Ctrl-L, the
 // screen is drawn again exactly as it was, still in raw mode.
 TEST_F(PosInTmux, ResizeAndCtrlLDrawTheScreenAgain) {

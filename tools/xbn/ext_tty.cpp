@@ -63,9 +63,9 @@ TtyMode::TtyMode(int codepage, const TerminalCharset& charset)
 #ifndef _WIN32
 namespace {
 
-// The name of the locale's character set, without changing the program's own locale; where
-// the locale is not installed, its name is read for UTF-8 (a terminal set to it is UTF-8
-// all the same); otherwise ASCII, the set of the C locale.
+// The name of the locale's character set, without changing the program's own locale. Where
+// the locale is not installed, the set its name gives ("hu_HU.ISO-8859-2", "en_US.utf8"): a
+// terminal set to that locale takes that set all the same; ASCII when the name gives none.
 std::string locale_codeset() {
     if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
         std::string set = nl_langinfo_l(CODESET, loc);
@@ -80,10 +80,9 @@ std::string locale_codeset() {
             break;
         }
     }
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos)
-        return "UTF-8";
-    return "ANSI_X3.4-1968";
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) return "ANSI_X3.4-1968";
+    return name.substr(dot + 1, name.find('@', dot) - dot - 1);
 }
 
 // The character of each byte from 0xA0 on in the set named, where it is one byte of it.
