@@ -555,7 +555,7 @@ bool InputDecoder::next(TerminalEvent& ev) {
             }
             const char32_t u = char_at(pending, n);
             drop(n);
-            const int key = u == 0 && c != 0 ? kNoKey : char_key(codepage_, u);
+            const int key = u == 0 && c >= 0x80 ? kNoKey : char_key(codepage_, u);
             if (key == kNoKey) continue;
             ev.key = key;
             return true;
