@@ -99,7 +99,7 @@ IF LEN(cBasket) > 0
   DrawBasket(aItems, cBasket)
   ShowTotal(aItems, cBasket)
 ENDIF
-Say(ListTop() + LEN(aItems) + 2, 3, SPACE(36))
+Say(QuantityRow(), 3, SPACE(36))
 Say(MAXROW(), 0, PADR(" Closed. Thank you!", MAXCOL() + 1))
 SET_ATTRI(MAXROW(), 0, MAXROW(), MAXCOL(), "W+/G")
 SETCURSOR(1)
@@ -189,10 +189,14 @@ RETURN
 FUNCTION MostTotal()
 RETURN 999999
 
-* The quantity that Enter or a click adds, under the item list: what was typed, or 1.
+* The row of the quantity: under the item list, beside the total.
+FUNCTION QuantityRow()
+RETURN ListTop() + 12
+
+* The quantity that Enter or a click adds: what was typed, or 1.
 PROCEDURE ShowQuantity(cQty)
   LOCAL nRow
-  nRow := ListTop() + 12
+  nRow := QuantityRow()
   IF LEN(cQty) == 0
     Say(nRow, 3, PADR("Quantity: 1", 36))
     SET_ATTRI(nRow, 3, nRow, 38, "W/N")
