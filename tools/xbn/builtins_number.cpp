@@ -36,10 +36,10 @@ std::string rounded_digits(double x, int decimals) {
     std::string d = significant(x, 16, e);
     long keep = long(e) + 1 + decimals;  // digits before the cut
     if (keep >= 16) return d.append(size_t(keep - 16), '0');
-    // Else the digits of the double itself (40 are exact enough), cut half up. A number
-    // that lies below the half by less than 0.8 of a unit in the 16th digit of the rounded
-    // number (the unit of 10^(n - 16) in its last place, n its digits before the cut, below
-    // 15) still counts as the half: 1.005 (1.00499999999999989...) shows 1.01, while 2.675 - 2
+    // Else the digits of the double itself (40 are exact enough), cut half up. When n digits
+    // are kept, fewer than 15, a number that lies below the half by less than 0.8 x 10^(n - 16)
+    // of a unit in the last of them (0.8 of a unit in the 16th digit) still counts as the
+    // half, as the runtime has it: 1.005 (1.00499999999999989...) shows 1.01, while 2.675 - 2
     // (0.67499999999999982...) shows 0.67.
     d = significant(x, 40, e);
     keep = long(e) + 1 + decimals;
