@@ -83,10 +83,10 @@ void run_finish_hooks(Session& s) {
         if ((*it)->finish) (*it)->finish(s);
 }
 
-void Session::end_line() {
-    if (!line_open) return;
+bool Session::end_line() {
+    if (!line_open) return true;
     line_open = false;
-    std::fputc('\n', out);
+    return std::fputc('\n', out) != EOF;
 }
 
 void Session::trace_line(const std::string& line) {

@@ -77,8 +77,9 @@ class Session {
     // break, as the runtime does, so the last line is open until something closes it.
     bool line_open = false;
     // Ends an open line of the output: before a message, a trace line, the next prompt, and
-    // at the end of the run, so that each starts on a line of its own.
-    void end_line();
+    // at the end of the run, so that each starts on a line of its own. False when the write
+    // failed (errno says why).
+    bool end_line();
 
     // Terminal mode puts these in place: where ? output goes instead of `out`, the keys
     // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
