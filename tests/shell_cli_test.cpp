@@ -217,15 +217,17 @@ TEST(ShellCli, HelpListsTheOptions) {
 
 namespace {
 
-// A function ends at its own RETURN, the same from a file and a pipe (and at the prompt, see
-// PromptInTmux): what follows is main code again.
-TEST(ShellCli, AFunctionEndsAtItsReturnFromEverySource) {
+// A file (or a pipe) that begins with a function is read as the runtime reads a program: each
+// line belongs to the function above it, and the first function runs. In -e (and at the
+// prompt, see PromptInTmux) a function ends at its own RETURN, and what follows is main code.
+TEST(ShellCli, AFunctionEndsWhereTheFormOfItsSourceSays) {
     const std::string script =
-        "FUNCTION sq(n)\nIF n < 0\nRETURN 0\nENDIF\nRETURN n * n\n? sq(7), sq(-2)\n"
-        "PROCEDURE p\n? 'in p'\n";
+        "PROCEDURE Main\n? sq(7), sq(-2)\nRETURN\nx := 1\nFUNCTION sq(n)\nIF n < 0\nRETURN 0\n"
+        "ENDIF\nRETURN n * n\n? 'never'\n";
     const xbn::test::TempFile file(script);
     EXPECT_EQ(xbn({file.path().string()}).out, "49 0\n");
     EXPECT_EQ(xbn({}, script).out, "49 0\n");
+    EXPECT_EQ(xbn({"-e", "FUNCTION sq(n)\nRETURN n * n\n? sq(7)"}).out, "49\n");
     EXPECT_NE(xbn({"--version"}).out.find("xbn "), std::string::npos);
     const std::string help = xbn({"--help"}).out;
     for (const char* name : {"COUNTSTR", "KIJELZO", "ALLTRIM", "STRTRAN", "IIF", "SETCOLOR"})

@@ -91,7 +91,7 @@ TEST(Statements, CompoundAssignmentAndIncrement) {
         {"x := 1\n? x++, x, ++x, x--, --x", "1 2 3 3 1\n"},
         {"a := {5}\na[1]--\n? a[1]", "4\n"},
         {"d := 0d20240131\nd++\n? d", "2024-02-01\n"},
-        {"y := x += 3", "", "1: type mismatch: NIL += numeric"},
+        {"y := x += 3", "", "1: Error BASE/1003  Variable does not exist: X"},
         {"s := \"a\"\ns++", "", "2: type mismatch: character ++ numeric"},
         {"1++", "", "1: ++ and -- need a variable or an array element"},
     };
@@ -113,7 +113,7 @@ TEST(Statements, ProgramStartsAtItsFirstProcedure) {
 TEST(Statements, Quit) {
     const Case cases[] = {
         {"? 1\nQUIT\n? 2", "1\n"},
-        {"FUNCTION f()\nQUIT\nRETURN 1\n? \"a\"\nf()\n? \"b\"", "a\n"},
+        {"? \"a\"\nf()\n? \"b\"\nFUNCTION f()\nQUIT\nRETURN 1", "a\n"},
         {"FOR i := 1 TO 3\n? i\nIF i == 2\nQUIT\nENDIF\nNEXT", "1\n2\n"},
         {"QUIT := 3\n? QUIT", "3\n"},  // a variable of that name
     };
@@ -162,26 +162,27 @@ TEST(Statements, Wait) {
 TEST(Statements, StaticPrivatePublic) {
     const Case cases[] = {
         // A function's STATIC is set once and kept between calls.
-        {"FUNCTION Counter()\nSTATIC n := 0\nn++\nRETURN n\n? Counter(), Counter(), Counter()",
+        {"? Counter(), Counter(), Counter()\nFUNCTION Counter()\nSTATIC n := 0\nn++\nRETURN n",
          "1 2 3\n"},
         // Each function has its own.
-        {"FUNCTION a()\nSTATIC n := 10\nRETURN ++n\nFUNCTION b()\nSTATIC n := 20\nRETURN "
-         "++n\n? a(), b(), a()",
+        {"? a(), b(), a()\nFUNCTION a()\nSTATIC n := 10\nRETURN ++n\nFUNCTION b()\nSTATIC n "
+         ":= 20\nRETURN ++n",
          "11 21 12\n"},
         // A file-wide STATIC is seen by the file's functions.
-        {"STATIC total := 0\nFUNCTION Add(n)\ntotal += n\nRETURN total\nAdd(2)\nAdd(3)\n? total",
+        {"STATIC total := 0\nAdd(2)\nAdd(3)\n? total\nFUNCTION Add(n)\ntotal += n\nRETURN total",
          "5\n"},
         // PRIVATE: the functions a call makes see it; the caller's comes back at the end.
-        {"FUNCTION Show()\nRETURN who\nFUNCTION Hide()\nPRIVATE who := \"inner\"\nRETURN "
-         "Show()\nwho := \"outer\"\n? Show(), Hide(), Show()",
+        {"who := \"outer\"\n? Show(), Hide(), Show()\nFUNCTION Show()\nRETURN who\nFUNCTION "
+         "Hide()\nPRIVATE who := \"inner\"\nRETURN Show()",
          "outer inner outer\n"},
-        {"FUNCTION f()\nPRIVATE fresh := 1\nRETURN fresh\n? f(), VALTYPE(fresh)", "1 U\n"},
+        {"? f()\n? fresh\nFUNCTION f()\nPRIVATE fresh := 1\nRETURN fresh", "1\n",
+         "2: Error BASE/1003  Variable does not exist: FRESH"},
         {"PUBLIC flag\n? flag\nPUBLIC flag := 3\n? flag", ".F.\n3\n"},
-        {"FUNCTION f()\nPUBLIC g := \"set\"\nRETURN NIL\nf()\n? g", "set\n"},
+        {"f()\n? g\nFUNCTION f()\nPUBLIC g := \"set\"\nRETURN NIL", "set\n"},
         {"MEMVAR m\nm := 2\n? m", "2\n"},
         // A LOCAL hides a PRIVATE of the same name inside its function only.
-        {"FUNCTION f()\nLOCAL v := \"local\"\nRETURN v + g()\nFUNCTION g()\nRETURN v\nv := "
-         "\"memvar\"\n? f()",
+        {"v := \"memvar\"\n? f()\nFUNCTION f()\nLOCAL v := \"local\"\nRETURN v + g()\nFUNCTION "
+         "g()\nRETURN v",
          "localmemvar\n"},
         {"STATIC a[3]", "", "1: A[...] is not supported; use ARRAY(n)"},
     };
@@ -193,8 +194,8 @@ TEST(Statements, CodeBlocks) {
         {"b := {|a, b| a * b}\n? EVAL(b, 3, 4), VALTYPE(b)", "12 B\n"},
         {"? EVAL({|| 1, 2, 3}), EVAL({|x| x}), EVAL({|x| x}, 1, 2)", "3 NIL 1\n"},
         // A block keeps the locals it was written among, after their function has returned.
-        {"FUNCTION Adder(n)\nLOCAL total := 0\nRETURN {|x| total += x + n}\nb := Adder(10)\n? "
-         "EVAL(b, 1), EVAL(b, 1)",
+        {"b := Adder(10)\n? EVAL(b, 1), EVAL(b, 1)\nFUNCTION Adder(n)\nLOCAL total := 0\nRETURN "
+         "{|x| total += x + n}",
          "11 22\n"},
         {"n := 0\nAEVAL({3, 4, 5}, {|x, i| n += x * i})\n? n", "26\n"},
         {"s := \"\"\nAEVAL({1, 2, 3, 4}, {|x| s += STR(x, 1)}, 2, 2)\n? s", "23\n"},

@@ -192,7 +192,10 @@ Interpreter::~Interpreter() {
     for (const auto& holder : holders_)
         if (const auto array = holder.lock()) array->clear();
     for (const auto& scope : captured_)
-        if (const auto locals = scope.lock()) locals->vars.clear();
+        if (const auto locals = scope.lock()) {
+            locals->vars.clear();
+            locals->refs.clear();
+        }
 }
 
 void Interpreter::begin_run() {
@@ -240,6 +243,7 @@ void Interpreter::parse(Program& program, const Source& source) {
     names_.push_back(std::make_unique<std::string>(source.name));
     SourceText st{names_.back().get(), &source.text, source.first_line};
     st.defines = &defines_;
+    st.whole_file = !s_.interactive && source.name.rfind("-e:", 0) != 0;
     parse_into(program, st);
 }
 
@@ -309,7 +313,8 @@ int Interpreter::run_main(const std::vector<Program*>& programs, const Program* 
                 const Function& first = *p->functions.front();
                 place_ = first.place;
                 std::vector<Arg> none;
-                call_function(first, none);
+                std::vector<Ref> no_refs;
+                call_function(first, none, no_refs);
             }
         }
     } catch (const QuitRun&) {
@@ -495,8 +500,15 @@ Interpreter::Flow Interpreter::exec_store(const Stmt& st) {
     if (st.kind == Stmt::Kind::Local) {
         for (size_t i = 0; i < st.names.size(); ++i) {
             Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
-            Scope& scope = frames_.empty() ? globals_ : frames_.back().locals->vars;
-            scope[st.names[i]] = std::move(v);
+            if (frames_.empty()) {
+                Cell& cell = globals_[st.names[i]];
+                if (!cell) cell = std::make_shared<Value>();
+                *cell = std::move(v);
+                continue;
+            }
+            Locals& locals = *frames_.back().locals;
+            locals.refs.erase(st.names[i]);  // a LOCAL of a parameter's name is a new variable
+            locals.vars[st.names[i]] = std::move(v);
         }
         return Flow::Normal;
     }
@@ -531,19 +543,18 @@ Interpreter::Flow Interpreter::exec_declare(const Stmt& st) {
                                                [&](const auto& h) { return h.first == name; });
                 if (!again) {
                     auto it = globals_.find(name);
-                    hidden.emplace_back(name, it == globals_.end()
-                                                  ? nullptr
-                                                  : std::make_unique<Value>(std::move(it->second)));
+                    hidden.emplace_back(name, it == globals_.end() ? nullptr : it->second);
                 }
             }
-            globals_[name] = std::move(v);
+            // A fresh cell: a reference to the variable it hides keeps naming that one.
+            globals_[name] = std::make_shared<Value>(std::move(v));
         } else {
             Value v = init ? eval(*init) : Value::boolean(false);
             auto it = globals_.find(name);
             if (it == globals_.end())
-                globals_.emplace(name, std::move(v));
+                globals_.emplace(name, std::make_shared<Value>(std::move(v)));
             else if (init)
-                it->second = std::move(v);
+                *it->second = std::move(v);
         }
     }
     return Flow::Normal;
@@ -560,6 +571,9 @@ Value* Interpreter::slot(const std::string& name, bool create) {
         for (Locals* l = f.locals.get(); l; l = l->outer.get()) {
             auto it = l->vars.find(name);
             if (it != l->vars.end()) return &it->second;
+            if (l->refs.empty()) continue;
+            auto r = l->refs.find(name);
+            if (r != l->refs.end()) return resolve(r->second);
         }
         fn = f.fn;
         program = f.program;
@@ -579,9 +593,61 @@ Value* Interpreter::slot(const std::string& name, bool create) {
         }
     }
     auto it = globals_.find(name);
-    if (it != globals_.end()) return &it->second;
+    if (it != globals_.end()) return it->second.get();
     if (!create) return nullptr;
-    return &globals_[name];
+    Cell& cell = globals_[name];
+    cell = std::make_shared<Value>();
+    return cell.get();
+}
+
+Value* Interpreter::resolve(Ref& ref) const {
+    if (!ref.array) return ref.target;
+    if (ref.index >= ref.array->size())
+        throw ScriptError{"array index " + std::to_string(ref.index + 1) +
+                          " passed with @ is out of range (1 to " +
+                          std::to_string(ref.array->size()) + ")"};
+    return &(*ref.array)[ref.index];
+}
+
+void Interpreter::no_variable(const std::string& name) {
+    throw ScriptError{"Error BASE/1003  Variable does not exist: " + name};
+}
+
+// What @ names: the variable where slot finds it, with what holds it, or an array element.
+Interpreter::Ref Interpreter::reference(const Expr& e) {
+    if (e.kind == Expr::Kind::Index) {
+        const Value base = eval(*e.operands[0]);
+        const Value index = eval(*e.operands[1]);
+        element(base, index);  // the same errors as a[i] has
+        Ref r;
+        r.array = base.array;
+        r.index = size_t(std::trunc(index.number)) - 1;
+        return r;
+    }
+    const std::string& name = e.name;
+    const Function* fn = nullptr;
+    const Program* program = program_;
+    if (!frames_.empty()) {
+        const Frame& f = frames_.back();
+        for (const std::shared_ptr<Locals>* l = &f.locals; *l; l = &(*l)->outer) {
+            auto it = (*l)->vars.find(name);
+            if (it != (*l)->vars.end()) return Ref{&it->second, *l, nullptr, 0, false};
+            auto r = (*l)->refs.find(name);
+            if (r != (*l)->refs.end()) return r->second;
+        }
+        fn = f.fn;
+        program = f.program;
+    }
+    for (const void* owner : {static_cast<const void*>(fn), static_cast<const void*>(program)}) {
+        if (!owner) continue;
+        auto s = statics_.find(owner);
+        if (s == statics_.end()) continue;
+        auto it = s->second.find(name);
+        if (it != s->second.end()) return Ref{&it->second, nullptr, nullptr, 0, false};
+    }
+    auto it = globals_.find(name);
+    if (it == globals_.end()) no_variable(name);
+    return Ref{it->second.get(), it->second, nullptr, 0, false};
 }
 
 Value Interpreter::eval(const Expr& e) {
@@ -591,7 +657,8 @@ Value Interpreter::eval(const Expr& e) {
             return e.value;
         case Expr::Kind::Variable: {
             const Value* v = slot(e.name, false);
-            return v ? *v : Value::nil();
+            if (!v) no_variable(e.name);
+            return *v;
         }
         case Expr::Kind::Index:
         case Expr::Kind::ArrayLit:
@@ -657,6 +724,7 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
                  rhs.operands[0]->name == target.name)
             added = rhs.operands[1].get();
         if (added && reads_only(*added)) {
+            if (!slot(target.name, false)) no_variable(target.name);
             Value b = eval(*added);
             Value* v = slot(target.name, true);
             if (v->kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
@@ -672,7 +740,8 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
             v = eval(rhs);
         } else {
             const Value* now = slot(target.name, false);
-            const Value a = now ? *now : Value::nil();
+            if (!now) no_variable(target.name);
+            const Value a = *now;
             v = binary(e, a, eval(rhs));
         }
         Value* to = slot(target.name, true);
@@ -702,7 +771,8 @@ Value Interpreter::incdec(const Expr& e) {
     const Expr& target = *e.operands[0];
     static const Value one = Value::integer(1);
     if (target.kind == Expr::Kind::Variable) {
-        Value* v = slot(target.name, true);
+        Value* v = slot(target.name, false);
+        if (!v) no_variable(target.name);
         const Value before = *v;
         Value after = binary(e, before, one);
         *slot(target.name, true) = after;
@@ -771,9 +841,19 @@ void Interpreter::pop_frame() {
     // PRIVATE variables give back what they hid, the last made first.
     for (auto it = f.hidden.rbegin(); it != f.hidden.rend(); ++it) {
         if (it->second)
-            globals_[it->first] = std::move(*it->second);
+            globals_[it->first] = std::move(it->second);
         else
             globals_.erase(it->first);
+    }
+    // A variable lent by a caller of call() is the call's alone: a block that keeps this
+    // scope keeps its value.
+    for (auto r = f.locals->refs.begin(); r != f.locals->refs.end();) {
+        if (!r->second.borrowed) {
+            ++r;
+            continue;
+        }
+        f.locals->vars[r->first] = *r->second.target;
+        r = f.locals->refs.erase(r);
     }
     frames_.pop_back();
 }
@@ -874,15 +954,26 @@ Value Interpreter::eval_iif(const Expr& e) {
                                                         : eval(*e.operands[2]);
 }
 
-std::vector<Arg> Interpreter::eval_args(const Expr& e) {
+// An argument passed with @ comes with its reference, which a script function binds its
+// parameter to; a routine or a built-in reads it through the Arg (an array element as a copy
+// of its own, as a routine's call may change the array).
+std::vector<Arg> Interpreter::eval_args(const Expr& e, std::vector<Ref>& refs) {
     std::vector<Arg> args;
     args.reserve(e.operands.size());
     for (size_t i = 0; i < e.operands.size(); ++i) {
-        if (e.by_ref[i])
-            args.push_back(Arg{Value::nil(), slot(e.operands[i]->name, true)});
-        else
+        if (!e.by_ref[i]) {
             args.push_back(Arg{eval(*e.operands[i])});
+            continue;
+        }
+        if (refs.size() < i) refs.resize(i);
+        refs.push_back(reference(*e.operands[i]));
+        if (refs.back().array)
+            args.push_back(Arg{*resolve(refs.back())});
+        else
+            args.push_back(Arg{Value::nil(), refs.back().target});
     }
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (refs[i].array) args[i].variable = &args[i].value;
     return args;
 }
 
@@ -891,7 +982,8 @@ enum TargetKind { kUnresolved, kRoutine, kFunction, kBuiltin };
 // A call finds what its name stands for once, at its first run, and keeps it: the routine
 // table, then the script's functions, then the built-ins.
 Value Interpreter::eval_call(const Expr& e) {
-    std::vector<Arg> args = eval_args(e);
+    std::vector<Ref> refs;
+    std::vector<Arg> args = eval_args(e, refs);
     place_ = e.place;
     // A built-in found before a script function of its name was defined (at the prompt) is
     // looked for again, as script functions come first.
@@ -916,7 +1008,7 @@ Value Interpreter::eval_call(const Expr& e) {
         case kRoutine:
             return call_routine(*static_cast<const RoutineEntry*>(e.target), args);
         case kFunction:
-            return call_function(*static_cast<const Function*>(e.target), args);
+            return call_function(*static_cast<const Function*>(e.target), args, refs);
         default: {
             Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
             s_.check_value(v);  // --memory holds every value a built-in gives
@@ -929,7 +1021,10 @@ Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
     if (const RoutineEntry* r = routine_find(name.c_str(), name.size()))
         return call_routine(*r, args);
     auto fn = functions_.find(name);
-    if (fn != functions_.end()) return call_function(*fn->second, args);
+    if (fn != functions_.end()) {
+        std::vector<Ref> refs;
+        return call_function(*fn->second, args, refs);
+    }
     if (const BuiltinFn* b = find_builtin(name)) {
         Value v = (*b)(s_, args);
         s_.check_value(v);
@@ -954,23 +1049,28 @@ Value Interpreter::call_routine(const RoutineEntry& r, std::vector<Arg>& args) {
     return std::move(result.value);
 }
 
-void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& args) {
+void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& args,
+                                 std::vector<Ref>& refs) {
     if (frames_.size() >= kMaxDepth)
         throw ScriptError{"calls nested too deep in " + fn.name + "()"};
     if (args.size() > fn.params.size())
         throw ScriptError{fn.name + "() takes " + std::to_string(fn.params.size()) +
                           " parameter(s), not " + std::to_string(args.size())};
     auto locals = std::make_shared<Locals>();
-    for (size_t i = 0; i < fn.params.size(); ++i)
-        locals->vars[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    // A parameter passed with @ is the caller's variable, not a copy of it.
+    for (size_t i = 0; i < fn.params.size(); ++i) {
+        if (i < refs.size() && refs[i].bound())
+            locals->refs.emplace(fn.params[i], std::move(refs[i]));
+        else if (i < args.size() && args[i].variable)
+            locals->refs.emplace(fn.params[i], Ref{args[i].variable, nullptr, nullptr, 0, true});
+        else
+            locals->vars[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    }
     frames_.push_back(Frame{std::move(locals), &fn, fn.program, {}});
     returned_ = Value::nil();
 }
 
-Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Flow f) {
-    // Parameters passed with @ take back what the function left in them.
-    for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
-        if (args[i].variable) *args[i].variable = frames_.back().locals->vars[fn.params[i]];
+Value Interpreter::leave_function(const Function& fn, Flow f) {
     pop_frame();
     if (f == Flow::Exit || f == Flow::Loop)
         throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
@@ -982,8 +1082,9 @@ Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Fl
 
 // Only what the call needs while the body runs lives in this frame, which every level of a
 // recursion passes through; the rest is in enter_function and leave_function.
-Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
-    enter_function(fn, args);
+Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args,
+                                 std::vector<Ref>& refs) {
+    enter_function(fn, args, refs);
     const Place caller = place_;
     Flow f;
     try {
@@ -993,7 +1094,7 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
         throw;
     }
     place_ = caller;
-    return leave_function(fn, args, f);
+    return leave_function(fn, f);
 }
 
 }  // namespace xbn::shell
