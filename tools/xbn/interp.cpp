@@ -238,6 +238,50 @@ void Interpreter::report(const Place& place, const std::string& message) const {
         s_.tell("xbn: " + name + ":" + std::to_string(place.line) + ": " + message);
 }
 
+namespace {
+
+// The name the runtime gives the code outside a file's functions: the file's, in capitals,
+// without its folder or extension; none for -e statements and the prompt.
+std::string main_code_name(const Place& place) {
+    if (!place.source || place.source->rfind("-e:", 0) == 0 || *place.source == "stdin")
+        return "";
+    std::string name = *place.source;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return upper_ascii(name);
+}
+
+// The most calls an error lists after it; a deeper chain ends with how many more there were.
+constexpr size_t kMostCallsTold = 32;
+
+}  // namespace
+
+// A script error leaves a function or a block: the first call it leaves is where it happened.
+void Interpreter::note_unwound(const std::string& name, const Place& caller) {
+    if (called_from_.empty()) error_place_ = place_;
+    called_from_.push_back(name + "(" + std::to_string(place_.line) + ")");
+    place_ = caller;
+}
+
+void Interpreter::report_error(const ScriptError& e) {
+    if (called_from_.empty()) {
+        report(place_, e.message);
+        return;
+    }
+    report(error_place_, e.message);
+    if (from_main_code_) {
+        const std::string main = main_code_name(place_);
+        if (!main.empty()) called_from_.push_back(main + "(" + std::to_string(place_.line) + ")");
+    }
+    const size_t told = std::min(called_from_.size(), kMostCallsTold);
+    for (size_t i = 0; i < told; ++i) s_.tell("Called from " + called_from_[i]);
+    if (told < called_from_.size())
+        s_.tell("Called from ... (" + std::to_string(called_from_.size() - told) + " more)");
+    called_from_.clear();
+}
+
 void Interpreter::parse(Program& program, const Source& source) {
     // The tree points at the source's name for its messages: keep it where it never moves.
     names_.push_back(std::make_unique<std::string>(source.name));
@@ -305,12 +349,15 @@ int Interpreter::run(const std::vector<Source>& sources) {
 
 int Interpreter::run_main(const std::vector<Program*>& programs, const Program* start) {
     s_.started = true;
+    called_from_.clear();
     try {
         for (const Program* p : programs) {
             program_ = p;
+            from_main_code_ = true;
             if (exec_block(p->main) == Flow::Return) break;
             if (p == start) {
                 const Function& first = *p->functions.front();
+                from_main_code_ = false;
                 place_ = first.place;
                 std::vector<Arg> none;
                 std::vector<Ref> no_refs;
@@ -319,7 +366,7 @@ int Interpreter::run_main(const std::vector<Program*>& programs, const Program* 
         }
     } catch (const QuitRun&) {
     } catch (const ScriptError& e) {
-        report(place_, e.message);
+        report_error(e);
         return 1;
     } catch (const FatalError& e) {
         report(place_, e.message);
@@ -356,12 +403,14 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     program_ = &p;
     s_.started = true;
     bool more = true;
+    called_from_.clear();
+    from_main_code_ = false;  // the prompt's own code has no name to tell
     try {
         exec_block(p.main);
     } catch (const QuitRun&) {
         more = false;
     } catch (const ScriptError& e) {
-        report(place_, e.message);
+        report_error(e);
     } catch (const FatalError& e) {
         report(place_, e.message);
         exit_code = e.exit_code;
@@ -827,6 +876,11 @@ Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
     Value out;
     try {
         for (const ExprPtr& op : e.operands) out = eval(*op);
+    } catch (const ScriptError&) {
+        pop_frame();
+        place_ = e.place;  // a block's line is where it was written, as the runtime tells it
+        note_unwound("(b)" + (block->fn ? block->fn->name : main_code_name(e.place)), caller);
+        throw;
     } catch (...) {
         pop_frame();
         throw;
@@ -1089,6 +1143,10 @@ Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args,
     Flow f;
     try {
         f = exec_block(fn.body);
+    } catch (const ScriptError&) {
+        pop_frame();
+        note_unwound(fn.name, caller);
+        throw;
     } catch (...) {
         pop_frame();
         throw;

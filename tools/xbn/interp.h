@@ -100,6 +100,11 @@ class Interpreter {
     size_t captured_pruned_ = 0;
     Value returned_;
     Place place_;
+    // A script error on its way out: where it happened, and the calls it left, innermost
+    // first ("F(6)", "(b)F(4)"), told after it as the runtime tells them.
+    Place error_place_;
+    std::vector<std::string> called_from_;
+    bool from_main_code_ = false;  // the outermost level is code outside the functions
     // The arrays that were given an array as an element: only these can be part of a cycle,
     // which the end of the run breaks so that the arrays are freed.
     std::vector<std::weak_ptr<std::vector<Value>>> holders_;
@@ -147,6 +152,8 @@ class Interpreter {
     Value call_function(const Function& fn, std::vector<Arg>& args, std::vector<Ref>& refs);
     Value binary(const Expr& e, const Value& a, const Value& b);
     void report(const Place& place, const std::string& message) const;
+    void note_unwound(const std::string& name, const Place& caller);
+    void report_error(const ScriptError& e);
 };
 
 bool truthy(const Value& v, const char* what);
