@@ -63,9 +63,8 @@ TEST(ShellRuns, NothingOfARunCarriesOverToTheNext) {
     EXPECT_EQ(first.err, "xbn: -e:6: SIM_MOUSE: no mouse driver is installed (--no-mouse)\n");
     EXPECT_EQ(first.code, 1);
 
-    const Outcome second =
-        run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), INKEY(1)", "-e",
-             "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
+    const Outcome second = run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), INKEY(1)", "-e",
+                                "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
     EXPECT_EQ(second.out, "24 79 W/N 0\n5 10\n");  // no driver calls traced, no screen shown
     EXPECT_EQ(second.err, "xbn: -e:3: unknown function FOO()\n");
     EXPECT_EQ(second.code, 1);

@@ -210,6 +210,10 @@ void Interpreter::check_stack() const {
 }
 
 void Interpreter::step() {
+    if (s_.interrupt && *s_.interrupt) {
+        *s_.interrupt = 0;
+        throw ScriptError{"interrupted (Ctrl-C)"};
+    }
     if (s_.step_limit && ++steps_ > s_.step_limit)
         throw ScriptError{"the script ran more than " + std::to_string(s_.step_limit) +
                           " statements"};
@@ -243,8 +247,7 @@ namespace {
 // The name the runtime gives the code outside a file's functions: the file's, in capitals,
 // without its folder or extension; none for -e statements and the prompt.
 std::string main_code_name(const Place& place) {
-    if (!place.source || place.source->rfind("-e:", 0) == 0 || *place.source == "stdin")
-        return "";
+    if (!place.source || place.source->rfind("-e:", 0) == 0 || *place.source == "stdin") return "";
     std::string name = *place.source;
     const size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);

@@ -394,9 +394,9 @@ class Parser {
     const std::string* line_text_ = nullptr;
     size_t pos_ = 0;
     Place place_;
-    int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
-    int blocks_ = 0;   // statements open around the one being parsed
-    int loops_ = 0;    // DO WHILE and FOR open around it, for EXIT and LOOP
+    int nesting_ = 0;            // the parser's own recursion: parentheses, calls, unary operators
+    int blocks_ = 0;             // statements open around the one being parsed
+    int loops_ = 0;              // DO WHILE and FOR open around it, for EXIT and LOOP
     bool runtime_form_ = false;  // functions run to the next FUNCTION or PROCEDURE
 
     // Counts one loop open around the statements parsed while it lives.
@@ -659,8 +659,7 @@ class Parser {
                 return;
             if (is_block_word(word(0))) fail(word(0) + " without its opening statement");
             parse_statement_into(ref.body);
-            if (!runtime_form_ && !ref.body.empty() &&
-                ref.body.back()->kind == Stmt::Kind::Return)
+            if (!runtime_form_ && !ref.body.empty() && ref.body.back()->kind == Stmt::Kind::Return)
                 return;
         }
         // At the prompt more lines may still come: the function waits for its RETURN.
@@ -1305,8 +1304,7 @@ class Parser {
                 // @name or @name[i]...: the variable or the array element itself.
                 const bool named = peek().kind == Token::Kind::Ident;
                 ExprPtr v = postfix();
-                if (!named ||
-                    (v->kind != Expr::Kind::Variable && v->kind != Expr::Kind::Index))
+                if (!named || (v->kind != Expr::Kind::Variable && v->kind != Expr::Kind::Index))
                     fail("@ passes a variable or an array element, not a value");
                 e->operands.push_back(std::move(v));
                 e->by_ref.push_back(true);
