@@ -49,6 +49,8 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
         {{"--bogus"}, "", "xbn: unknown option --bogus\n(see xbn --help)\n", 2},
         {{"--rows", "0"}, "", "xbn: --rows needs a number from 1 to 1000\n(see xbn --help)\n", 2},
         {{"-e"}, "", "xbn: -e needs a statement\n(see xbn --help)\n", 2},
+        // Terminal mode takes the terminal for its screen: it has no prompt to read from.
+        {{"--tty"}, "? 1\n", "xbn: --tty needs a script to run (a file or -e STATEMENT)\n", 1},
         {{"/no/such/file.prg"},
          "",
          "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n",
@@ -206,11 +208,15 @@ TEST(ShellCli, OutputAndTraceFileEndLinesWithLineFeedAlone) {
     EXPECT_EQ(trace.contents(), "out 02F8 FF\nout 02F8 12\nout 02F8 34\nout 02F8 73\n");
 }
 
-TEST(ShellCli, HelpListsTheOptions) {
+TEST(ShellCli, HelpListsTheOptionsAndStatementsIn80Columns) {
     Outcome r = xbn({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace"})
+    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace",
+                             "@ row, col SAY", "CLS", "SET COLOR", "STATIC", "PRIVATE", "PUBLIC",
+                             "MEMVAR", "WAIT", "KEYBOARD", "QUIT", "#define", "#include"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
+        EXPECT_LE(to - from, 80u) << r.out.substr(from, to - from);
 }
 
 }  // namespace

@@ -363,6 +363,20 @@ int prompt_key(Session& s, int timeout_ms) {
 }
 #endif
 
+#ifdef XBN_HAVE_LIBEDIT
+// The prompt's bytes, one at a time: Ctrl-C ends the line being edited where it came, as if
+// Enter had been pressed there, so that the keys typed after it go to the next line.
+extern "C" int prompt_getc(FILE*) {
+    for (;;) {
+        if (g_interrupted) return '\n';
+        unsigned char c;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n == 0 || errno != EINTR) return EOF;
+    }
+}
+#endif
+
 // One line typed at the prompt, without its newline; false at the end of the input. With
 // libedit the line can be edited, and Up and Down go through the lines typed before.
 bool read_line(Session& s, const char* prompt, std::string& line) {
@@ -370,6 +384,7 @@ bool read_line(Session& s, const char* prompt, std::string& line) {
     rl_instream = stdin;
     rl_outstream = s.err;
     rl_catch_signals = 0;  // Ctrl-C is the prompt's own (InterruptCatcher)
+    rl_getc_function = prompt_getc;
     char* typed = readline(prompt);
     if (!typed) return false;
     line = typed;
