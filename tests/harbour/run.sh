@@ -185,6 +185,7 @@ if [ -z "$sanitized" ]; then
   failed 'PROCEDURE Main()\n? "start"\nF()\nRETURN\nFUNCTION F()\nG()\nRETURN NIL\nFUNCTION G()\n? y\nRETURN NIL\n'
   failed 'x := 1\nF()\nFUNCTION F()\nLOCAL b := {|| x + nosuch }\nRETURN EVAL(b)\n'
   failed 'PROCEDURE Main()\nn += 1\nRETURN\n'
+  failed 'PROCEDURE Main()\nAEVAL({1}, {|n| G(n)})\nRETURN\nFUNCTION G(n)\nRETURN n + nosuch\n'
   [ -z "$faults" ] && pass "compiler and run-time errors as the runtime's" ||
     fail "compiler and run-time errors as the runtime's" "${faults#; }"
 fi

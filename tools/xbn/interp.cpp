@@ -1067,7 +1067,16 @@ Value Interpreter::eval_call(const Expr& e) {
         case kFunction:
             return call_function(*static_cast<const Function*>(e.target), args, refs);
         default: {
-            Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            Value v;
+            try {
+                v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            } catch (const ScriptError&) {
+                // A built-in that ran a block the error came from is one of the calls, as the
+                // runtime lists them (ASORT(0)); EVAL is not, as the runtime runs it in place.
+                if (!called_from_.empty() && e.name != "EVAL")
+                    called_from_.push_back(e.name + "(0)");
+                throw;
+            }
             s_.check_value(v);  // --memory holds every value a built-in gives
             return v;
         }
