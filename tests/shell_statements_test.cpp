@@ -135,6 +135,12 @@ TEST(Statements, ProgramsTheCompilerRefuses) {
         {"FOR i := 1 TO 2\nFOR j := 1 TO 2\nNEXT i\nNEXT", "", "3: NEXT I does not close FOR J"},
         {"FUNCTION f(a, b, a)\nRETURN a", "", "1: Duplicate variable declaration 'A'"},
         {"b := {|x, x| x}", "", "1: Duplicate variable declaration 'X'"},
+        {"FUNCTION f(a)\nLOCAL b, a\nRETURN a", "", "2: Duplicate variable declaration 'A'"},
+        {"FUNCTION f()\nSTATIC n\nPRIVATE n\nRETURN n", "",
+         "3: Duplicate variable declaration 'N'"},
+        // Each function declares its own; after a RETURN in the shell's form, main code again.
+        {"? f(1)\nFUNCTION f(a)\nLOCAL b := a\nRETURN b\nLOCAL a, b\nFUNCTION g(a)\nRETURN a",
+         "1\n"},
         // Inside a loop, at any depth of IF and CASE, they are the loop's.
         {"FOR i := 1 TO 3\nIF i == 2\nLOOP\nENDIF\nDO CASE\nCASE i == 3\nEXIT\nENDCASE\n?? i\nNEXT "
          "i",

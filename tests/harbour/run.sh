@@ -182,6 +182,7 @@ if [ -z "$sanitized" ]; then
   refused '? 1\nWHILE .T.\nEXIT\nENDDO\nLOOP\n'
   refused 'PROCEDURE Main()\n? f(1, 2)\nRETURN\nFUNCTION f(a, b, a)\nRETURN a\n'
   refused 'x := {|n, m, n| n}\n'
+  refused 'PROCEDURE Main()\nRETURN\nFUNCTION f(a)\nLOCAL b\nSTATIC a\nRETURN a\n'
   failed 'PROCEDURE Main()\n? "start"\nF()\nRETURN\nFUNCTION F()\nG()\nRETURN NIL\nFUNCTION G()\n? y\nRETURN NIL\n'
   failed 'x := 1\nF()\nFUNCTION F()\nLOCAL b := {|| x + nosuch }\nRETURN EVAL(b)\n'
   failed 'PROCEDURE Main()\nn += 1\nRETURN\n'

@@ -398,6 +398,9 @@ class Parser {
     int blocks_ = 0;             // statements open around the one being parsed
     int loops_ = 0;              // DO WHILE and FOR open around it, for EXIT and LOOP
     bool runtime_form_ = false;  // functions run to the next FUNCTION or PROCEDURE
+    // The names the function being parsed declares (parameters, LOCAL, STATIC, PRIVATE),
+    // none of which it may declare twice; null outside functions.
+    std::vector<std::string>* declared_ = nullptr;
 
     // Counts one loop open around the statements parsed while it lives.
     struct InLoop {
@@ -649,6 +652,11 @@ class Parser {
         end_of_line();
         Function& ref = *fn;
         program_.functions.push_back(std::move(fn));
+        std::vector<std::string> declared = ref.params;
+        struct Declaring {
+            std::vector<std::string>*& at;
+            ~Declaring() { at = nullptr; }
+        } declaring{declared_ = &declared};
         // A function ends at the next FUNCTION or PROCEDURE, or at the end of the source; in
         // the shell's own form (statements outside functions first, or at the prompt and in
         // -e) also at its own RETURN (one not inside a block), after which main code follows.
@@ -846,7 +854,9 @@ class Parser {
         st.kind = kind;
         ++pos_;
         do {
-            st.names.push_back(ident());
+            st.names.push_back(kind == Stmt::Kind::Public || !declared_ ? ident()
+                                                                        : parameter(*declared_));
+            if (declared_ && kind != Stmt::Kind::Public) declared_->push_back(st.names.back());
             if (is_op("[")) fail(st.names.back() + "[...] is not supported; use ARRAY(n)");
             if (word(0) == "AS") fail("AS in a declaration is not supported");
             st.exprs.push_back(accept(":=") ? expression() : nullptr);
