@@ -183,6 +183,8 @@ TEST(Statements, ReferencesNameTheCallersVariable) {
          "1: Error BASE/1003  Variable does not exist: N"},
         {"n := 1\nb := Keep(@n)\nn := 5\n? EVAL(b)\nFUNCTION Keep(v)\nRETURN {|| v}", "5\n"},
         {"s := \"a,b\"\na := {\"xy\"}\n? LEN(@s), PARSESTR(2, \",\", @s), LEN(@a[1])", "3 b 2\n"},
+        // EVAL's parameters passed with @ are the variables too.
+        {"x := 1\na := {1, 2}\nEVAL({|n, e| n += 4, e := n}, @x, @a[2])\n? x, a", "5 {1, 5}\n"},
         {"? f(@1)\nFUNCTION f(n)\nRETURN n", "",
          "1: @ passes a variable or an array element, not a value"},
         {"? f(@g())\nFUNCTION f(n)\nRETURN n", "",

@@ -161,7 +161,7 @@ done
 if [ -z "$sanitized" ] && build references -gtnul "$src/references.prg" "$src/prelude_hb.prg"; then
   "$xbn" "$src/references.prg" "$src/prelude_xbn.prg" >references.xbn.out 2>&1
   ./references >references.hb.out 2>&1
-  if [ "$(wc -l <references.hb.out)" -ge 19 ] && cmp -s references.xbn.out references.hb.out; then
+  if [ "$(wc -l <references.hb.out)" -ge 20 ] && cmp -s references.xbn.out references.hb.out; then
     pass "references against the runtime"
   else
     fail "references against the runtime" "(< shell, > Harbour)" \

@@ -864,6 +864,23 @@ Value Interpreter::make_block(const Expr& e) {
 }
 
 Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
+    return run_block(value, std::move(args), nullptr);
+}
+
+// EVAL with arguments passed with @: each of those parameters of the block is the variable.
+Value Interpreter::eval_with_refs(std::vector<Arg>& args, std::vector<Ref>& refs) {
+    if (args.empty() || args[0].get().kind != Value::Kind::Block)
+        throw ScriptError{"EVAL: argument 1 must be a code block"};
+    std::vector<Value> values;
+    std::vector<Ref> params;
+    for (size_t i = 1; i < args.size(); ++i) {
+        values.push_back(args[i].get());
+        params.push_back(i < refs.size() ? std::move(refs[i]) : Ref{});
+    }
+    return run_block(args[0].get(), std::move(values), &params);
+}
+
+Value Interpreter::run_block(const Value& value, std::vector<Value> args, std::vector<Ref>* refs) {
     if (value.kind != Value::Kind::Block)
         throw ScriptError{"a code block is needed here, not " + kind_word(value)};
     const auto* block = static_cast<const CodeBlock*>(value.block.get());
@@ -872,8 +889,12 @@ Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
     const Expr& e = *block->expr;
     auto locals = std::make_shared<Locals>();
     locals->outer = block->outer;
-    for (size_t i = 0; i < e.params.size(); ++i)
-        locals->vars[e.params[i]] = i < args.size() ? std::move(args[i]) : Value::nil();
+    for (size_t i = 0; i < e.params.size(); ++i) {
+        if (refs && i < refs->size() && (*refs)[i].bound())
+            locals->refs.emplace(e.params[i], std::move((*refs)[i]));
+        else
+            locals->vars[e.params[i]] = i < args.size() ? std::move(args[i]) : Value::nil();
+    }
     frames_.push_back(Frame{std::move(locals), block->fn, block->program, {}});
     const Place caller = place_;
     Value out;
@@ -1067,6 +1088,8 @@ Value Interpreter::eval_call(const Expr& e) {
         case kFunction:
             return call_function(*static_cast<const Function*>(e.target), args, refs);
         default: {
+            // EVAL's own parameters passed with @ are the variables, as a function's are.
+            if (!refs.empty() && e.name == "EVAL") return eval_with_refs(args, refs);
             Value v;
             try {
                 v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);

@@ -150,6 +150,8 @@ class Interpreter {
                                           std::vector<Ref>& refs);
     [[gnu::noinline]] Value leave_function(const Function& fn, Flow f);
     Value call_function(const Function& fn, std::vector<Arg>& args, std::vector<Ref>& refs);
+    Value run_block(const Value& block, std::vector<Value> args, std::vector<Ref>* refs);
+    Value eval_with_refs(std::vector<Arg>& args, std::vector<Ref>& refs);
     Value binary(const Expr& e, const Value& a, const Value& b);
     void report(const Place& place, const std::string& message) const;
     void note_unwound(const std::string& name, const Place& caller);
