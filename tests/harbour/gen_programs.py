@@ -9,7 +9,8 @@ EVAL, AEVAL, ASORT and ASCAN, the string, number and date built-ins, TRANSFORM, 
 PARSESTR, printed with ? and ?? mixed. Arithmetic always has a variable among its operands:
 the runtime's compiler works out literal expressions by rules of its own.
 
-With --refs the programs also pass variables by reference (@).
+With --refs the programs also pass variables by reference (@): a local, a PRIVATE, an array
+element, one variable twice.
 
 usage: gen_programs.py [--refs] SEED COUNT DIR
 Writes DIR/p1.prg ... DIR/pCOUNT.prg and DIR/driver.prg, whose Main(n) runs program n (the
@@ -289,8 +290,13 @@ class Program:
     def by_reference(self):
         r = self.rnd
         v = r.choice(self.nums)
-        self.emit("Bump(@%s, %s)" % (v, self.literal()))
-        self.emit("? %s" % v)
+        self.emit(r.choice([
+            "Bump(@%s, %s)" % (v, self.literal()),
+            "BumpBoth(@%s, @%s)" % (v, v),
+            "Bump(@aList[1], %s)" % self.literal(),
+            "Bump(@pN, %s)" % self.literal(),
+        ]))
+        self.emit("? %s, aList[1], pN, Seen()" % v)
 
 
 HELPERS = """
@@ -325,6 +331,12 @@ RETURN pC + STR(pN)
 
 STATIC FUNCTION Bump(x, n)
   x += n
+RETURN NIL
+
+* Two references to one variable: each sees the other's write.
+STATIC FUNCTION BumpBoth(x, y)
+  x += 10
+  ?? y
 RETURN NIL
 """
 

@@ -157,13 +157,14 @@ done
 
 # ---- Whole random programs against the runtime (gen_programs.py), from fixed seeds: each
 # file run by the shell as it is and by the runtime (a seed's programs linked into one binary
-# that runs the one it is given), compared line by line. A program the shell stops with an
-# unknown function or a statement it does not support is counted as refused; any other
-# difference fails. (The runtime's output gets the line break the shell adds at the end.) ----
+# that runs the one it is given), compared line by line, references included. A program the
+# shell stops with an unknown function or a statement it does not support is counted as
+# refused; any other difference fails. (The runtime's output gets the line break the shell
+# adds at the end.) ----
 [ -n "$sanitized" ] || for seed in 7 8 9; do
   dir="$out/programs$seed"
   rm -rf "$dir"
-  python3 "$src/gen_programs.py" $seed 300 "$dir" || { fail "generating programs, seed $seed"; continue; }
+  python3 "$src/gen_programs.py" --refs $seed 300 "$dir" || { fail "generating programs, seed $seed"; continue; }
   if ! (cd "$dir" && "$hbmk2" -q0 -gtcgi -w0 -es0 -jobs="${JOBS:-2}" -oprograms driver.prg p*.prg \
     "$hbc" >build.log 2>&1); then
     fail "building programs, seed $seed" "$(tail -n 20 "$dir/build.log")"
