@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ext_mouse.h"
 #include "interp.h"
+#include "mouse_sim.h"
 #include "numbers.h"
 
 namespace xbn::shell {
@@ -134,7 +136,12 @@ void add(Tables& t) {
             timeout_ms = secs <= 0 ? -1 : int(std::fmin(secs, 86400.0) * 1000.0);
         }
         if (s.refresh) s.refresh();
-        return Value::numeric(next_key(s, timeout_ms));
+        const int key = next_key(s, timeout_ms);
+        // A key that ended a wait with no time limit: the clicks made meanwhile were made
+        // while nobody read the mouse, and are not read after it.
+        if (key != 0 && timeout_ms < 0)
+            if (MouseSim* sim = s.mouse->sim()) sim->keys_read();
+        return Value::numeric(key);
     });
     t.builtin("STR", {1, 3, "takes a number, a length and decimals"}, [](Session& s, Args& a) {
         const double n = a.numeric(0);
