@@ -143,18 +143,23 @@ static int layer_get(PHB_GT gt, HB_BOOL wait, double seconds, int mask) {
     const HB_MAXUINT end =
         wait && seconds > 0 ? hb_dateMilliSeconds() + (HB_MAXUINT)(seconds * 1000) : 0;
     for (;;) {
+        HB_BOOL wait_now = wait;
         double left = seconds;
         if (end) {
             const HB_MAXUINT now = hb_dateMilliSeconds();
             if (now >= end) return 0;
+            /* What is left of the wait, in whole milliseconds; a wait too short for the GT to
+               tell from none (which would be a wait for ever) is a look without waiting. */
             left = (double)(end - now) / 1000;
+            if (end - now < 10) wait_now = HB_FALSE;
         }
-        const int key = HB_GTSUPER_INKEYGET(gt, wait, left, mask | MOUSE_EVENTS);
+        const int key = HB_GTSUPER_INKEYGET(gt, wait_now, left, mask | MOUSE_EVENTS);
         unsigned down, up;
         const int kind = event_class(key, &down, &up);
         if (!kind) {
             if (key && untimed && !(mask & BUTTON_EVENTS)) mouse_device_keys_read(device);
-            return key;
+            if (key || !wait || !wait_now) return key;
+            continue; /* the GT's own wait ended early */
         }
         const uint64_t change = (down | up) ? taken_change() : 0;
         if (mask & kind) {
@@ -166,7 +171,6 @@ static int layer_get(PHB_GT gt, HB_BOOL wait, double seconds, int mask) {
             /* a status call read this change already: it is not read twice */
         }
         /* dropped: the wait goes on for the time it has left */
-        if (!wait) continue;
     }
 }
 
@@ -219,26 +223,40 @@ static void show_cursor(void) {
 
 /* ---- The driver ---- */
 
+/* The driver is made once, by the first thread to call a mouse routine. What it needs of the
+   GT is read before, outside the once: a GT call can wait for the VM (a collection stopping
+   every thread), and a thread waiting in the once could not be stopped. */
 static pthread_once_t mouse_once = PTHREAD_ONCE_INIT;
+static atomic_int mouse_made;
 static MouseDriver* mouse_driver;
+static _Thread_local int screen_rows, screen_cols, gt_buttons;
 
 static void make_driver(void) {
     const char* choice = getenv("XBN_MOUSE");
     if (choice && strcmp(choice, "none") == 0) return;
     if (choice && strcmp(choice, "sim") == 0) {
-        SimMouse* sim = sim_mouse_create(hb_gtMaxRow() + 1, hb_gtMaxCol() + 1, 3);
+        SimMouse* sim = sim_mouse_create(screen_rows, screen_cols, 3);
         mouse_driver = sim ? sim_mouse_driver(sim) : NULL;
         return;
     }
     /* On a GT with no mouse the driver stands there all the same, and no event comes. */
-    const int buttons = hb_mouseCountButton();
-    device = mouse_device_create(hb_gtMaxRow() + 1, hb_gtMaxCol() + 1,
-                                 (unsigned)(buttons > 0 ? buttons : 2));
+    device =
+        mouse_device_create(screen_rows, screen_cols, (unsigned)(gt_buttons > 0 ? gt_buttons : 2));
     mouse_driver = mouse_device_driver(device);
 }
 
+static void made(void) {
+    make_driver();
+    atomic_store(&mouse_made, 1);
+}
+
 MouseDriver* xbn_hb_mouse(void) {
-    pthread_once(&mouse_once, make_driver);
+    if (!atomic_load(&mouse_made)) {
+        screen_rows = hb_gtMaxRow() + 1;
+        screen_cols = hb_gtMaxCol() + 1;
+        gt_buttons = hb_mouseCountButton();
+        pthread_once(&mouse_once, made);
+    }
     return mouse_driver;
 }
 
