@@ -346,7 +346,8 @@ def terminal_test():
 
 def mouse_test(x):
     """The mouse routines on GTWIN's mouse: presses and releases of the left and right
-    buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20)."""
+    buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20): a press outside
+    is not taken, for the cursor held at the limits is not where the pointer is."""
     lines_file = os.path.join(programs, "mouse.txt")
     if os.path.exists(lines_file):
         os.remove(lines_file)
@@ -388,8 +389,8 @@ def mouse_test(x):
                 "status 0 0 5 6 row 5 column 6 button 0",
                 "status 1 1 7 4 row 7 column 4 button 1",
                 "status 0 0 7 4 row 7 column 4 button 0",
-                "status 2 2 10 20 row 10 column 20 button 2",
-                "status 1 1 2 3 row 2 column 3 button 1"]
+                "status 0 0 10 20 row 10 column 20 button 0",
+                "status 0 0 2 3 row 2 column 3 button 0"]
     if lines() != expected:
         faults.append(f"got {lines()}")
     if not w.ended():
