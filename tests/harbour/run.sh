@@ -416,6 +416,12 @@ if [ -z "$sanitized" ] && [ -x pos ] && command -v tmux >/dev/null 2>&1; then
   else
     fail "the till's clicks on GTTRM in tmux" "$got"
   fi
+  got=$(python3 "$root/tests/x11/pos_clicks_xterm.py" gttrm ./pos 2>&1)
+  case $? in
+    0) pass "the till's clicks on GTTRM in xterm ($(echo "$got" | grep -c '^ok') rows of the table)" ;;
+    77) pass "the till's clicks on GTTRM in xterm (skipped: $got)" ;;
+    *) fail "the till's clicks on GTTRM in xterm" "$got" ;;
+  esac
 fi
 
 if [ -n "$sanitized" ]; then

@@ -1,7 +1,7 @@
 #!/bin/sh
-# The till's clicks, one table for every runtime: each row starts the till afresh in a tmux
-# terminal of 80 x 25, gives it the keys and clicks of its steps, and checks the basket and the
-# total it leaves. A click is written as a terminal writes a quick one, its press and release
+# The till's clicks, the table of pos_clicks.table, in tmux: each row starts the till afresh in
+# a tmux terminal of 80 x 25, gives it the keys and clicks of its steps, and checks the basket
+# and the total it leaves. A click is written as a terminal writes a quick one, its press and release
 # in one write (X10 encoding, the one every runtime here asks for or takes).
 #   pos_clicks.sh LABEL COMMAND...   (COMMAND runs the till: `xbn --tty examples/pos.prg`, or
 #                                     the till built by Harbour)
@@ -49,7 +49,6 @@ step() {
 }
 
 failed=0
-# name | steps | the basket and total after them, ";" between lines
 while IFS='|' read -r name steps want; do
   name=$(echo $name)
   [ -z "$name" ] && continue
@@ -76,15 +75,5 @@ while IFS='|' read -r name steps want; do
     screen | sed 's/^/  | /'
     failed=1
   fi
-done <<'TABLE'
-# A click on Milk, Down Down Enter, F1 and a click below the list to close the help: those two
-# items and nothing the closing click lands on.
-help      | click:5,10 wait:by_a_click key:Down key:Down key:Enter wait:Added_Eggs key:F1 wait:closes_this_help click:20,10 gone:closes_this_help key:Up key:Up key:Up key:Enter wait:Added_Bread | 1 x Bread (white) 350 Ft;1 x Milk 2.8% 289 Ft;1 x Eggs x10 1 190 Ft;Total: 1 829 Ft
-# A click on Milk while the till asks Y/N is not applied after N.
-question  | key:Enter wait:Added key:Escape wait:Y/N click:5,10 key:n wait:The_basket_stays key:Down key:Down key:Enter wait:Added_Butter | 1 x Bread (white) 350 Ft;1 x Butter 100g 649 Ft;Total: 999 Ft
-# Two quick clicks 80 ms apart count two.
-quick     | clicks:7,10 wait:2_x_Eggs key:Down key:Enter wait:Added_Apples | 2 x Eggs x10 2 380 Ft;1 x Apples 1kg 599 Ft;Total: 2 979 Ft
-# A click below the list, outside the mouse's limits, adds nothing.
-below     | key:Enter wait:Added click:20,10 key:Down key:Enter wait:Added_Milk | 1 x Bread (white) 350 Ft;1 x Milk 2.8% 289 Ft;Total: 639 Ft
-TABLE
+done <"$(dirname "$0")/pos_clicks.table"
 exit $failed
