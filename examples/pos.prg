@@ -15,6 +15,7 @@ nSel := 1
 aMouse := { 0, 0, 0 }
 nLastButtons := 0
 
+SETMODE(25, 80)        // a screen of the till's own size, where the console can give one
 SCROLL()               // a clean screen, whatever the terminal showed before
 DrawScreen(aItems)
 DrawBasket(aItems, cBasket)

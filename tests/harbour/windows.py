@@ -309,6 +309,57 @@ def pos_test(x, com2, program, where):
     report(name, faults)
 
 
+def clicks_test(x, program, where):
+    """The till's clicks, the table of tests/scenarios/pos_clicks.table that every runtime
+    runs: each row on a till started afresh."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios",
+                         "pos_clicks.table")
+    keys = {"Enter": "Return"}  # tmux's key names where X's differ
+    faults = []
+    count = 0
+    with open(table) as f:
+        rows = [line for line in f if line.strip() and not line.startswith("#")]
+    for line in rows:
+        name, steps, want = (p.strip() for p in line.split("|"))
+        want = want.split(";")
+        w = ConsoleWindow(x, program, console=program != "poswvt")
+        ok = bool(w.window) and w.wait_for("Esc close")
+        for step in steps.split():
+            if not ok:
+                break
+            kind, _, arg = step.partition(":")
+            if kind == "key":
+                w.keys(keys.get(arg, arg))
+            elif kind in ("click", "clicks"):
+                r, c = map(int, arg.split(","))
+                w.point(r, c)
+                w.press()
+                w.release()
+                if kind == "clicks":
+                    time.sleep(0.08)
+                    w.press()
+                    w.release()
+            elif kind == "wait":
+                ok = w.wait_for(arg.replace("_", " "))
+            elif kind == "gone":
+                ok = w.wait_gone(arg.replace("_", " "))
+        lines = w.screen().split("\n")
+        got = [" ".join(l[43:77].split()) for l in lines[5:15]]
+        got = [g for g in got if g] + [" ".join(l[l.index("Total:"):].split())
+                                       for l in lines[1:26] if "Total:" in l]
+        if not ok or got != want:
+            faults.append(f"{name}: got {got}, wanted {want}; the screen:\n" +
+                          "\n".join(lines[1:26]))
+        count += 1
+        if w.window:  # closed as the assistant closes it: Esc, and Y when it asks
+            w.keys("Escape")
+            if w.wait_for("Y/N", 5):
+                w.keys("y")
+        if not w.ended():
+            faults.append(f"{name}: the till did not end")
+    report(f"the till's clicks {where} ({count} rows of the table)", faults)
+
+
 def terminal_test():
     """The till under Wine on a terminal (tmux), built with wine_console.prg, which wakes the
     keyboard of Wine's console there: Enter adds the bread, Esc and Y close it."""
@@ -414,6 +465,8 @@ try:
         console_settings()
         pos_test(x, com2, "pos", "in a console window (GTWIN)")
         pos_test(x, com2, "poswvt", "in a window of its own (GTWVT)")
+        clicks_test(x, "pos", "in a console window (GTWIN)")
+        clicks_test(x, "poswvt", "in a window of its own (GTWVT)")
         mouse_test(x)
 finally:
     if x:
