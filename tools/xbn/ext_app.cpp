@@ -181,11 +181,11 @@ void add(Tables& t) {
               [](Session& s, Args&) { return Value::numeric(s.host.screen().cols() - 1); });
     // SETMODE(rows, cols): the screen's size is the run's (--rows, --cols) and does not
     // change, so it answers whether the screen already has that size.
-    t.builtin("SETMODE", {2, 2, "takes 2 arguments (rows, columns), not {n}"},
-              [](Session& s, Args& a) {
-                  return Value::logical(a.number(0) == s.host.screen().rows() &&
-                                        a.number(1) == s.host.screen().cols());
-              });
+    const Arity mode{2, 2, "takes 2 arguments (rows, columns), not {n}"};
+    t.builtin("SETMODE", mode, [](Session& s, Args& a) {
+        return Value::boolean(a.number(0) == s.host.screen().rows() &&
+                              a.number(1) == s.host.screen().cols());
+    });
     // WAIT [text]: the text (a default one without it), a key, the key shown when it is a
     // printable one, and the end of the line.
     t.builtin("__WAIT", 0, 1, [](Session& s, Args& a) {
