@@ -18,6 +18,7 @@
    across a call into the GT or the driver. */
 #include <pthread.h>
 #include <stdatomic.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <xbnative/mouse_device.h>
@@ -94,8 +95,71 @@ static struct {
 static HB_GT_FUNCS super_table;
 #define HB_GTSUPER (&super_table)
 
+/* ---- The screen through a resize ----
+   The application's screen keeps the size it was drawn for (the GT's when the layer went on,
+   or the last SETMODE's). A terminal smaller than that shows a notice and no key acts, the
+   pointer over the notice moves nothing; back at size (or larger), the screen comes back as it
+   was, drawn whole. Kept under the GT's own lock, in the GT's calls. */
+static struct {
+    int rows, cols; /* the application's screen */
+    int small;      /* the terminal is smaller than that */
+    void* saved;    /* the application's screen while the notice shows */
+} view_size;
+
+static void notice(PHB_GT gt, int rows, int cols) {
+    char line[3][96];
+    snprintf(line[0], sizeof line[0], "The terminal is too small for this screen.");
+    snprintf(line[1], sizeof line[1], "It needs %d x %d (columns x rows); it has %d x %d.",
+             view_size.cols, view_size.rows, cols, rows);
+    snprintf(line[2], sizeof line[2], "Enlarge it, and the screen comes back.");
+    HB_GTSELF_SCROLL(gt, 0, 0, rows - 1, cols - 1, 0x07, ' ', 0, 0);
+    const int top = rows > 3 ? (rows - 3) / 2 : 0;
+    for (int i = 0; i < 3 && top + i < rows; ++i) {
+        HB_SIZE n = strlen(line[i]);
+        if (n > (HB_SIZE)cols) n = (HB_SIZE)cols;
+        HB_GTSELF_PUTTEXT(gt, top + i, (cols - (int)n) / 2, 0x07, line[i], n);
+    }
+    HB_GTSELF_REFRESH(gt);
+}
+
+static HB_BOOL layer_resize(PHB_GT gt, int rows, int cols) {
+    if (rows < view_size.rows || cols < view_size.cols) {
+        if (!view_size.small) {
+            const HB_SIZE size =
+                HB_GTSELF_RECTSIZE(gt, 0, 0, view_size.rows - 1, view_size.cols - 1);
+            view_size.saved = malloc(size ? size : 1);
+            if (view_size.saved)
+                HB_GTSELF_SAVE(gt, 0, 0, view_size.rows - 1, view_size.cols - 1, view_size.saved);
+            view_size.small = 1;
+        }
+        const HB_BOOL done = HB_GTSUPER_RESIZE(gt, rows, cols);
+        notice(gt, rows, cols);
+        return done;
+    }
+    /* At size or larger: the application's screen, as it was. */
+    const HB_BOOL done = HB_GTSUPER_RESIZE(gt, view_size.rows, view_size.cols);
+    if (view_size.small) {
+        view_size.small = 0;
+        if (view_size.saved) {
+            HB_GTSELF_REST(gt, 0, 0, view_size.rows - 1, view_size.cols - 1, view_size.saved);
+            free(view_size.saved);
+            view_size.saved = NULL;
+        }
+    }
+    HB_GTSELF_EXPOSEAREA(gt, 0, 0, view_size.rows - 1, view_size.cols - 1);
+    HB_GTSELF_REFRESH(gt);
+    return done;
+}
+
+static HB_BOOL layer_setmode(PHB_GT gt, int rows, int cols) {
+    const HB_BOOL done = HB_GTSUPER_SETMODE(gt, rows, cols);
+    if (done && !view_size.small) HB_GTSELF_GETSIZE(gt, &view_size.rows, &view_size.cols);
+    return done;
+}
+
 static void layer_put(PHB_GT gt, int key) {
     unsigned down, up;
+    if (view_size.small && event_class(key, &down, &up)) return; /* over the notice */
     if (event_class(key, &down, &up)) {
         int row = 0, col = 0;
         HB_GTSELF_MOUSEGETPOS(gt, &row, &col);
@@ -157,6 +221,7 @@ static int layer_get(PHB_GT gt, HB_BOOL wait, double seconds, int mask) {
         unsigned down, up;
         const int kind = event_class(key, &down, &up);
         if (!kind) {
+            if (key && view_size.small && key != HB_K_RESIZE) continue; /* no key acts */
             if (key && untimed && !(mask & BUTTON_EVENTS)) mouse_device_keys_read(device);
             if (key || !wait || !wait_now) return key;
             continue; /* the GT's own wait ended early */
@@ -178,6 +243,8 @@ static HB_BOOL layer_init(PHB_GT_FUNCS table) {
     table->InkeyPut = layer_put;
     table->InkeyGet = layer_get;
     table->InkeyReset = layer_reset;
+    table->Resize = layer_resize;
+    table->SetMode = layer_setmode;
     return HB_TRUE;
 }
 
@@ -193,6 +260,7 @@ static void put_layer(void) {
     if (atomic_exchange(&put, 1)) return;
     PHB_GT gt = hb_gt_Base();
     if (!gt) return;
+    HB_GTSELF_GETSIZE(gt, &view_size.rows, &view_size.cols);
     hb_gtLoad(HB_GT_DRVNAME(HB_GT_NAME), gt, &super_table);
     hb_gt_BaseFree(gt);
 }

@@ -319,9 +319,13 @@ def clicks_test(x, program, where):
     count = 0
     with open(table) as f:
         rows = [line for line in f if line.strip() and not line.startswith("#")]
+    skipped = []
     for line in rows:
         name, steps, want = (p.strip() for p in line.split("|"))
         want = want.split(";")
+        if "resize:" in steps:  # a console window here has no terminal to resize
+            skipped.append(name)
+            continue
         w = ConsoleWindow(x, program, console=program != "poswvt")
         ok = bool(w.window) and w.wait_for("Esc close")
         for step in steps.split():
@@ -357,7 +361,9 @@ def clicks_test(x, program, where):
                 w.keys("y")
         if not w.ended():
             faults.append(f"{name}: the till did not end")
-    report(f"the till's clicks {where} ({count} rows of the table)", faults)
+    report(f"the till's clicks {where} ({count} rows of the table"
+           + (f"; not {', '.join(skipped)}, which resizes a terminal)" if skipped else ")"),
+           faults)
 
 
 def terminal_test():

@@ -43,6 +43,7 @@ step() {
     key:*) t send-keys "${1#key:}" ;;
     click:*) r=${1#click:}; press "${r%,*}" "${r#*,}" ;;
     clicks:*) r=${1#clicks:}; press "${r%,*}" "${r#*,}"; sleep 0.08; press "${r%,*}" "${r#*,}" ;;
+    resize:*) r=${1#resize:}; t resize-window -x "${r%x*}" -y "${r#*x}" ;;
     wait:*) wait_for "$(echo "${1#wait:}" | tr _ ' ')" || return 1 ;;
     gone:*) wait_for "!$(echo "${1#gone:}" | tr _ ' ')" || return 1 ;;
   esac

@@ -52,6 +52,9 @@ with xsession.XSession() as x:
                     if kind == "clicks":
                         time.sleep(0.08)
                         term.click(r, c)
+                elif kind == "resize":
+                    cols, rows_ = map(int, arg.split("x"))
+                    term.resize(cols, rows_)
                 elif kind == "wait":
                     x.wait(lambda: arg.replace("_", " ") in term.text(), arg)
                 elif kind == "gone":
