@@ -43,7 +43,7 @@ MouseSim::Limits MouseSim::whole_screen() const {
 
 void MouseSim::reset() {
     override_.reset();
-    waiting_.clear();
+    waiting_count_ = 0;
     counter_ = -1;
     limits_ = whole_screen();
     x_ = int16_t(cols_ * kCellPixels / 2);
@@ -83,9 +83,9 @@ void MouseSim::interrupt(MouseRegisters& r) {
                 r.bx = override_->buttons;
                 r.cx = override_->x;
                 r.dx = override_->y;
-            } else if (!waiting_.empty()) {  // the oldest change not yet read, where it was
-                const Change c = waiting_.front();
-                waiting_.pop_front();
+            } else if (waiting_count_) {  // the oldest change not yet read, where it was
+                const Change c = oldest();
+                drop_oldest();
                 r.bx = c.buttons;
                 r.cx = uint16_t(c.x & kGridMask);
                 r.dx = uint16_t(c.y & kGridMask);
@@ -142,25 +142,30 @@ uint64_t MouseSim::pointer_input(int x, int y, uint16_t bits, uint64_t time_us) 
     last_time_ = std::max(last_time_, time_us);
     if (held == buttons_) return 0;
     buttons_ = held;
-    if (waiting_.size() >= kKept) waiting_.pop_front();
-    waiting_.push_back({++changes_, x_, y_, held, last_time_});
+    if (waiting_count_ == kKept) drop_oldest();
+    waiting_[(first_ + waiting_count_++) % kKept] = {++changes_, x_, y_, held, last_time_};
     return changes_;
+}
+
+void MouseSim::drop_oldest() {
+    first_ = (first_ + 1) % kKept;
+    --waiting_count_;
 }
 
 void MouseSim::read(uint64_t number) {
     Hold hold(lock_);
-    while (!waiting_.empty() && waiting_.front().number <= number) waiting_.pop_front();
+    while (waiting_count_ && oldest().number <= number) drop_oldest();
 }
 
 bool MouseSim::unread(uint64_t number) const {
     Hold hold(lock_);
-    return std::any_of(waiting_.begin(), waiting_.end(),
-                       [number](const Change& c) { return c.number == number; });
+    // The changes waiting are numbered in order, from the oldest's on.
+    return waiting_count_ && number >= oldest().number && number < oldest().number + waiting_count_;
 }
 
 void MouseSim::keys_read() {
     Hold hold(lock_);
-    waiting_.clear();
+    waiting_count_ = 0;
 }
 
 void MouseSim::resize(int rows, int cols) {
@@ -217,7 +222,7 @@ uint64_t MouseSim::positions_set() const {
 
 size_t MouseSim::changes_waiting() const {
     Hold hold(lock_);
-    return waiting_.size();
+    return waiting_count_;
 }
 
 }  // namespace xbn

@@ -8,8 +8,9 @@
 
 #include <xbnative/mouse_driver.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <optional>
 
@@ -97,8 +98,13 @@ class MouseSim {
     uint16_t pointer_buttons_ = 0;  // held on the pointer of pointer_input, taken or not
     Limits limits_{};
     std::optional<Status> override_;
-    std::deque<Change> waiting_;  // button changes not yet read, oldest first
-    uint64_t changes_ = 0;        // changes made so far
+    // Button changes not yet read, oldest first: a ring of kKept, so that the driver takes no
+    // memory after it is made.
+    std::array<Change, kKept> waiting_{};
+    size_t first_ = 0, waiting_count_ = 0;
+    const Change& oldest() const { return waiting_[first_]; }
+    void drop_oldest();
+    uint64_t changes_ = 0;  // changes made so far
     uint64_t last_time_ = 0;
     uint64_t positions_set_ = 0;
 };
