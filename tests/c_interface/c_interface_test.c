@@ -807,7 +807,8 @@ static void test_port_io(void) {
     if (!CHECK(bus && backend)) return;
     CHECK(port_bound() == NULL);
     CHECK_EQ(port_in(UART_COM2_BASE + UART_LSR), 0xFF); /* an empty bus */
-    CHECK(port_clock() == 0);
+    before = port_monotonic_clock();
+    CHECK(port_clock() >= before); /* the library's own clock */
 
     port_bind(backend);
     CHECK(port_bound() == backend);
@@ -874,37 +875,52 @@ static uint32_t ports_wait_limit(void* self) {
     return 1000;
 }
 
+/* A clock that never moves. */
+static uint64_t ports_clock_still(void* self) {
+    (void)self;
+    return 7;
+}
+
 static void test_own_port_backend(void) {
-    int stuck;
+    /* The back-end's clock as it has it: its own, none, a table that ends before it (the wait
+       limit then the default second: tried in one way alone), one that stands still. */
+    enum { OWN, NONE, ENDS_BEFORE, STILL, CLOCKS };
+    int stuck, clock;
     for (stuck = 0; stuck <= 1; ++stuck) {
-        static const unsigned char frame[4] = {0xF1, 0x23, 0x45, 0x3D};
-        Runtime rt;
-        Value args[] = {num(12345), num(2)};
-        Ports p;
-        memset(&p, 0, sizeof p);
-        p.backend.size = sizeof p.backend;
-        p.backend.self = &p;
-        p.backend.in = ports_in;
-        p.backend.out = ports_out;
-        p.backend.clock = ports_clock;
-        p.backend.sleep = ports_sleep;
-        p.backend.pause = ports_pause;
-        p.backend.wait_limit = ports_wait_limit;
-        p.stuck = stuck;
-        runtime_init(&rt, 1);
-        port_bind(&p.backend);
-        CALL_WITH(&rt, "KIJELZO", args);
-        port_bind(NULL);
-        if (!stuck) {
-            int i;
-            CHECK_BYTES(p.out, (size_t)p.outs, frame, 4);
-            for (i = 0; i < 4; ++i) CHECK_EQ(p.out_address[i], UART_COM2_BASE + UART_THR);
-            CHECK_EQ(p.slept, 4 * 300); /* the pause after each byte */
-        } else { /* a transmitter that never empties: the frame is dropped within the limit */
-            CHECK_EQ(p.outs, 0);
-            CHECK(p.now >= 1000 && p.now < 10000);
+        for (clock = OWN; clock < CLOCKS; ++clock) {
+            static const unsigned char frame[4] = {0xF1, 0x23, 0x45, 0x3D};
+            Runtime rt;
+            Value args[] = {num(12345), num(2)};
+            Ports p;
+            if (clock != OWN && !stuck) continue;
+            if (clock == ENDS_BEFORE && way != BIND_READS) continue;
+            memset(&p, 0, sizeof p);
+            p.backend.size = clock == ENDS_BEFORE ? offsetof(PortBackend, clock) : sizeof p.backend;
+            p.backend.self = &p;
+            p.backend.in = ports_in;
+            p.backend.out = ports_out;
+            p.backend.clock = clock == NONE    ? NULL
+                              : clock == STILL ? ports_clock_still
+                                               : ports_clock;
+            p.backend.sleep = ports_sleep;
+            p.backend.pause = ports_pause;
+            p.backend.wait_limit = ports_wait_limit;
+            p.stuck = stuck;
+            runtime_init(&rt, 1);
+            port_bind(&p.backend);
+            CALL_WITH(&rt, "KIJELZO", args);
+            port_bind(NULL);
+            if (!stuck) {
+                int i;
+                CHECK_BYTES(p.out, (size_t)p.outs, frame, 4);
+                for (i = 0; i < 4; ++i) CHECK_EQ(p.out_address[i], UART_COM2_BASE + UART_THR);
+                CHECK_EQ(p.slept, 4 * 300); /* the pause after each byte */
+            } else { /* a transmitter that never empties: the frame is dropped, the call ends */
+                if (!CHECK(p.outs == 0)) fprintf(stderr, "    clock %d\n", clock);
+                if (clock == OWN) CHECK(p.now >= 1000 && p.now < 10000);
+            }
+            runtime_done(&rt);
         }
-        runtime_done(&rt);
     }
 }
 
