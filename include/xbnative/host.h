@@ -13,6 +13,8 @@
      asking the runtime: param_string and param_string_size are called only for a character
      parameter, param_number for a numeric one, param_logical for a logical one,
      param_array_length for an array, and store_int for an element 1 to the array's length.
+     A character parameter whose bytes the runtime gives as null reads as "" (size 0), whatever
+     size it claims.
    - Parameters are read by position from 1. A position past the count reads as NIL.
    - Numbers reach the library as doubles (param_number); the library itself converts them to
      the 16- and 32-bit integers the routines read (host_to_int16, host_to_int32), so every
@@ -25,8 +27,8 @@
      too.
    - Which operations a runtime must provide and which have defaults: see HostRuntime.
    - A runtime that binds per call binds, calls and binds back in one step with host_call (or
-     routine_call, xbnative/routines.h): the library then asks the runtime for each parameter
-     once however often the routine reads it. */
+     routine_call, xbnative/routines.h): the library then reads the call's parameters from the
+     runtime once, before the routine, however often the routine reads them. */
 #ifndef XBNATIVE_HOST_H
 #define XBNATIVE_HOST_H
 
@@ -200,9 +202,14 @@ const HostRuntime* host_bind(const HostRuntime* runtime);
 const HostRuntime* host_bound(void);
 
 /* One call of a routine through the runtime: binds it on the calling thread, calls the routine,
-   and binds back the one bound before (0.3). For that call the library reads each parameter from
-   the runtime once, type and value together, however often the routine reads it; a plain
-   host_bind reads afresh every time, as a runtime bound for many calls needs. A call that the
+   and binds back the one bound before (0.3). Before the routine runs, the library reads the
+   call's count and its first eight parameters into the call's frame: with one param_read, or
+   from a runtime without it a part at a time (each parameter's type, then the reads of that
+   type); every read of the routine's then comes from the frame, and a parameter past the
+   eighth is read afresh. A plain host_bind holds no frame: each read asks the runtime afresh,
+   as a runtime bound for many calls needs. A host_call made while another runs on the thread
+   (by the routine, or by the runtime from inside its reading of the parameters) keeps the
+   outer call's frame aside: the outer call reads its own parameters after it. A call that the
    runtime ends without returning (longjmp) leaves the runtime bound as in the call: the
    runtime binds again (host_bind, routine_bind or its next host_call) before that thread uses
    the routines again. */

@@ -118,7 +118,16 @@ typedef struct Runtime {
     int rows, cols;
     unsigned char cells[SCREEN_ROWS * SCREEN_COLS * 2];
     unsigned attribute; /* the current colour */
+    /* A call the runtime makes from inside its reading of the parameters, once (as a runtime
+       whose parameter is an expression may), or null. */
+    const HostRuntime* call_inside_read;
 } Runtime;
+
+static void call_inside(Runtime* rt) {
+    const HostRuntime* inner = rt->call_inside_read;
+    rt->call_inside_read = NULL;
+    if (inner) host_call(inner, COUNTSTR);
+}
 
 static Runtime* rt_of(void* self) {
     return self;
@@ -130,6 +139,7 @@ static const Value* param(void* self, int n) {
 }
 
 static int op_param_count(void* self) {
+    call_inside(self);
     return rt_of(self)->count;
 }
 static long type_reads; /* param_type's answers, counted */
@@ -157,7 +167,7 @@ static int op_param_array_length(void* self, int n) {
 /* Every parameter in one read, as a runtime of 0.3 may give them; the reads are counted. */
 static long param_reads;
 static int op_param_read(void* self, int first, int count, HostParam* params) {
-    const Runtime* rt = self;
+    Runtime* rt = self;
     int n;
     ++param_reads;
     for (n = first; n < first + count && n <= rt->count; ++n) {
@@ -179,6 +189,7 @@ static int op_param_read(void* self, int first, int count, HostParam* params) {
                 break;
         }
     }
+    call_inside(rt); /* after the outer parameters are written */
     return rt->count;
 }
 static void op_store_int(void* self, int value, int n, int i) {
@@ -340,6 +351,7 @@ static const Value* call(Runtime* rt, const char* name, Value* params, int count
     return &rt->result;
 }
 #define CALL(rt, name) call((rt), (name), NULL, 0)
+#define CALL_WITH_COUNT(rt, name, params, count) call((rt), (name), (params), (count))
 #define CALL_WITH(rt, name, params) call((rt), (name), (params), sizeof(params) / sizeof *(params))
 
 static void check_value(const Value* got, Value want, const char* what, int line) {
@@ -354,6 +366,11 @@ static void check_value(const Value* got, Value want, const char* what, int line
                 (unsigned long)want.size);
 }
 #define CHECK_VALUE(got, want) check_value((got), (want), #got " is " #want, __LINE__)
+static int check_same(const Value* got, Value want, int line) {
+    const int failed_before = failed;
+    check_value(got, want, "the same answer as for \"\"", line);
+    return failed == failed_before;
+}
 
 /* ---- The routine table ---- */
 
@@ -434,6 +451,96 @@ static void test_text_routines(void) {
             CHECK_EQ(rt.live_blocks, 0);
         }
         runtime_done(&rt);
+    }
+}
+
+static unsigned attribute_at(const Runtime* rt, int row, int col);
+
+/* A call made from inside the runtime's reading of the outer call's parameters: the outer
+   call still reads its own. */
+static void test_call_inside_read(void) {
+    Runtime rt, inner;
+    Value outer[] = {num(2), str(","), str("a,b,c")};
+    Value inner_params[] = {str("a"), str("aaa")};
+    Value rect[] = {num(0), num(0), num(0), num(1), num(0x1E)};
+    runtime_init(&rt, 1);
+    runtime_init(&inner, 0);
+    inner.params = inner_params;
+    inner.count = 2;
+    rt.call_inside_read = &inner.ops;
+    CHECK_VALUE(CALL_WITH(&rt, "PARSESTR", outer), str("b"));
+    CHECK_VALUE(&inner.result, num(3));
+    rt.call_inside_read = &inner.ops;
+    CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", rect), logic(1));
+    CHECK(attribute_at(&rt, 0, 0) == 0x1E && attribute_at(&rt, 0, 1) == 0x1E);
+    runtime_done(&rt);
+    runtime_done(&inner);
+}
+
+/* A character parameter given as a null pointer, whatever size it claims, gives each routine's
+   answer for "". */
+static void test_null_strings(void) {
+    static const size_t sizes[] = {0, 5, (size_t)-1};
+    static const struct {
+        const char* name;
+        int count, at; /* the parameters, and which of them is the null one */
+        Value params[5];
+    } calls[] = {
+        {"COUNTSTR",
+         2,
+         0,
+         {{HOST_CHARACTER, 0, "", 0, NULL, 0}, {HOST_CHARACTER, 0, "abc", 3, NULL, 0}}},
+        {"COUNTSTR",
+         2,
+         1,
+         {{HOST_CHARACTER, 0, "a", 1, NULL, 0}, {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"PARSESTR",
+         3,
+         1,
+         {{HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0},
+          {HOST_CHARACTER, 0, "a,b", 3, NULL, 0}}},
+        {"PARSESTR",
+         3,
+         2,
+         {{HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, ",", 1, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SCRCOMP", 1, 0, {{HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SCRDECOMP", 1, 0, {{HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SET_ATTRI",
+         5,
+         4,
+         {{HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+    };
+    size_t c, z;
+    for (c = 0; c < sizeof calls / sizeof *calls; ++c) {
+        for (z = 0; z < sizeof sizes / sizeof *sizes; ++z) {
+            Runtime rt;
+            Value params[5], want;
+            char* want_bytes;
+            unsigned char want_cells[sizeof rt.cells];
+            memcpy(params, calls[c].params, sizeof params);
+            runtime_init(&rt, 1);
+            want = *CALL_WITH_COUNT(&rt, calls[c].name, params, calls[c].count);
+            want_bytes = rt.result_bytes; /* the answer for "", kept */
+            rt.result_bytes = NULL;
+            memcpy(want_cells, rt.cells, sizeof want_cells);
+            runtime_init(&rt, 1);
+            params[calls[c].at].text = NULL;
+            params[calls[c].at].size = sizes[z];
+            if (!check_same(CALL_WITH_COUNT(&rt, calls[c].name, params, calls[c].count), want,
+                            __LINE__) ||
+                !CHECK(memcmp(rt.cells, want_cells, sizeof want_cells) == 0))
+                fprintf(stderr, "    %s, parameter %d null with size %lu\n", calls[c].name,
+                        calls[c].at + 1, (unsigned long)sizes[z]);
+            free(want_bytes);
+            runtime_done(&rt);
+        }
     }
 }
 
@@ -1449,6 +1556,8 @@ int main(void) {
     for (way = BIND_READS; way < WAYS; ++way) {
         const int failed_before = failed;
         test_text_routines();
+        test_call_inside_read();
+        test_null_strings();
         test_host_operations();
         test_screen_routines();
         test_simulated_mouse();
