@@ -2,6 +2,7 @@
 #include "uart_bus.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace xbn {
@@ -26,6 +27,16 @@ std::string Uart::sent() const {
     std::string bytes(kept_ + next_, kSentKept - next_);
     bytes.append(kept_, next_);
     return bytes;
+}
+
+size_t Uart::copy_sent(unsigned char* buffer, size_t capacity) const {
+    const size_t size = sent_size();
+    const size_t older = full_ ? kSentKept - next_ : 0;  // the part from next_ to the end
+    const size_t first = capacity < older ? capacity : older;
+    if (first) std::memcpy(buffer, kept_ + next_, first);
+    const size_t rest = (capacity < size ? capacity : size) - first;
+    if (rest) std::memcpy(buffer + first, kept_, rest);
+    return size;
 }
 
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {

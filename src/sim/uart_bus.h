@@ -28,6 +28,9 @@ class Uart {
     // The last kSentKept bytes the transmitter has taken, in order.
     std::string sent() const;
     size_t sent_size() const { return full_ ? kSentKept : next_; }
+    // The same bytes, at most capacity of them, into buffer with no allocation; returns
+    // sent_size().
+    size_t copy_sent(unsigned char* buffer, size_t capacity) const;
 
   protected:
     // A byte the transmitter took: the record keeps the last kSentKept.
