@@ -72,22 +72,33 @@ extern "C" {
      missing or non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999
      (or NaN) blanks the display (FF FF FF 55); any other port, NaN and the infinities
      included, sends nothing. */
-#define XBN_ROUTINES(X) \
-    X(COUNTSTR)         \
-    X(PARSESTR)         \
-    X(SET_ATTRI)        \
-    X(SCRCOMP)          \
-    X(SCRDECOMP)        \
-    X(ADM_SHOW)         \
-    X(ADM_HIDE)         \
-    X(ADM_MOVE)         \
-    X(ADM_LIMIT)        \
-    X(ADM_BUTTON)       \
-    X(ADM_ROW)          \
-    X(ADM_COLUMN)       \
-    X(ADM_STATUS)       \
-    X(ADM_ENABLE)       \
-    X(KIJELZO)
+/* What a routine reaches besides its parameters and result, the list's second column: a
+   runtime binds the mouse driver for the routines that use the mouse, the ports for those that
+   use the ports, and keeps its screen whole for those that save and restore it. */
+enum { ROUTINE_USES_SCREEN = 1, ROUTINE_USES_MOUSE = 2, ROUTINE_USES_PORTS = 4 };
+
+/* The list with its columns: XBN_ROUTINE_LIST(Y, X) expands Y(X, NAME, USES) for each. */
+#define XBN_ROUTINE_LIST(Y, X)           \
+    Y(X, COUNTSTR, 0)                    \
+    Y(X, PARSESTR, 0)                    \
+    Y(X, SET_ATTRI, ROUTINE_USES_SCREEN) \
+    Y(X, SCRCOMP, 0)                     \
+    Y(X, SCRDECOMP, 0)                   \
+    Y(X, ADM_SHOW, ROUTINE_USES_MOUSE)   \
+    Y(X, ADM_HIDE, ROUTINE_USES_MOUSE)   \
+    Y(X, ADM_MOVE, ROUTINE_USES_MOUSE)   \
+    Y(X, ADM_LIMIT, ROUTINE_USES_MOUSE)  \
+    Y(X, ADM_BUTTON, ROUTINE_USES_MOUSE) \
+    Y(X, ADM_ROW, ROUTINE_USES_MOUSE)    \
+    Y(X, ADM_COLUMN, ROUTINE_USES_MOUSE) \
+    Y(X, ADM_STATUS, ROUTINE_USES_MOUSE) \
+    Y(X, ADM_ENABLE, ROUTINE_USES_MOUSE) \
+    Y(X, KIJELZO, ROUTINE_USES_PORTS)
+#define XBN_ROUTINE_NAME_ONLY(X, name, uses) X(name)
+#define XBN_ROUTINE_WITH_USES(X, name, uses) X(name, uses)
+/* XBN_ROUTINES(X): X(NAME) for each; XBN_ROUTINES_USES(X): X(NAME, USES) for each. */
+#define XBN_ROUTINES(X) XBN_ROUTINE_LIST(XBN_ROUTINE_NAME_ONLY, X)
+#define XBN_ROUTINES_USES(X) XBN_ROUTINE_LIST(XBN_ROUTINE_WITH_USES, X)
 
 #define XBN_DECLARE_ROUTINE(name) void name(void);
 XBN_ROUTINES(XBN_DECLARE_ROUTINE)
