@@ -25,6 +25,14 @@
      through a routine). A runtime that ends a call frees that call's blocks itself: a routine
      may hold a block while a host_return_* copies its result, and that copy can end the call
      too.
+   - A result taken over: a routine may return with host_return_bytes the bytes at the start of
+     a block it took with host_alloc in the same call (length at most the block's size), and
+     then releases that block with host_free. A runtime's return_bytes, seeing the start of a
+     live block of its own alloc and a length within it, may keep that block as the result in
+     place of a copy (shrunk to the length, if it likes); the host_free that follows must then
+     leave the block alone. A routine touches a block it returned only to release it, and none
+     after releasing it: one that writes into a released block is at fault, whether the block
+     became a result or not (the reference host reports it).
    - Which operations a runtime must provide and which have defaults: see HostRuntime.
    - A runtime that binds per call binds, calls and binds back in one step with host_call (or
      routine_call, xbnative/routines.h): the library then reads the call's parameters from the

@@ -134,7 +134,14 @@ class Allocator {
     void forget_adopted() {
         held_ -= adopted_.size();
         adopted_.clear();
+        watched_.clear();
     }
+    // With fill on, the writes a routine made into its blocks after releasing them: a block
+    // taken over as result (its bytes as they were at the release against result, the text it
+    // became), and, once the outermost call ends (flush), the released blocks kept until then,
+    // each still all freed fill. Each such write is one defect.
+    void check_adopted(const std::string& result, std::vector<std::string>& defects);
+    void flush_released(std::vector<std::string>& defects);
     size_t live_blocks() const { return live_.size(); }
     // The blocks taken and not yet released: the live ones and the adopted unreleased ones.
     size_t held_blocks() const { return held_; }
@@ -165,7 +172,19 @@ class Allocator {
     // The live blocks. A routine holds few at a time, so a short list that is searched from its
     // newest end is the quickest book.
     std::vector<Block> live_;
-    std::vector<const void*> adopted_;  // adopted blocks, their release still to come
+    struct Adopted {
+        const void* bytes;
+        size_t length;
+    };
+    std::vector<Adopted> adopted_;  // adopted blocks, their release still to come
+    // With fill on: adopted blocks released, with their bytes at the release; and the released
+    // blocks of the calls in progress, kept filled so that a write into one shows.
+    struct Watched {
+        const void* bytes;
+        std::string at_release;
+    };
+    std::vector<Watched> watched_;
+    std::vector<Block> released_;
     size_t held_ = 0, live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0, adopted_total_ = 0;
     // The largest block released, kept for the next alloc it is large enough for: a call's
     // block then comes without the C library trimming the heap on the free before and growing
