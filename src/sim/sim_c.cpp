@@ -74,7 +74,7 @@ void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit) {
 
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {
     if (!bus || (com != 1 && com != 2)) return 0;
-    return bus->bus.uart(com).copy_sent(buffer, buffer ? capacity : 0);
+    return bus->bus.copy_sent(com, buffer, buffer ? capacity : 0);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -139,4 +140,36 @@ TEST(Threads, OneMouseSharedByTwoThreads) {
     for (size_t i = 1; i < log.calls.size(); ++i) repeats += log.calls[i] == log.calls[i - 1];
     EXPECT_EQ(repeats, 0);
     EXPECT_GE(sim.show_counter(), -1);  // never hidden twice
+}
+
+// One simulated bus shared by eight threads, each with its own host, while another thread reads
+// what COM1 has taken: every byte arrives (the frames of two threads may interleave).
+TEST(Threads, OneBusSharedByEightThreads) {
+    constexpr int kThreads = 8, kFrames = 100;  // 3,200 bytes: within what a port keeps
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+    ASSERT_NE(bus, nullptr);
+    uart_bus_set_times(bus, 0, UINT32_MAX);  // no pause; a wait never runs out
+    std::atomic<int> gate{0}, done{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            ReferenceHost host;
+            const PortBackend* outer = port_bind(uart_bus_backend(bus));
+            gate.fetch_add(1);
+            while (gate.load() < kThreads) std::this_thread::yield();
+            for (int j = 0; j < kFrames; ++j)
+                host.call(routine("KIJELZO"), {N(t * 1000 + j), N(1)});
+            port_bind(outer);
+            done.fetch_add(1);
+        });
+    }
+    std::thread reader([&] {
+        unsigned char some[16];
+        while (done.load() < kThreads) uart_bus_sent(bus, 1, some, sizeof some);
+    });
+    for (std::thread& s : senders) s.join();
+    reader.join();
+    EXPECT_EQ(uart_bus_sent(bus, 1, nullptr, 0), size_t(kThreads * kFrames * 4));
+    EXPECT_EQ(uart_bus_sent(bus, 2, nullptr, 0), 0u);
+    uart_bus_destroy(bus);
 }
