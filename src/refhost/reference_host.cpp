@@ -296,7 +296,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
     return intact;
 }
 
-void Allocator::check_adopted(const std::string& result, std::vector<std::string>& defects) {
+void Allocator::check_watched(const std::string& result, std::vector<std::string>& defects) {
     for (auto w = watched_.begin(); w != watched_.end();) {
         if (w->bytes != result.data()) {
             ++w;
@@ -308,7 +308,7 @@ void Allocator::check_adopted(const std::string& result, std::vector<std::string
     }
 }
 
-void Allocator::flush_released(std::vector<std::string>& defects) {
+void Allocator::check_released(std::vector<std::string>& defects) {
     for (Block& block : released_) {
         const uint8_t* bytes = block.bytes();
         const size_t size = block.size + kGuardBytes;

@@ -140,8 +140,14 @@ class Allocator {
     // taken over as result (its bytes as they were at the release against result, the text it
     // became), and, once the outermost call ends (flush), the released blocks kept until then,
     // each still all freed fill. Each such write is one defect.
-    void check_adopted(const std::string& result, std::vector<std::string>& defects);
-    void flush_released(std::vector<std::string>& defects);
+    void check_adopted(const std::string& result, std::vector<std::string>& defects) {
+        if (!watched_.empty()) [[unlikely]]
+            check_watched(result, defects);
+    }
+    void flush_released(std::vector<std::string>& defects) {
+        if (!released_.empty()) [[unlikely]]
+            check_released(defects);
+    }
     size_t live_blocks() const { return live_.size(); }
     // The blocks taken and not yet released: the live ones and the adopted unreleased ones.
     size_t held_blocks() const { return held_; }
@@ -194,6 +200,8 @@ class Allocator {
     // what the block is left with goes with it.
     void keep_spare(Block& block);
     bool guard_intact(Block& block) const;
+    void check_watched(const std::string& result, std::vector<std::string>& defects);
+    void check_released(std::vector<std::string>& defects);
 };
 
 // What one routine call gave.
