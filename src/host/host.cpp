@@ -136,8 +136,9 @@ inline bool is_type(const Frame& f, const HostRuntime* r, int n, int bits) {
     const HostRuntime* r = f.runtime;
     if (XBN_OP(r, param_read)) return size_of(read_whole(f, n));
     // The size means nothing without the bytes: a null string's is 0.
-    if (!is_type(f, r, n, HOST_CHARACTER) || !XBN_HOST_CALL(r, param_string, nullptr, n)) return 0;
-    return XBN_HOST_CALL(r, param_string_size, size_t(0), n);
+    if (!is_type(f, r, n, HOST_CHARACTER)) return 0;
+    const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
+    return string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
 }
 // The other reads, whose values need no second look.
 #define XBN_AFRESH(name, T, bits, member, op)          \
