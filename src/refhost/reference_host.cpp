@@ -265,6 +265,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
             try {
                 watched_.push_back(
                     Watched{bytes, std::string(static_cast<const char*>(bytes), adopted->length)});
+                checks_pending_ = true;
             } catch (const std::bad_alloc&) {
             }
         }
@@ -288,6 +289,7 @@ bool Allocator::release(void* bytes, std::string& defect) {
         std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
         try {  // kept, filled, until the outermost call ends: a write into it then shows
             released_.push_back(std::move(block));
+            checks_pending_ = true;
         } catch (const std::bad_alloc&) {
         }
     }
@@ -296,7 +298,8 @@ bool Allocator::release(void* bytes, std::string& defect) {
     return intact;
 }
 
-void Allocator::check_watched(const std::string& result, std::vector<std::string>& defects) {
+void Allocator::check_released(const std::string& result, std::vector<std::string>& defects,
+                               bool outermost) {
     for (auto w = watched_.begin(); w != watched_.end();) {
         if (w->bytes != result.data()) {
             ++w;
@@ -306,9 +309,7 @@ void Allocator::check_watched(const std::string& result, std::vector<std::string
             defects.push_back("wrote into a block of its result after releasing it");
         w = watched_.erase(w);
     }
-}
-
-void Allocator::check_released(std::vector<std::string>& defects) {
+    if (!outermost) return;
     for (Block& block : released_) {
         const uint8_t* bytes = block.bytes();
         const size_t size = block.size + kGuardBytes;
@@ -319,6 +320,8 @@ void Allocator::check_released(std::vector<std::string>& defects) {
         keep_spare(block);
     }
     released_.clear();
+    watched_.clear();
+    checks_pending_ = false;
 }
 
 void Allocator::release_since(size_t count) {
@@ -334,6 +337,7 @@ void Allocator::release_all() {
     release_since(0);
     released_.clear();
     watched_.clear();
+    checks_pending_ = false;
 }
 
 Allocator& Allocator::operator=(Allocator&& other) noexcept {
@@ -347,6 +351,7 @@ Allocator& Allocator::operator=(Allocator&& other) noexcept {
     other.watched_.clear();
     released_ = std::move(other.released_);
     other.released_.clear();
+    checks_pending_ = std::exchange(other.checks_pending_, false);
     spare_ = std::exchange(other.spare_, Block{});
     held_ = std::exchange(other.held_, 0);
     live_bytes_ = std::exchange(other.live_bytes_, 0);
@@ -552,11 +557,8 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
         out.defects.push_back(std::to_string(unreleased) +
                               " block(s) from host_alloc not released by the end of the call");
     }
-    if (out.error == 0) memory_.check_adopted(out.value.text, out.defects);
-    if (!outer_landing) {
-        memory_.flush_released(out.defects);
-        memory_.forget_adopted();
-    }
+    memory_.check_after_call(out.value.text, out.defects, !outer_landing);
+    if (!outer_landing) memory_.forget_adopted();
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) [[unlikely]]
         memory_.release_since(live_before);

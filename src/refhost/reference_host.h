@@ -134,19 +134,15 @@ class Allocator {
     void forget_adopted() {
         held_ -= adopted_.size();
         adopted_.clear();
-        watched_.clear();
     }
-    // With fill on, the writes a routine made into its blocks after releasing them: a block
-    // taken over as result (its bytes as they were at the release against result, the text it
-    // became), and, once the outermost call ends (flush), the released blocks kept until then,
-    // each still all freed fill. Each such write is one defect.
-    void check_adopted(const std::string& result, std::vector<std::string>& defects) {
-        if (!watched_.empty()) [[unlikely]]
-            check_watched(result, defects);
-    }
-    void flush_released(std::vector<std::string>& defects) {
-        if (!released_.empty()) [[unlikely]]
-            check_released(defects);
+    // With fill on, the writes a routine made into its blocks after releasing them, each one
+    // defect, when a call ends: into a block taken over as result (its bytes as they were at the
+    // release against result, the text it became), and, once the outermost call ends, into the
+    // released blocks kept until then, each still all freed fill.
+    void check_after_call(const std::string& result, std::vector<std::string>& defects,
+                          bool outermost) {
+        if (checks_pending_) [[unlikely]]
+            check_released(result, defects, outermost);
     }
     size_t live_blocks() const { return live_.size(); }
     // The blocks taken and not yet released: the live ones and the adopted unreleased ones.
@@ -200,8 +196,9 @@ class Allocator {
     // what the block is left with goes with it.
     void keep_spare(Block& block);
     bool guard_intact(Block& block) const;
-    void check_watched(const std::string& result, std::vector<std::string>& defects);
-    void check_released(std::vector<std::string>& defects);
+    void check_released(const std::string& result, std::vector<std::string>& defects,
+                        bool outermost);
+    bool checks_pending_ = false;  // watched_ or released_ holds something
 };
 
 // What one routine call gave.
