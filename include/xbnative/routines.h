@@ -77,28 +77,30 @@ extern "C" {
    use the ports, and keeps its screen whole for those that save and restore it. */
 enum { ROUTINE_USES_SCREEN = 1, ROUTINE_USES_MOUSE = 2, ROUTINE_USES_PORTS = 4 };
 
-/* The list with its columns: XBN_ROUTINE_LIST(Y, X) expands Y(X, NAME, USES) for each. */
-#define XBN_ROUTINE_LIST(Y, X)           \
-    Y(X, COUNTSTR, 0)                    \
-    Y(X, PARSESTR, 0)                    \
-    Y(X, SET_ATTRI, ROUTINE_USES_SCREEN) \
-    Y(X, SCRCOMP, 0)                     \
-    Y(X, SCRDECOMP, 0)                   \
-    Y(X, ADM_SHOW, ROUTINE_USES_MOUSE)   \
-    Y(X, ADM_HIDE, ROUTINE_USES_MOUSE)   \
-    Y(X, ADM_MOVE, ROUTINE_USES_MOUSE)   \
-    Y(X, ADM_LIMIT, ROUTINE_USES_MOUSE)  \
-    Y(X, ADM_BUTTON, ROUTINE_USES_MOUSE) \
-    Y(X, ADM_ROW, ROUTINE_USES_MOUSE)    \
-    Y(X, ADM_COLUMN, ROUTINE_USES_MOUSE) \
-    Y(X, ADM_STATUS, ROUTINE_USES_MOUSE) \
-    Y(X, ADM_ENABLE, ROUTINE_USES_MOUSE) \
-    Y(X, KIJELZO, ROUTINE_USES_PORTS)
-#define XBN_ROUTINE_NAME_ONLY(X, name, uses) X(name)
-#define XBN_ROUTINE_WITH_USES(X, name, uses) X(name, uses)
-/* XBN_ROUTINES(X): X(NAME) for each; XBN_ROUTINES_USES(X): X(NAME, USES) for each. */
-#define XBN_ROUTINES(X) XBN_ROUTINE_LIST(XBN_ROUTINE_NAME_ONLY, X)
-#define XBN_ROUTINES_USES(X) XBN_ROUTINE_LIST(XBN_ROUTINE_WITH_USES, X)
+/* The list with its two columns, the name and what it uses, one routine a line:
+   XBN_ROUTINE_LIST(X, U) expands X(NAME) U(NAME, USES) for each. */
+/* clang-format off */
+#define XBN_ROUTINE_LIST(X, U)                       \
+    X(COUNTSTR)   U(COUNTSTR, 0)                     \
+    X(PARSESTR)   U(PARSESTR, 0)                     \
+    X(SET_ATTRI)  U(SET_ATTRI, ROUTINE_USES_SCREEN)  \
+    X(SCRCOMP)    U(SCRCOMP, 0)                      \
+    X(SCRDECOMP)  U(SCRDECOMP, 0)                    \
+    X(ADM_SHOW)   U(ADM_SHOW, ROUTINE_USES_MOUSE)    \
+    X(ADM_HIDE)   U(ADM_HIDE, ROUTINE_USES_MOUSE)    \
+    X(ADM_MOVE)   U(ADM_MOVE, ROUTINE_USES_MOUSE)    \
+    X(ADM_LIMIT)  U(ADM_LIMIT, ROUTINE_USES_MOUSE)   \
+    X(ADM_BUTTON) U(ADM_BUTTON, ROUTINE_USES_MOUSE)  \
+    X(ADM_ROW)    U(ADM_ROW, ROUTINE_USES_MOUSE)     \
+    X(ADM_COLUMN) U(ADM_COLUMN, ROUTINE_USES_MOUSE)  \
+    X(ADM_STATUS) U(ADM_STATUS, ROUTINE_USES_MOUSE)  \
+    X(ADM_ENABLE) U(ADM_ENABLE, ROUTINE_USES_MOUSE)  \
+    X(KIJELZO)    U(KIJELZO, ROUTINE_USES_PORTS)
+/* clang-format on */
+#define XBN_ROUTINE_NONE(...)
+/* XBN_ROUTINES(X): X(NAME) for each; XBN_ROUTINES_USES(U): U(NAME, USES) for each. */
+#define XBN_ROUTINES(X) XBN_ROUTINE_LIST(X, XBN_ROUTINE_NONE)
+#define XBN_ROUTINES_USES(U) XBN_ROUTINE_LIST(XBN_ROUTINE_NONE, U)
 
 #define XBN_DECLARE_ROUTINE(name) void name(void);
 XBN_ROUTINES(XBN_DECLARE_ROUTINE)
