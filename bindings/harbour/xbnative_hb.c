@@ -157,11 +157,7 @@ static void hb_host_screen_size(void* self, int* rows, int* cols) {
 static int clip(int* top, int* left, int* bottom, int* right) {
     int rows, cols;
     hb_host_screen_size(NULL, &rows, &cols);
-    if (*top < 0) *top = 0;
-    if (*left < 0) *left = 0;
-    if (*bottom > rows - 1) *bottom = rows - 1;
-    if (*right > cols - 1) *right = cols - 1;
-    return *top <= *bottom && *left <= *right;
+    return host_clip_rect(rows, cols, top, left, bottom, right);
 }
 
 /* The GT's saved cells: 2 bytes (character, attribute) with HB_GTI_COMPATBUFFER on; 4 bytes

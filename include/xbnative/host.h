@@ -130,6 +130,17 @@ void host_screen_restore(int top, int left, int bottom, int right, const void* b
    screen_size should give sizes in that range; one outside it is taken as the nearer end. */
 enum { HOST_SCREEN_MOST = 32767 };
 void host_screen_size(int* rows, int* cols);
+/* The part of the rectangle top..bottom, left..right on a screen of rows x cols cells, in
+   place; 0 when the rectangle is inverted or holds no cell of the screen (its sides are then
+   left as they fall). The one clip of the library, for runtimes too; in line, as it is short. */
+static inline int host_clip_rect(int rows, int cols, int* top, int* left, int* bottom, int* right) {
+    if (*bottom < *top || *right < *left) return 0;
+    if (*top < 0) *top = 0;
+    if (*left < 0) *left = 0;
+    if (*bottom > rows - 1) *bottom = rows - 1;
+    if (*right > cols - 1) *right = cols - 1;
+    return *top <= *bottom && *left <= *right;
+}
 
 /* The current colour as a ColourPair of 8 bytes: the foreground ColourRecord (red, green,
    blue, each 0 or 255, then its flags), then the background ColourRecord. */

@@ -126,12 +126,7 @@ void Screen::fill(uint8_t character, uint8_t attribute) {
 }
 
 bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
-    if (bottom < top || right < left) return false;
-    if (top < 0) top = 0;
-    if (left < 0) left = 0;
-    if (bottom >= rows_) bottom = rows_ - 1;
-    if (right >= cols_) right = cols_ - 1;
-    return top <= bottom && left <= right;
+    return host_clip_rect(rows_, cols_, &top, &left, &bottom, &right) != 0;
 }
 
 namespace {

@@ -454,6 +454,29 @@ static void test_text_routines(void) {
     }
 }
 
+/* The one clip, on a screen of 3 x 10: inverted, partly off, wholly off, an empty screen. */
+static void test_clip_rect(void) {
+    static const struct {
+        int rows, cols, in[4], on, out[4];
+    } cases[] = {
+        {3, 10, {0, 0, 2, 9}, 1, {0, 0, 2, 9}},
+        {3, 10, {-5, -5, 1, 20}, 1, {0, 0, 1, 9}},
+        {3, 10, {2, 3, 1, 3}, 0, {0}},
+        {3, 10, {3, 0, 5, 9}, 0, {0}},
+        {3, 10, {0, 10, 2, 12}, 0, {0}},
+        {0, 0, {0, 0, 0, 0}, 0, {0}},
+        {3, 10, {-40000, 2, 40000, 2}, 1, {0, 2, 2, 2}},
+    };
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof *cases; ++c) {
+        int r[4];
+        memcpy(r, cases[c].in, sizeof r);
+        CHECK_EQ(host_clip_rect(cases[c].rows, cases[c].cols, &r[0], &r[1], &r[2], &r[3]) != 0,
+                 cases[c].on);
+        if (cases[c].on) CHECK(memcmp(r, cases[c].out, sizeof r) == 0);
+    }
+}
+
 static unsigned attribute_at(const Runtime* rt, int row, int col);
 
 /* A call made from inside the runtime's reading of the outer call's parameters: the outer
@@ -1549,6 +1572,7 @@ int main(void) {
     test_routine_table();
     test_number_conversions();
     test_colour_from_attribute();
+    test_clip_rect();
     test_port_io();
     test_type_gate();
     test_reads_per_call();
