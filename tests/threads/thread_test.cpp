@@ -146,7 +146,8 @@ TEST(Threads, OneMouseSharedByTwoThreads) {
 // what COM1 has taken: every byte arrives (the frames of two threads may interleave).
 TEST(Threads, OneBusSharedByEightThreads) {
     constexpr int kThreads = 8, kFrames = 100;  // 3,200 bytes: within what a port keeps
-    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 0);
+    // 115200 baud: a byte's wait takes some 90 polls of the simulated clock, not 1,000.
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 115200);
     ASSERT_NE(bus, nullptr);
     uart_bus_set_times(bus, 0, UINT32_MAX);  // no pause; a wait never runs out
     std::atomic<int> gate{0}, done{0};
@@ -165,7 +166,10 @@ TEST(Threads, OneBusSharedByEightThreads) {
     }
     std::thread reader([&] {
         unsigned char some[16];
-        while (done.load() < kThreads) uart_bus_sent(bus, 1, some, sizeof some);
+        while (done.load() < kThreads) {
+            uart_bus_sent(bus, 1, some, sizeof some);
+            std::this_thread::yield();
+        }
     });
     for (std::thread& s : senders) s.join();
     reader.join();
