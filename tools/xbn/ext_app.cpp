@@ -29,7 +29,7 @@ std::string pad_source(const Value& v) {
         const std::string s = str_default(v);
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     }
-    return v.kind == Value::Kind::Character ? v.text : value_text(v);
+    return v.kind == Value::Kind::Character ? v.text.str() : value_text(v);
 }
 
 // VAL: blanks, a sign, digits and a fraction; the rest is ignored. Its width is the text's
@@ -135,6 +135,14 @@ void add(Tables& t) {
         }
         if (s.refresh) s.refresh();
         return Value::numeric(next_key(s, timeout_ms));
+    });
+    // A key by its code after the keys queued, as KEYBOARD queues characters: the function
+    // and cursor keys too (F2 is -1).
+    t.builtin("HB_KEYPUT", {1, 1, "takes one key code"}, [](Session& s, Args& a) {
+        const double key = a.whole(0, 0, double(INT32_MAX));
+        s.check_queue_size(1);
+        s.keyboard.push_back({int(key), nullptr});
+        return Value::nil();
     });
     t.builtin("STR", {1, 3, "takes a number, a length and decimals"}, [](Session& s, Args& a) {
         const double n = a.numeric(0);

@@ -32,11 +32,12 @@ Saved saved;
 // there when the program ends, as the runtime leaves it. Entering: cursor hidden, mouse
 // reports while a button is held in SGR form (1006; urxvt's 1015 where that is all there is),
 // Alt as Esc before the key (1036, 1039; the terminal's own setting kept, XTSAVE), screen
-// cleared. Leaving: mouse off, the Alt setting back, colours reset, cursor shown; then the
-// shell's prompt goes to the start of the line below the cursor, or of the cursor's own line
-// when it stands at its start.
+// cleared. Leaving: mouse off, the Alt setting back, colours reset and the ordinary character
+// set chosen (a frame cut short by a signal may have left the line-drawing set), cursor shown;
+// then the shell's prompt goes to the start of the line below the cursor, or of the cursor's
+// own line when it stands at its start.
 constexpr char kLeave[] =
-    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1036r\x1b[?1039r\x1b[0m\x1b[?25h";
+    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1036r\x1b[?1039r\x1b[0m\x1b(B\x1b[?25h";
 
 void write_leave() {
     ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
@@ -69,7 +70,21 @@ void unhook(const int (&sigs)[N], const struct sigaction (&before)[N]) {
     for (size_t i = 0; i < N; ++i) sigaction(sigs[i], &before[i], nullptr);
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Every signal whose default is to end the process, but the faults (below) and SIGPIPE, which
+// the shell ignores so that a closed output is a failed write.
+constexpr int kSignals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 struct sigaction previous[std::size(kSignals)];
 
 void on_signal(int sig) {
@@ -211,12 +226,17 @@ void on_crash(int sig, siginfo_t* info, void*) {
     if (info->si_code <= 0) raise(sig);  // sent, not a fault: returning would not repeat it
 }
 
+// The thread's alternate stack before ours, put back when the terminal is left: the thread may
+// end after that (the shell runs on a thread of its own), and what set it up (a sanitizer)
+// takes it down then.
+stack_t alternate_before{};
+
 void hook_crashes() {
     static char alternate[64 * 1024];
     stack_t ss{};
     ss.ss_sp = alternate;
     ss.ss_size = sizeof alternate;
-    sigaltstack(&ss, nullptr);
+    sigaltstack(&ss, &alternate_before);
     hook(kCrashSignals, crash_previous, [](size_t) {
         struct sigaction sa {};
         sa.sa_sigaction = on_crash;
@@ -268,9 +288,12 @@ bool PosixTerminal::enter(std::string& error) {
     saved.out = out_;
     saved.settings = t;
     termios raw = t;
-    // Bytes as typed, no echo; Ctrl-C still raises SIGINT so the way out restores the terminal.
+    // Bytes as typed, no echo. Ctrl-C is a key (3, as the runtime's terminal gives it), so
+    // that a program may ask before it ends; Ctrl-\ still ends the shell (SIGQUIT) and Ctrl-Z
+    // stops it, each with the terminal given back.
     raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
@@ -289,6 +312,9 @@ bool PosixTerminal::enter(std::string& error) {
         sigemptyset(&sa.sa_mask);
         return sa;
     });
+    // One the shell was started with ignored (nohup's SIGHUP) stays ignored.
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
     hook_crashes();
     hook_sanitizer_exit();
     saved.active = 1;
@@ -305,6 +331,7 @@ void PosixTerminal::leave() {
     unwatch_job_control();
     unhook(kSignals, previous);
     unhook(kCrashSignals, crash_previous);
+    sigaltstack(&alternate_before, nullptr);
 }
 
 void PosixTerminal::cursor_at_line_start(bool yes) {
