@@ -115,7 +115,7 @@ inline size_t size_of(const HostParam* p) {
 
 // Each read of a parameter the frame does not hold: through param_read, or from a runtime
 // without it a part at a time, its type first (the type gate) and only then the value.
-[[gnu::noinline]] int type_afresh(Frame& f, int n) {
+[[gnu::always_inline]] inline int type_afresh(Frame& f, int n) {
     const HostRuntime* r = f.runtime;
     if (XBN_OP(r, param_read)) return read_whole(f, n)->type;
     if (past_count(f, n)) return 0;
@@ -125,14 +125,14 @@ inline size_t size_of(const HostParam* p) {
 inline bool is_type(const Frame& f, const HostRuntime* r, int n, int bits) {
     return !past_count(f, n) && (XBN_HOST_CALL(r, param_type, 0, n) & bits);
 }
-[[gnu::noinline]] const char* string_afresh(Frame& f, int n) {
+[[gnu::always_inline]] inline const char* string_afresh(Frame& f, int n) {
     const HostRuntime* r = f.runtime;
     if (XBN_OP(r, param_read)) return bytes_of(read_whole(f, n));
     if (!is_type(f, r, n, HOST_CHARACTER)) return nullptr;
     const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
     return string ? string : "";
 }
-[[gnu::noinline]] size_t size_afresh(Frame& f, int n) {
+[[gnu::always_inline]] inline size_t size_afresh(Frame& f, int n) {
     const HostRuntime* r = f.runtime;
     if (XBN_OP(r, param_read)) return size_of(read_whole(f, n));
     // The size means nothing without the bytes: a null string's is 0.
@@ -141,21 +141,21 @@ inline bool is_type(const Frame& f, const HostRuntime* r, int n, int bits) {
     return string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
 }
 // The other reads, whose values need no second look.
-#define XBN_AFRESH(name, T, bits, member, op)          \
-    [[gnu::noinline]] T name(Frame& f, int n) {        \
-        const HostRuntime* r = f.runtime;              \
-        if (XBN_OP(r, param_read)) {                   \
-            const HostParam* p = read_whole(f, n);     \
-            return p->type & (bits) ? p->member : T(); \
-        }                                              \
-        if (!is_type(f, r, n, bits)) return T();       \
-        return XBN_HOST_CALL(r, op, T(), n);           \
+#define XBN_AFRESH(name, T, bits, member, op)               \
+    [[gnu::always_inline]] inline T name(Frame& f, int n) { \
+        const HostRuntime* r = f.runtime;                   \
+        if (XBN_OP(r, param_read)) {                        \
+            const HostParam* p = read_whole(f, n);          \
+            return p->type & (bits) ? p->member : T();      \
+        }                                                   \
+        if (!is_type(f, r, n, bits)) return T();            \
+        return XBN_HOST_CALL(r, op, T(), n);                \
     }
 XBN_AFRESH(number_afresh, double, HOST_NUMERIC, number, param_number)
 XBN_AFRESH(logical_afresh, int, HOST_LOGICAL, logical, param_logical)
 #undef XBN_AFRESH
 // The element count of an array parameter, or -1 with its type bits in type.
-[[gnu::noinline]] int array_afresh(Frame& f, int n, int& type) {
+[[gnu::always_inline]] inline int array_afresh(Frame& f, int n, int& type) {
     const HostRuntime* r = f.runtime;
     if (XBN_OP(r, param_read)) {
         const HostParam* p = read_whole(f, n);
