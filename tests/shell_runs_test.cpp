@@ -211,6 +211,8 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "AFILL({1, 2}, 0, X, X)",
         "ACOPY({1, 2}, {3}, X, X, X)",
         "SET(5, X)",
+        "SETMODE(X, 80)",
+        "SETMODE(25, X)",
     };
     // Every built-in of the registration table is here, or takes no number at all.
     const std::set<std::string> no_number{
