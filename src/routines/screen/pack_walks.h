@@ -8,6 +8,8 @@
 //   marker_chars(p)     the cells whose character is the run marker
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   copy_block(out, p)  kBlock cells
+// and may give copy_if_plain(out, p): whether no cell of the block equals the next and none has
+// the marker character, the block copied to out if so (its loads shared by the tests and the copy).
 #pragma once
 
 #include <algorithm>
@@ -22,8 +24,6 @@ namespace xbn::pack_kernels {
 namespace {
 
 using Byte = unsigned char;
-
-constexpr size_t kRunBytes = 4;  // bytes of a run element
 
 uint16_t load_cell(const Byte* p) {
     uint16_t c;
@@ -60,84 +60,108 @@ size_t bound(const Byte* source, size_t length) {
     return end + 2 * markers;
 }
 
-// A stretch of n equal cells (1 to 255) as its element, stored as 4 bytes whatever its length:
-// where it is a cell element, the 2 bytes past it are written over by what follows.
-Byte* put_short_stretch(Byte* out, const Byte* cell, size_t n) {
-    const uint32_t c = load_cell(cell);
-    const bool run = n >= 2 || cell[0] == kRunMarker;
-    const uint32_t element = run ? kRunMarker | uint32_t(n) << 8 | c << 16 : c;
-    std::memcpy(out, &element, sizeof element);
-    return out + (run ? kRunBytes : 2);
-}
-
-// Each stretch of equal cells goes out when the cell after it (the next stretch's head) is
-// found: block by block, the heads from the mask of the cells equal to the next, so that the
-// walk within a block is a loop over the heads alone, where each stretch of plain cells (cells
-// alone, none with the marker) goes out as one store.
+// The walk goes over run starts only, block by block, from the mask of the cells equal to the
+// next: a run (two or more equal cells) goes out when its end is found, and the lone cells
+// between runs go out as one unconditional store of a block's cells, advanced by the cells
+// taken; a lone marker cell goes out as a run of 1 on the way.
 template <class Ops>
 size_t pack(const Byte* source, Byte* target, size_t length) {
     constexpr unsigned kBlock = Ops::kBlock;
     constexpr size_t kBlockBytes = 2 * kBlock;
     constexpr uint32_t kAllCells = uint32_t(~uint64_t(0) >> (64 - kBlock));
-    constexpr bool kLittle = std::endian::native == std::endian::little;
     const size_t end = length & ~size_t(1);
     if (end == 0) return 0;
     Byte* out = target;
-    size_t pending = 0;  // the head of the stretch not yet written
-    // Whether the cell before the block equals its first (the first cell is a head: pending).
-    uint32_t carry = 1;
-    auto put = [&](size_t next) {  // the pending stretch ends before next
-        const size_t n = (next - pending) / 2;
-        if (n == 0) return;
-        out = kLittle && n <= kMaxRunCount ? put_short_stretch(out, source + pending, n)
-                                           : put_stretch(out, source + pending, n);
-        pending = next;
-    };
-    // Every store stays inside the bound: a stretch stored as 4 bytes is followed by at least
-    // one more element, and a plain stretch's store (kBlockBytes at out, out no more than 2
-    // bytes a marker cell ahead of the image) ends inside the image's bound while two blocks
-    // are left.
+    // The first cell not yet written: the head of a stretch (a run when run_open).
+    size_t pos = 0;
+    bool run_open = false;
+    uint32_t carry = 0;  // whether the cell before the block equals its first
+    // Every store stays inside the bound: out is never more than 2 bytes a marker cell ahead
+    // of pos in the image, and a block store from pos (kBlockBytes) ends inside the image
+    // while two blocks are left.
     size_t block = 0;
     for (; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
-        const uint32_t same = Ops::same_as_next(source + block);
-        uint32_t heads = ~(same << 1 | carry) & kAllCells;
-        carry = same >> (kBlock - 1);
-        if (heads == 0) continue;  // the pending stretch goes on through the block
-        const uint32_t markers = Ops::marker_chars(source + block);
-        const uint32_t lone = heads & ~same;          // stretches of one cell
-        if (lone == kAllCells && pending == block) {  // the block's cells, each alone
-            if (markers == 0) {
-                Ops::copy_block(out, source + block);
+        const Byte* const p = source + block;
+        if constexpr (requires { Ops::copy_if_plain(out, p); }) {
+            if (!run_open && Ops::copy_if_plain(out, p)) {
                 out += kBlockBytes;
-                pending += kBlockBytes;
+                pos += kBlockBytes;
+                carry = 0;
                 continue;
             }
-            // A marker cell as a run of 1, where the kernel level widens the block so at once.
+        }
+        const uint32_t same = Ops::same_as_next(p);
+        const uint32_t in_run = (same | same << 1 | carry) & kAllCells;
+        uint32_t starts = same & ~(same << 1 | carry);
+        uint32_t ends = in_run & ~same;  // the last cell of each run
+        carry = same >> (kBlock - 1);
+        if (run_open) {
+            if (ends == 0) continue;  // the run goes on through the block
+            const unsigned e = unsigned(std::countr_zero(ends));
+            ends &= ends - 1;
+            out = put_stretch(out, source + pos, (block + 2 * e + 2 - pos) / 2);
+            pos = block + 2 * e + 2;
+            run_open = false;
+        }
+        const uint32_t markers = Ops::marker_chars(p);
+        uint32_t lone_markers = markers & ~in_run;
+        if (in_run == 0) {  // the block's cells, each alone
+            if (lone_markers == 0) {
+                Ops::copy_block(out, p);
+                out += kBlockBytes;
+                pos += kBlockBytes;
+                continue;
+            }
+            // The marker cells as runs of 1, where the kernel level widens the block so at once.
             if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
-                out = Ops::lone_cells(out, source + block, markers);
-                pending += kBlockBytes;
+                out = Ops::lone_cells(out, p, lone_markers);
+                pos += kBlockBytes;
                 continue;
             }
         }
-        const uint32_t plain = lone & ~markers;
-        while (heads != 0) {
-            const unsigned h = unsigned(std::countr_zero(heads));
-            put(block + 2 * h);
-            if (!(plain >> h & 1)) {
-                heads &= heads - 1;
-                continue;
+        // The lone cells from cell i up to cell s of the block: one store, or one for each
+        // stretch of them between marker cells.
+        unsigned i = unsigned(pos - block) / 2;
+        auto lone_until = [&](unsigned s) {
+            const uint32_t below = s >= 32 ? ~0u : (1u << s) - 1;
+            if (lone_markers & below) [[unlikely]] {
+                for (uint32_t mk = lone_markers & below; mk != 0; mk &= mk - 1) {
+                    const unsigned k = unsigned(std::countr_zero(mk));
+                    Ops::copy_block(out, p + 2 * i);
+                    out += 2 * (k - i);
+                    out = put_run(out, 1, p + 2 * k);
+                    i = k + 1;
+                }
+                lone_markers &= ~below;
             }
-            const unsigned cells = unsigned(std::countr_one(plain >> h));
-            Ops::copy_block(out, source + block + 2 * h);
-            out += 2 * cells;
-            pending = block + 2 * (h + cells);  // a head: taken off the mask
-            heads &= uint32_t(~((uint64_t(2) << (h + cells)) - 1));
+            Ops::copy_block(out, p + 2 * i);
+            out += 2 * (s - i);
+        };
+        while (starts != 0) {
+            const unsigned s = unsigned(std::countr_zero(starts));
+            starts &= starts - 1;
+            lone_until(s);
+            if (ends == 0) {  // the run goes on into the next block
+                run_open = true;
+                i = s;
+                break;
+            }
+            // A run inside the block: fewer cells than a run element's most.
+            const unsigned e = unsigned(std::countr_zero(ends));
+            ends &= ends - 1;
+            out = put_run(out, e - s + 1, p + 2 * s);
+            i = e + 1;
         }
+        if (!run_open) lone_until(kBlock), i = kBlock;
+        pos = block + 2 * i;
     }
-    for (size_t at = block; at < end; at += 2)
-        if (at > pending && load_cell(source + at) != load_cell(source + at - 2)) put(at);
-    // The last stretch, with no store past it.
-    out = put_stretch(out, source + pending, (end - pending) / 2);
+    // The last cells, stretch by stretch, pos being a stretch's head.
+    for (size_t at = std::max(block, pos + 2); at < end; at += 2)
+        if (load_cell(source + at) != load_cell(source + at - 2)) {
+            out = put_stretch(out, source + pos, (at - pos) / 2);
+            pos = at;
+        }
+    out = put_stretch(out, source + pos, (end - pos) / 2);
     return size_t(out - target);
 }
 
