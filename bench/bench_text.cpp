@@ -211,10 +211,11 @@ XBN_ROW("1g", "COUNTSTR 64 KiB, 26 letters, needle of 8 / memmem loop", 1,
         [] { return against_memmem(26, 8); });
 XBN_ROW("1h", "COUNTSTR 64 KiB, 26 letters, needle of 64 / memmem loop", 1,
         [] { return against_memmem(26, 64); });
-XBN_ROW("1i", "COUNTSTR 64 KiB, 26 letters, needle of 8 / one memchr pass over the text", 2.5, [] {
+// Aim: the independent design measured 3.03-3.13 (both needles), bound by its loads.
+XBN_ROW("1i", "COUNTSTR 64 KiB, 26 letters, needle of 8 / one memchr pass over the text", 3.0, [] {
     return Halves{countstr(CountCase(26, 8)), memchr_pass()};
 });
-XBN_ROW("1j", "COUNTSTR 64 KiB, 26 letters, needle of 64 / one memchr pass over the text", 2.5, [] {
+XBN_ROW("1j", "COUNTSTR 64 KiB, 26 letters, needle of 64 / one memchr pass over the text", 3.0, [] {
     return Halves{countstr(CountCase(26, 64)), memchr_pass()};
 });
 XBN_ROW("1k", "COUNTSTR 64 KiB, 4 letters, needle of 64 / boyer_moore_horspool loop", 0, [] {
