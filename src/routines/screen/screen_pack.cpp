@@ -119,11 +119,24 @@ XBN_PACK_ENTRIES(Sse2, sse2)
 
 }  // namespace pack_kernels
 
+namespace {
+
+struct PackOps {
+    size_t (*bound)(const unsigned char* source, size_t length);
+    size_t (*pack)(const unsigned char* source, unsigned char* target, size_t length);
+};
+constexpr PackOps kPackOps[] =
+    XBN_KERNEL_LEVELS((PackOps{pack_kernels::bound_portable, pack_kernels::pack_portable}),
+                      (PackOps{pack_kernels::bound_sse2, pack_kernels::pack_sse2}),
+                      (PackOps{pack_kernels::bound_avx2, pack_kernels::pack_avx2}));
+
+}  // namespace
+
 size_t packed_cells_bound(const unsigned char* source, size_t length) {
-    XBN_KERNEL_DISPATCH(pack_kernels, bound, source, length);
+    return kernels_in_use(kPackOps).bound(source, length);
 }
 size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length) {
-    XBN_KERNEL_DISPATCH(pack_kernels, pack, source, target, length);
+    return kernels_in_use(kPackOps).pack(source, target, length);
 }
 
 }  // namespace xbn
