@@ -3,11 +3,12 @@
 // everything here has internal linkage: no two levels share a compiled copy. The unpacking walks
 // are in unpack_walks.h.
 //
-// Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i:
+// Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i, in an
+// unsigned integer of kBlock bits at least:
 //   same_as_next(p)     the cells equal to the cell after them (reads one cell more)
 //   marker_chars(p)     the cells whose character is the run marker
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
-//   copy_block(out, p)  kBlock cells
+//   copy32(out, p)      32 bytes
 // and may give copy_if_plain(out, p): whether no cell of the block equals the next and none has
 // the marker character, the block copied to out if so (its loads shared by the tests and the copy).
 #pragma once
@@ -68,19 +69,21 @@ template <class Ops>
 size_t pack(const Byte* source, Byte* target, size_t length) {
     constexpr unsigned kBlock = Ops::kBlock;
     constexpr size_t kBlockBytes = 2 * kBlock;
-    constexpr uint32_t kAllCells = uint32_t(~uint64_t(0) >> (64 - kBlock));
+    using Mask = decltype(Ops::same_as_next(source));
+    constexpr unsigned kBits = sizeof(Mask) * 8;
+    constexpr Mask kAllCells = Mask(~Mask(0) >> (kBits - kBlock));
     const size_t end = length & ~size_t(1);
     if (end == 0) return 0;
     Byte* out = target;
     // The first cell not yet written: the head of a stretch (a run when run_open).
     size_t pos = 0;
     bool run_open = false;
-    uint32_t carry = 0;  // whether the cell before the block equals its first
+    Mask carry = 0;  // whether the cell before the block equals its first
     // Every store stays inside the bound: out is never more than 2 bytes a marker cell ahead
-    // of pos in the image, and a block store from pos (kBlockBytes) ends inside the image
-    // while two blocks are left.
+    // of pos in the image, and no store goes more than 32 bytes past the block's cells, which
+    // are in the image while a block and 32 bytes are left (the reads too).
     size_t block = 0;
-    for (; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
+    for (; end - block >= kBlockBytes + 32; block += kBlockBytes) {
         const Byte* const p = source + block;
         if constexpr (requires { Ops::copy_if_plain(out, p); }) {
             if (!run_open && Ops::copy_if_plain(out, p)) {
@@ -90,10 +93,10 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
                 continue;
             }
         }
-        const uint32_t same = Ops::same_as_next(p);
-        const uint32_t in_run = (same | same << 1 | carry) & kAllCells;
-        uint32_t starts = same & ~(same << 1 | carry);
-        uint32_t ends = in_run & ~same;  // the last cell of each run
+        const Mask same = Ops::same_as_next(p);
+        const Mask in_run = (same | same << 1 | carry) & kAllCells;
+        Mask starts = same & ~(same << 1 | carry);
+        Mask ends = in_run & ~same;  // the last cell of each run
         carry = same >> (kBlock - 1);
         if (run_open) {
             if (ends == 0) continue;  // the run goes on through the block
@@ -103,11 +106,11 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
             pos = block + 2 * e + 2;
             run_open = false;
         }
-        const uint32_t markers = Ops::marker_chars(p);
-        uint32_t lone_markers = markers & ~in_run;
+        const Mask markers = Ops::marker_chars(p);
+        Mask lone_markers = markers & ~in_run;
         if (in_run == 0) {  // the block's cells, each alone
             if (lone_markers == 0) {
-                Ops::copy_block(out, p);
+                for (size_t k = 0; k < kBlockBytes; k += 32) Ops::copy32(out + k, p + k);
                 out += kBlockBytes;
                 pos += kBlockBytes;
                 continue;
@@ -122,20 +125,24 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
         // The lone cells from cell i up to cell s of the block: one store, or one for each
         // stretch of them between marker cells.
         unsigned i = unsigned(pos - block) / 2;
+        // n cells from q, 32 bytes a store, the stores past them written over by what follows.
+        auto copy_cells = [&](const Byte* q, unsigned n) {
+            Ops::copy32(out, q);
+            for (unsigned k = 32; k < 2 * n; k += 32) Ops::copy32(out + k, q + k);
+            out += 2 * n;
+        };
         auto lone_until = [&](unsigned s) {
-            const uint32_t below = s >= 32 ? ~0u : (1u << s) - 1;
+            const Mask below = s >= kBits ? ~Mask(0) : (Mask(1) << s) - 1;
             if (lone_markers & below) [[unlikely]] {
-                for (uint32_t mk = lone_markers & below; mk != 0; mk &= mk - 1) {
+                for (Mask mk = lone_markers & below; mk != 0; mk &= mk - 1) {
                     const unsigned k = unsigned(std::countr_zero(mk));
-                    Ops::copy_block(out, p + 2 * i);
-                    out += 2 * (k - i);
+                    copy_cells(p + 2 * i, k - i);
                     out = put_run(out, 1, p + 2 * k);
                     i = k + 1;
                 }
                 lone_markers &= ~below;
             }
-            Ops::copy_block(out, p + 2 * i);
-            out += 2 * (s - i);
+            copy_cells(p + 2 * i, s - i);
         };
         while (starts != 0) {
             const unsigned s = unsigned(std::countr_zero(starts));

@@ -43,7 +43,7 @@ struct Portable {
         for (size_t at = 0; at < bytes; at += 2) n += p[at] == kRunMarker;
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) { std::memcpy(out, p, 2 * kBlock); }
+    static void copy32(Byte* out, const Byte* p) { std::memcpy(out, p, 32); }
 };
 
 #if XBN_X86_KERNELS
@@ -93,7 +93,7 @@ struct Sse2 {
         }
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) {
+    static void copy32(Byte* out, const Byte* p) {
         store_lanes(out, load_lanes(p));
         store_lanes(out + 16, load_lanes(p + 16));
     }

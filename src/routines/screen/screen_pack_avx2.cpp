@@ -106,10 +106,7 @@ struct Avx2 {
         }
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) {
-        store_lanes(out, load_lanes(p));
-        store_lanes(out + 32, load_lanes(p + 32));
-    }
+    static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
     static bool copy_if_plain(Byte* out, const Byte* p) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 32);
         const Lanes same = _mm256_or_si256(_mm256_cmpeq_epi16(a, load_lanes(p + 2)),
