@@ -9,8 +9,8 @@
 //   marker_chars(p)     the cells whose character is the run marker
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   copy32(out, p)      32 bytes
-// and may give copy_if_plain(out, p): whether no cell of the block equals the next and none has
-// the marker character, the block copied to out if so (its loads shared by the tests and the copy).
+// and may give block_masks(p, same, markers): false where the block has neither, else true and
+// both masks, the loads and tests shared.
 #pragma once
 
 #include <algorithm>
@@ -61,10 +61,22 @@ size_t bound(const Byte* source, size_t length) {
     return end + 2 * markers;
 }
 
-// The walk goes over run starts only, block by block, from the mask of the cells equal to the
-// next: a run (two or more equal cells) goes out when its end is found, and the lone cells
-// between runs go out as one unconditional store of a block's cells, advanced by the cells
-// taken; a lone marker cell goes out as a run of 1 on the way.
+// The walk goes from run to run (two or more equal cells, or a lone marker cell, a run of 1),
+// finding them in the masks of a block at a time kept in registers: the mask of the cells equal
+// to the next gives where runs start and end. Each run goes out as its element, the lone cells
+// since the run before as one unconditional 32-byte store (more for a long stretch of them).
+// The masks of the block at p; false, and the masks not set, when both are 0.
+template <class Ops, class Mask>
+bool block_masks(const Byte* p, Mask& same, Mask& markers) {
+    if constexpr (requires { Ops::block_masks(p, same, markers); }) {
+        return Ops::block_masks(p, same, markers);
+    } else {
+        same = Ops::same_as_next(p);
+        markers = Ops::marker_chars(p);
+        return (same | markers) != 0;
+    }
+}
+
 template <class Ops>
 size_t pack(const Byte* source, Byte* target, size_t length) {
     constexpr unsigned kBlock = Ops::kBlock;
@@ -75,95 +87,84 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
     const size_t end = length & ~size_t(1);
     if (end == 0) return 0;
     Byte* out = target;
-    // The first cell not yet written: the head of a stretch (a run when run_open).
-    size_t pos = 0;
-    bool run_open = false;
-    Mask carry = 0;  // whether the cell before the block equals its first
-    // Every store stays inside the bound: out is never more than 2 bytes a marker cell ahead
-    // of pos in the image, and no store goes more than 32 bytes past the block's cells, which
-    // are in the image while a block and 32 bytes are left (the reads too).
-    size_t block = 0;
-    for (; end - block >= kBlockBytes + 32; block += kBlockBytes) {
-        const Byte* const p = source + block;
-        if constexpr (requires { Ops::copy_if_plain(out, p); }) {
-            if (!run_open && Ops::copy_if_plain(out, p)) {
-                out += kBlockBytes;
-                pos += kBlockBytes;
-                carry = 0;
-                continue;
-            }
-        }
-        const Mask same = Ops::same_as_next(p);
-        const Mask in_run = (same | same << 1 | carry) & kAllCells;
-        Mask starts = same & ~(same << 1 | carry);
-        Mask ends = in_run & ~same;  // the last cell of each run
-        carry = same >> (kBlock - 1);
-        if (run_open) {
-            if (ends == 0) continue;  // the run goes on through the block
-            const unsigned e = unsigned(std::countr_zero(ends));
-            ends &= ends - 1;
-            out = put_stretch(out, source + pos, (block + 2 * e + 2 - pos) / 2);
-            pos = block + 2 * e + 2;
-            run_open = false;
-        }
-        const Mask markers = Ops::marker_chars(p);
-        Mask lone_markers = markers & ~in_run;
-        if (in_run == 0) {  // the block's cells, each alone
-            if (lone_markers == 0) {
-                for (size_t k = 0; k < kBlockBytes; k += 32) Ops::copy32(out + k, p + k);
-                out += kBlockBytes;
-                pos += kBlockBytes;
-                continue;
-            }
-            // The marker cells as runs of 1, where the kernel level widens the block so at once.
-            if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
-                out = Ops::lone_cells(out, p, lone_markers);
-                pos += kBlockBytes;
-                continue;
-            }
-        }
-        // The lone cells from cell i up to cell s of the block: one store, or one for each
-        // stretch of them between marker cells.
-        unsigned i = unsigned(pos - block) / 2;
-        // n cells from q, 32 bytes a store, the stores past them written over by what follows.
-        auto copy_cells = [&](const Byte* q, unsigned n) {
+    // The blocks walked end at limit, with a block and 32 bytes of the image from each: every
+    // read and store stays inside the image (and its bound), since out is never more than 2
+    // bytes a marker cell ahead of the first cell not written, and no store goes more than 32
+    // bytes past a block's cells.
+    const size_t limit =
+        end >= kBlockBytes + 32 ? ((end - kBlockBytes - 32) / kBlockBytes + 1) * kBlockBytes : 0;
+    size_t pos = 0;  // the first byte of the image not written: a stretch's head
+    if (limit > 0) {
+        size_t block = 0;
+        Mask carry = 0, starts = 0, ends = 0;
+        // The starts and ends of the block from its masks.
+        auto note = [&](Mask same, Mask markers) {
+            const Mask in_run = (same | same << 1 | carry) & kAllCells;
+            const Mask lone_markers = markers & ~in_run;
+            starts = (same & ~(same << 1 | carry)) | lone_markers;
+            ends = (in_run & ~same) | lone_markers;
+            carry = same >> (kBlock - 1);
+        };
+        // The bytes [pos, to) of lone cells.
+        auto copy_until = [&](size_t to) {
+            const Byte* q = source + pos;
             Ops::copy32(out, q);
-            for (unsigned k = 32; k < 2 * n; k += 32) Ops::copy32(out + k, q + k);
-            out += 2 * n;
+            for (size_t k = 32; k < to - pos; k += 32) Ops::copy32(out + k, q + k);
+            out += to - pos;
         };
-        auto lone_until = [&](unsigned s) {
-            const Mask below = s >= kBits ? ~Mask(0) : (Mask(1) << s) - 1;
-            if (lone_markers & below) [[unlikely]] {
-                for (Mask mk = lone_markers & below; mk != 0; mk &= mk - 1) {
-                    const unsigned k = unsigned(std::countr_zero(mk));
-                    copy_cells(p + 2 * i, k - i);
-                    out = put_run(out, 1, p + 2 * k);
-                    i = k + 1;
+        // The next block where no run is open (carry is 0): one with no cell equal to the next
+        // has lone cells only, which the kernel level may write at once.
+        auto take = [&] {
+            const Byte* const p = source + block;
+            Mask same, markers;
+            if (!block_masks<Ops>(p, same, markers)) {  // no cell equal to the next, no marker
+                starts = ends = 0;
+                return;
+            }
+            if constexpr (requires { Ops::lone_cells(out, p, markers); }) {
+                if ((same | same << 1) == 0) {
+                    copy_until(block);
+                    out = Ops::lone_cells(out, p, markers);
+                    pos = block + kBlockBytes;
+                    starts = ends = 0;
+                    return;
                 }
-                lone_markers &= ~below;
             }
-            copy_cells(p + 2 * i, s - i);
+            note(same, markers);
         };
-        while (starts != 0) {
-            const unsigned s = unsigned(std::countr_zero(starts));
-            starts &= starts - 1;
-            lone_until(s);
-            if (ends == 0) {  // the run goes on into the next block
-                run_open = true;
-                i = s;
-                break;
+        take();
+        for (;;) {
+            while (starts == 0) {
+                block += kBlockBytes;
+                if (block == limit) {
+                    copy_until(limit);
+                    pos = limit;
+                    goto tail;
+                }
+                take();
             }
-            // A run inside the block: fewer cells than a run element's most.
-            const unsigned e = unsigned(std::countr_zero(ends));
+            const size_t s = block + 2 * size_t(std::countr_zero(starts));
+            starts &= starts - 1;
+            copy_until(s);
+            while (ends == 0) {  // the run goes on past the block
+                block += kBlockBytes;
+                if (block == limit) {
+                    pos = s;
+                    goto tail;
+                }
+                const Mask same = Ops::same_as_next(source + block);
+                if (same != kAllCells) note(same, Ops::marker_chars(source + block));
+            }
+            const size_t e = block + 2 * size_t(std::countr_zero(ends));
             ends &= ends - 1;
-            out = put_run(out, e - s + 1, p + 2 * s);
-            i = e + 1;
+            const size_t n = (e - s) / 2 + 1;
+            out = n <= kMaxRunCount ? put_run(out, n, source + s) : put_stretch(out, source + s, n);
+            pos = e + 2;
         }
-        if (!run_open) lone_until(kBlock), i = kBlock;
-        pos = block + 2 * i;
     }
-    // The last cells, stretch by stretch, pos being a stretch's head.
-    for (size_t at = std::max(block, pos + 2); at < end; at += 2)
+tail:
+    // The last cells, stretch by stretch.
+    for (size_t at = std::max(limit, pos + 2); at < end; at += 2)
         if (load_cell(source + at) != load_cell(source + at - 2)) {
             out = put_stretch(out, source + pos, (at - pos) / 2);
             pos = at;
