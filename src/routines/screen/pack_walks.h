@@ -10,7 +10,9 @@
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   copy32(out, p)      32 bytes
 // and may give block_masks(p, same, markers): false where the block has neither, else true and
-// both masks, the loads and tests shared.
+// both masks, the loads and tests shared; and lone_cells(out, p, markers): the block's cells,
+// none equal to the next, as their elements at out (a marker cell as a run of 1), storing no
+// more than 16 bytes past each 16 bytes of cells.
 #pragma once
 
 #include <algorithm>

@@ -118,8 +118,8 @@ struct Avx2 {
         markers = cell_bits(ma, mb);
         return true;
     }
-    // The block's cells, none equal to the next, each as its element; stores 32 bytes past the
-    // elements at most, where the walk's room is.
+    // The block's cells, none equal to the next, each as its element: eight cells a step, each
+    // step's 32-byte store reaching no more than 16 bytes past its cells' place.
     static Byte* lone_cells(Byte* out, const Byte* p, uint32_t markers) {
         for (unsigned g = 0; g < kBlock / 8; ++g, p += 16, markers >>= 8) {
             const unsigned k = markers & 0xFF;
