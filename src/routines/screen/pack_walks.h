@@ -10,7 +10,8 @@
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
 //   copy32(out, p)      32 bytes
 // and may give block_masks(p, same, markers): false where the block has neither, else true and
-// both masks, the loads and tests shared; and lone_cells(out, p, markers): the block's cells,
+// both masks, the loads and tests shared; copy_if_plain(out, p): the same test, the block
+// copied to out where it has neither; and lone_cells(out, p, markers): the block's cells,
 // none equal to the next, as their elements at out (a marker cell as a run of 1), storing no
 // more than 16 bytes past each 16 bytes of cells.
 #pragma once
@@ -118,6 +119,14 @@ size_t pack(const Byte* source, Byte* target, size_t length) {
         // has lone cells only, which the kernel level may write at once.
         auto take = [&] {
             const Byte* const p = source + block;
+            if constexpr (requires { Ops::copy_if_plain(out, p); }) {
+                if (pos == block && Ops::copy_if_plain(out, p)) {  // written at once
+                    out += kBlockBytes;
+                    pos += kBlockBytes;
+                    starts = ends = 0;
+                    return;
+                }
+            }
             Mask same, markers;
             if (!block_masks<Ops>(p, same, markers)) {  // no cell equal to the next, no marker
                 starts = ends = 0;

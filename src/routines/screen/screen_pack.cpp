@@ -97,6 +97,16 @@ struct Sse2 {
         store_lanes(out, load_lanes(p));
         store_lanes(out + 16, load_lanes(p + 16));
     }
+    static bool copy_if_plain(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 16);
+        const Lanes same = _mm_or_si128(_mm_cmpeq_epi16(a, load_lanes(p + 2)),
+                                        _mm_cmpeq_epi16(b, load_lanes(p + 18)));
+        const Lanes found = _mm_or_si128(same, _mm_or_si128(marker_lanes(a), marker_lanes(b)));
+        if (_mm_movemask_epi8(found) != 0) return false;
+        store_lanes(out, a);
+        store_lanes(out + 16, b);
+        return true;
+    }
     static bool block_masks(const Byte* p, uint32_t& same, uint32_t& markers) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 16);
         const Lanes sa = _mm_cmpeq_epi16(a, load_lanes(p + 2)),

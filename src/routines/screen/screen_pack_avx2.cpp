@@ -107,6 +107,17 @@ struct Avx2 {
         return n;
     }
     static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
+    static bool copy_if_plain(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 32);
+        const Lanes same = _mm256_or_si256(_mm256_cmpeq_epi16(a, load_lanes(p + 2)),
+                                           _mm256_cmpeq_epi16(b, load_lanes(p + 34)));
+        const Lanes found =
+            _mm256_or_si256(same, _mm256_or_si256(marker_lanes(a), marker_lanes(b)));
+        if (!_mm256_testz_si256(found, found)) return false;
+        store_lanes(out, a);
+        store_lanes(out + 32, b);
+        return true;
+    }
     static bool block_masks(const Byte* p, uint32_t& same, uint32_t& markers) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 32);
         const Lanes sa = _mm256_cmpeq_epi16(a, load_lanes(p + 2)),
