@@ -101,14 +101,55 @@ void delimiter_masks_sse2(const Byte* text, size_t blocks, const DelimiterSet& s
 }
 #endif
 
-// The C library's byte search finds each place the needle's first byte stands, the text ending
-// at its NUL; each is compared in place, and past a bound linear in the text of bytes compared
-// in vain, two-way takes the rest.
+// The needle's byte pairs, hashed, for a search that skips: for each hash, how far the window
+// may move on when its last two bytes have it (the least over the pairs with that hash).
+struct PairShifts {
+    static constexpr unsigned kSize = 1024;
+    static unsigned hash(Byte a, Byte b) { return (unsigned(a) << 5 ^ b) & (kSize - 1); }
+    uint32_t shift[kSize];
+    uint32_t after_last;  // the move on past a window whose last pair is the needle's own
+    PairShifts(const Byte* x, size_t m) {
+        const uint32_t most = uint32_t(std::min<size_t>(m - 1, UINT32_MAX));
+        std::fill(shift, shift + kSize, most);
+        for (size_t i = 0; i + 2 < m; ++i) shift[hash(x[i], x[i + 1])] = uint32_t(m - 2 - i);
+        const unsigned last = hash(x[m - 2], x[m - 1]);
+        after_last = shift[last];
+        shift[last] = 0;
+    }
+};
+
+// The count at the portable level, the text ending at its NUL. A needle of 16 bytes or more: the
+// window moves on by the shift of its last two bytes' pair until it has the needle's own, then
+// is compared in place (each move waits on the one before: for shorter needles, whose moves are
+// short, the C library's byte search is faster). A shorter one: that search finds each place its
+// first byte stands. Past a bound linear in the text of bytes compared in vain, two-way takes
+// the rest.
 size_t count_portable(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
     size = length_to_nul(y, size);
     if (size < m) return 0;
     const size_t last_start = size - m;
     size_t count = 0, wasted = 0;
+    if (m >= 16) {
+        const PairShifts pairs(x, m);
+        for (size_t j = 0; j <= last_start;) {
+            const uint32_t s = pairs.shift[PairShifts::hash(y[j + m - 2], y[j + m - 1])];
+            if (s != 0) {
+                j += s;
+                continue;
+            }
+            if (!same_bytes(y + j, x, m)) {
+                wasted += m > 16 ? m : 4;
+                if (wasted > 8 * j + 4096)
+                    return count + count_two_way(y, j + 1, size, x, m, advance);
+                j += pairs.after_last;
+                continue;
+            }
+            ++count;
+            if (advance > size - j) break;
+            j += advance;
+        }
+        return count;
+    }
     for (size_t j = 0; j <= last_start;) {
         const void* hit = std::memchr(y + j, x[0], last_start - j + 1);
         if (hit == nullptr) break;
