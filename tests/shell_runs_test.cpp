@@ -148,6 +148,7 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "PADR(\"ab\", X)",
         "PADL(X, 3)",
         "INKEY(X)",
+        "HB_KEYPUT(X)",
         "SETPOS(X, 1)",
         "SETPOS(1, X)",
         "SAVESCREEN(X, 0, 1, 1)",

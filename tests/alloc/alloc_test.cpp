@@ -98,6 +98,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"STRTOHEX", {S("hello, world")}},
         {"HEXTOSTR", {S("68656C6C6F2C20776F726C64")}},
         {"INKEY", {}},
+        {"HB_KEYPUT", {N(-1)}},
         {"STR", {N(1234.5), N(12), N(3)}},
         {"VAL", {S("12.5")}},
         {"PADL", {S("ab"), N(30), S("*")}},

@@ -371,7 +371,13 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   faults=""
   [ $rc -eq 0 ] || faults="the session script failed"
   [ "$(cat pos-run/exit 2>/dev/null)" = 0 ] || faults="$faults; the program exited $(cat pos-run/exit 2>/dev/null)"
-  for text in "1 x Bread (white)" "1 x Eggs x10" "1 x Coffee 250g" "Total: *3 430 Ft" "Closed. Thank you"; do
+  for text in "1 x Bread (white)" "2 x Eggs x10" "1 x Coffee 250g"; do
+    grep -q -- "$text" pos-run/behind.before 2>/dev/null || faults="$faults; the basket lacks '$text'"
+  done
+  # The help leaves the total it speaks of in sight.
+  grep -q -- "Total: *4 620 Ft" pos-run/help 2>/dev/null || faults="$faults; the help covers the total"
+  grep -q -- "Total: *0 Ft" pos-run/ended 2>/dev/null || faults="$faults; F2 left the total"
+  for text in "Dropped the sale of 3 pieces, 3 570 Ft" "Total: *0 Ft" "Closed. Thank you"; do
     grep -q -- "$text" pos-run/screen 2>/dev/null || faults="$faults; the final screen lacks '$text'"
   done
   grep -q "Added Coffee 250g by a click" pos-run/help 2>/dev/null || faults="$faults; the click did not reach ADM_STATUS"
@@ -382,10 +388,10 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   fi
   [ "$(cat pos-run/terminal 2>/dev/null)" = "stty-same=yes mouse=0 alternate=0" ] ||
     faults="$faults; the terminal was not given back: $(cat pos-run/terminal 2>/dev/null)"
-  expected=$(frames 2 0,2 350,2 1540,2 2730,2 4620,2 3430,2 0,2)
+  expected=$(frames 2 -1,2 350,2 1540,2 2730,2 4620,2 3430,2 -1,2 3570,2 -1,2)
   [ "$(cat pos.hex)" = "$expected" ] || faults="$faults; COM2 received $(cat pos.hex), not $expected"
   if [ -z "$faults" ]; then
-    pass "point of sale in tmux (keys, a click, the help, the frames on COM2)"
+    pass "point of sale in tmux (keys, a click, the help, F2, a quantity, Ctrl-C, COM2)"
   else
     fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
   fi

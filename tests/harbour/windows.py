@@ -255,10 +255,11 @@ def console_settings():
 
 def pos_test(x, com2, program, where):
     """The till: the bread by Enter, two boxes of eggs, a click on the coffee, the help and a
-    click that closes it, one box of eggs taken back, Esc and Y."""
+    click that closes it, one box of eggs taken back, Esc and Y (the sale dropped: the last
+    screen shows the basket empty, as the display is blank)."""
     faults = []
-    frames = expected_sent(2, ["0, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
-                               "0, 2"])
+    frames = expected_sent(2, ["-1, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
+                               "-1, 2"])
     name = f"point of sale {where} (keys, clicks, the help, COM2)"
     w = ConsoleWindow(x, program, env=dict(os.environ, XBN_COM2="COM2"),
                       console=program != "poswvt")
@@ -297,7 +298,7 @@ def pos_test(x, com2, program, where):
     step(w.wait_for("Y/N"), "Esc did not ask")
     w.keys("y")
     step(w.wait_for("exit 0 "), "the till did not end well")
-    for text in ("1 x Bread (white)", "1 x Eggs x10", "1 x Coffee 250g", "3 430 Ft",
+    for text in ("Dropped the sale of 3 pieces, 3 430 Ft", "Total:                        0 Ft",
                  "Closed. Thank you"):
         if text not in w.screen():
             faults.append(f"the last screen lacks {text!r}")

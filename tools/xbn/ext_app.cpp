@@ -136,6 +136,14 @@ void add(Tables& t) {
         if (s.refresh) s.refresh();
         return Value::numeric(next_key(s, timeout_ms));
     });
+    // A key by its code after the keys queued, as KEYBOARD queues characters: the function
+    // and cursor keys too (F2 is -1).
+    t.builtin("HB_KEYPUT", {1, 1, "takes one key code"}, [](Session& s, Args& a) {
+        const double key = a.whole(0, 0, double(INT32_MAX));
+        s.check_queue_size(1);
+        s.keyboard.push_back({int(key), nullptr});
+        return Value::nil();
+    });
     t.builtin("STR", {1, 3, "takes a number, a length and decimals"}, [](Session& s, Args& a) {
         const double n = a.numeric(0);
         if (!a.has(1)) return Value::character(str_default(a[0].get()));
