@@ -38,11 +38,12 @@ inline size_t delimiters_at(const char* p, OneDelimiter d) {
 inline size_t delimiters_at(const char* p, DelimiterBytes d) {
     return std::strspn(p, d.set);
 }
-// The token's bytes, each handed to read on the way.
+// The length of the token at p (p[0] is its first byte), each byte handed to read on the way.
 template <class Read>
 size_t token_length(const char* p, OneDelimiter d, Read& read) {
     size_t n = 0;
-    for (; p[n] && p[n] != d.byte; ++n) read(p[n]);
+    do read(p[n++]);
+    while (p[n] && p[n] != d.byte);
     return n;
 }
 struct NoRead {
