@@ -391,10 +391,10 @@ bool read_parameters(std::string_view bytes, CsiParameters& out) {
 
 }  // namespace
 
-int InputDecoder::cut_short(size_t n, size_t& used) const {
+int InputDecoder::wait_or_drop(size_t held, size_t& used) const {
     // Not complete: wait for more, unless the wait is over, when what is held goes.
     if (!expired_) return -1;
-    used = n;
+    used = held;
     return 0;
 }
 
@@ -423,7 +423,7 @@ int InputDecoder::csi(std::string_view p, TerminalEvent& ev, size_t& used) {
     if (p[2] == 'M') return x10_mouse(p, ev, used);
     if (p[2] == '<') return sgr_mouse(p, ev, used);
     if (p[2] == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
-        if (n == 3) return cut_short(n, used);
+        if (n == 3) return wait_or_drop(n, used);
         if (p[3] >= 'A' && p[3] <= 'E') return key_event(ev, used, kFunction[p[3] - 'A'].plain, 4);
         used = 3;
         return 0;
@@ -437,11 +437,11 @@ int InputDecoder::x10_mouse(std::string_view p, TerminalEvent& ev, size_t& used)
     int v[3];
     size_t i = 3;
     for (int& value : v) {
-        if (i >= n) return cut_short(n, used);
+        if (i >= n) return wait_or_drop(n, used);
         const auto b = static_cast<unsigned char>(p[i]);
         // A value past 95 in UTF-8 (mode 1005), which a lone byte could not be.
         if (b >= 0xC2 && b <= 0xDF) {
-            if (i + 1 >= n) return cut_short(n, used);
+            if (i + 1 >= n) return wait_or_drop(n, used);
             const auto b2 = static_cast<unsigned char>(p[i + 1]);
             if ((b2 & 0xC0) == 0x80) {
                 value = (b & 0x1F) << 6 | (b2 & 0x3F);
@@ -463,7 +463,7 @@ int InputDecoder::sgr_mouse(std::string_view p, TerminalEvent& ev, size_t& used)
     const size_t n = p.size();
     size_t end = 3;
     while (end < n && end < kMostSequence && sgr_byte(p[end])) ++end;
-    if (end >= n) return cut_short(n, used);
+    if (end >= n) return wait_or_drop(n, used);
     if (p[end] != 'M' && p[end] != 'm') {
         used = end;  // malformed or too long: dropped
         return 0;
@@ -488,7 +488,7 @@ int InputDecoder::csi_key(std::string_view p, TerminalEvent& ev, size_t& used) {
         used = end;
         return 0;
     }
-    if (end >= n) return cut_short(n, used);
+    if (end >= n) return wait_or_drop(n, used);
     const char final = p[end];
     used = end + 1;
     if (final < 0x40 || final > 0x7E) {  // broken off by a byte that ends no sequence
@@ -531,7 +531,7 @@ int InputDecoder::ss3(std::string_view p, TerminalEvent& ev, size_t& used) {
     if (n == 2) return expired_ ? key_event(ev, used, alt_key('O'), 2) : -1;
     size_t end = 2;
     while (end < n && end < kMostSequence && p[end] >= '0' && p[end] <= '9') ++end;
-    if (end >= n) return cut_short(n, used);
+    if (end >= n) return wait_or_drop(n, used);
     int m = 0;
     for (size_t i = 2; i < end; ++i) m = std::min(m * 10 + (p[i] - '0'), kMostReported);
     if (p[end] == 'M') return key_event(ev, used, K_ENTER, end + 1);  // the keypad's Enter
@@ -567,7 +567,7 @@ int InputDecoder::control_string(std::string_view p, TerminalEvent& ev, size_t& 
     }
     // Alone, after the wait, it was the key: Alt-] for Esc ], Alt-P for Esc P.
     if (expired_ && n == 2) return key_event(ev, used, alt_key(char32_t(p[1])), 2);
-    return cut_short(n, used);
+    return wait_or_drop(n, used);
 }
 
 int InputDecoder::escape_escape(std::string_view p, TerminalEvent& ev, size_t& used) {

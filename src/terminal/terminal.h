@@ -104,7 +104,7 @@ class InputDecoder {
     int ss3(std::string_view pending, TerminalEvent& ev, size_t& used);
     int control_string(std::string_view pending, TerminalEvent& ev, size_t& used);
     int escape_escape(std::string_view pending, TerminalEvent& ev, size_t& used);
-    int cut_short(size_t held, size_t& used) const;
+    int wait_or_drop(size_t held, size_t& used) const;
     bool mouse(int code, bool release, int col, int row, TerminalEvent& ev);
 };
 
