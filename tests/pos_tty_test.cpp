@@ -489,7 +489,7 @@ TEST_F(PosInTmux, TheTillAsItsUserSeesIt) {
     })) << screen();
     EXPECT_EQ(modes(), "0001");
 
-    keys("'" + std::string(XBN_PATH) + " --tty -e \"? INKEY(0)\"' Enter");
+    keys(std::string("'") + XBN_PATH + " --tty -e \"? INKEY(0)\"' Enter");
     ASSERT_TRUE(eventually([&] { return modes() == "0111"; })) << screen();
     keys("M-x");
     EXPECT_TRUE(eventually([&] {
@@ -559,6 +559,35 @@ TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
     EXPECT_TRUE(shows("\n4\n")) << screen();
     EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
 #endif
+}
+
+// Ctrl-C drops the line being typed, a block left open and a statement that runs for ever;
+// the session goes on with its variables. WAIT takes a key from the prompt's terminal.
+TEST_F(PromptInTmux, CtrlCDropsTheStatementAndWaitReadsAKey) {
+    start_prompt();
+    ASSERT_TRUE(shows("xbn>")) << screen();
+    keys("'x := 41' Enter 'IF .T.' Enter '? 99' Enter");
+    ASSERT_TRUE(shows("...> ? 99")) << screen();
+    keys("C-c");
+    ASSERT_TRUE(shows("(dropped)")) << screen();
+    keys("'? 1' Enter");
+    EXPECT_TRUE(shows("\n1\n")) << screen();
+    keys("'? 7'");
+    ASSERT_TRUE(shows("xbn> ? 7")) << screen();
+    keys("C-c");
+    ASSERT_TRUE(shows("xbn> ? 7\nxbn>")) << screen();
+    keys("'? x + 1' Enter");
+    EXPECT_TRUE(shows("\n42\n")) << screen();
+    keys("'DO WHILE .T.' Enter 'ENDDO' Enter");
+    ASSERT_TRUE(shows("...> ENDDO")) << screen();
+    keys("C-c");
+    EXPECT_TRUE(shows("interrupted (Ctrl-C)")) << screen();
+    keys("'WAIT \"key? \"' Enter");
+    ASSERT_TRUE(shows("key? ")) << screen();
+    keys("'k' '? \"after \" + STR(x, 2)' Enter");
+    EXPECT_TRUE(shows("key? k\n")) << screen();
+    EXPECT_TRUE(shows("\nafter 41\n")) << screen();
+    EXPECT_EQ(screen().find("\n99\n"), std::string::npos) << screen();
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
         {{"--bogus"}, "", "xbn: unknown option --bogus\n(see xbn --help)\n", 2},
         {{"--rows", "0"}, "", "xbn: --rows needs a number from 1 to 1000\n(see xbn --help)\n", 2},
         {{"-e"}, "", "xbn: -e needs a statement\n(see xbn --help)\n", 2},
+        // Terminal mode takes the terminal for its screen: it has no prompt to read from.
+        {{"--tty"}, "? 1\n", "xbn: --tty needs a script to run (a file or -e STATEMENT)\n", 1},
         {{"/no/such/file.prg"},
          "",
          "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n",
@@ -157,7 +159,8 @@ TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
             argv.push_back(c.file);
         const Outcome r = xbn::test::run_process(argv, "");
         EXPECT_EQ(r.out, c.out) << c.stack;
-        EXPECT_EQ(r.err, c.err) << c.stack;
+        // The error's line; the calls it came through follow it.
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.stack;
         EXPECT_EQ(r.code, c.code) << c.stack;
     }
 }
@@ -274,26 +277,32 @@ TEST(ShellCli, OutputAndTraceFileEndLinesWithLineFeedAlone) {
     EXPECT_EQ(trace.contents(), "out 02F8 FF\nout 02F8 12\nout 02F8 34\nout 02F8 73\n");
 }
 
-TEST(ShellCli, HelpListsTheOptions) {
+TEST(ShellCli, HelpListsTheOptionsAndStatementsIn80Columns) {
     Outcome r = xbn({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace"})
+    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace",
+                             "@ row, col SAY", "CLS", "SET COLOR", "STATIC", "PRIVATE", "PUBLIC",
+                             "MEMVAR", "WAIT", "KEYBOARD", "QUIT", "#define", "#include"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
+        EXPECT_LE(to - from, 80u) << r.out.substr(from, to - from);
 }
 
 }  // namespace
 
 namespace {
 
-// A function ends at its own RETURN, the same from a file and a pipe (and at the prompt, see
-// PromptInTmux): what follows is main code again.
-TEST(ShellCli, AFunctionEndsAtItsReturnFromEverySource) {
+// A file (or a pipe) that begins with a function is read as the runtime reads a program: each
+// line belongs to the function above it, and the first function runs. In -e (and at the
+// prompt, see PromptInTmux) a function ends at its own RETURN, and what follows is main code.
+TEST(ShellCli, AFunctionEndsWhereTheFormOfItsSourceSays) {
     const std::string script =
-        "FUNCTION sq(n)\nIF n < 0\nRETURN 0\nENDIF\nRETURN n * n\n? sq(7), sq(-2)\n"
-        "PROCEDURE p\n? 'in p'\n";
+        "PROCEDURE Main\n? sq(7), sq(-2)\nRETURN\nx := 1\nFUNCTION sq(n)\nIF n < 0\nRETURN 0\n"
+        "ENDIF\nRETURN n * n\n? 'never'\n";
     const xbn::test::TempFile file(script);
     EXPECT_EQ(xbn({file.path().string()}).out, "49 0\n");
     EXPECT_EQ(xbn({}, script).out, "49 0\n");
+    EXPECT_EQ(xbn({"-e", "FUNCTION sq(n)\nRETURN n * n\n? sq(7)"}).out, "49\n");
     EXPECT_NE(xbn({"--version"}).out.find("xbn "), std::string::npos);
     const std::string help = xbn({"--help"}).out;
     for (const char* name : {"COUNTSTR", "KIJELZO", "ALLTRIM", "STRTRAN", "IIF", "SETCOLOR"})

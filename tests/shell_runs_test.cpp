@@ -63,12 +63,12 @@ TEST(ShellRuns, NothingOfARunCarriesOverToTheNext) {
     EXPECT_EQ(first.err, "xbn: -e:6: SIM_MOUSE: no mouse driver is installed (--no-mouse)\n");
     EXPECT_EQ(first.code, 1);
 
-    const Outcome second =
-        run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), VALTYPE(x), INKEY(1)", "-e",
-             "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
-    EXPECT_EQ(second.out, "24 79 W/N U 0\n5 10\n");  // no driver calls traced, no screen shown
+    const Outcome second = run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), INKEY(1)", "-e",
+                                "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
+    EXPECT_EQ(second.out, "24 79 W/N 0\n5 10\n");  // no driver calls traced, no screen shown
     EXPECT_EQ(second.err, "xbn: -e:3: unknown function FOO()\n");
     EXPECT_EQ(second.code, 1);
+    EXPECT_EQ(run({"-e", "? x"}).err, "xbn: -e:1: Error BASE/1003  Variable does not exist: X\n");
     EXPECT_EQ(mouse_driver_bound(), nullptr);  // the run's driver went with it
 }
 

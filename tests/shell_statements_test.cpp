@@ -3,6 +3,7 @@
 // Every statement either runs with the runtime's meaning or stops with an error naming it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ void check(const Case& c, std::vector<std::string> options = {}) {
     const Outcome r = run_file(c.script, std::move(options));
     EXPECT_EQ(r.out, c.out) << c.script;
     if (*c.err) {
-        EXPECT_EQ(r.err, std::string("xbn: S:") + c.err + "\n") << c.script;
+        // The calls an error came through follow it; a case that names none checks the error.
+        std::string err = r.err;
+        if (!std::strchr(c.err, '\n') && err.find("\nCalled from ") != std::string::npos)
+            err.erase(err.find("\nCalled from ") + 1);
+        EXPECT_EQ(err, std::string("xbn: S:") + c.err + "\n") << c.script;
         EXPECT_EQ(r.code, 1) << c.script;
     } else {
         EXPECT_EQ(r.err, "") << c.script;
@@ -98,7 +103,7 @@ TEST(Statements, CompoundAssignmentAndIncrement) {
         {"x := 1\n? x++, x, ++x, x--, --x", "1 2 3 3 1\n"},
         {"a := {5}\na[1]--\n? a[1]", "4\n"},
         {"d := 0d20240131\nd++\n? d", "2024-02-01\n"},
-        {"y := x += 3", "", "1: type mismatch: NIL += numeric"},
+        {"y := x += 3", "", "1: Error BASE/1003  Variable does not exist: X"},
         {"s := \"a\"\ns++", "", "2: type mismatch: character ++ numeric"},
         {"1++", "", "1: ++ and -- need a variable or an array element"},
     };
@@ -113,6 +118,84 @@ TEST(Statements, ProgramStartsAtItsFirstProcedure) {
         {"#define TWO 2\nPROCEDURE Main()\n? TWO\nRETURN", "2\n"},
         // Statements outside the functions: they are the program, the functions are called.
         {"? \"top\"\nPROCEDURE Main()\n? \"main\"\nRETURN", "top\n"},
+        // A file that begins with a function: each line belongs to the function above it.
+        {"PROCEDURE Main()\n? \"main\"\nRETURN\nx := 1", "main\n"},
+        {"FUNCTION Main()\n? f()\nRETURN NIL\n? \"never\"\nFUNCTION f()\nRETURN 2\n? \"no\"",
+         "2\n"},
+        // The shell's own form: after a function's RETURN come statements again.
+        {"? f()\nFUNCTION f()\nRETURN 1\n? \"after\"", "1\nafter\n"},
+    };
+    for (const Case& c : cases) check(c);
+    // In -e too, whatever comes first.
+    const char* e = "FUNCTION f()\nRETURN 1\n? f()";
+    EXPECT_EQ(run_file("", {"-e", e}).out, "1\n");
+}
+
+// What the runtime's compiler refuses, the shell refuses before the script runs, by line.
+TEST(Statements, ProgramsTheCompilerRefuses) {
+    const Case cases[] = {
+        {"? 1\nEXIT", "", "2: EXIT statement with no loop in sight"},
+        {"FUNCTION f()\nIF .T.\nLOOP\nENDIF\nRETURN 1", "",
+         "3: LOOP statement with no loop in sight"},
+        {"DO CASE\nCASE .T.\nEXIT\nENDCASE", "", "3: EXIT statement with no loop in sight"},
+        {"FOR i := 1 TO 2\nNEXT j", "", "2: NEXT J does not close FOR I"},
+        {"FOR i := 1 TO 2\nFOR j := 1 TO 2\nNEXT i\nNEXT", "", "3: NEXT I does not close FOR J"},
+        {"FUNCTION f(a, b, a)\nRETURN a", "", "1: Duplicate variable declaration 'A'"},
+        {"b := {|x, x| x}", "", "1: Duplicate variable declaration 'X'"},
+        {"FUNCTION f(a)\nLOCAL b, a\nRETURN a", "", "2: Duplicate variable declaration 'A'"},
+        {"FUNCTION f()\nSTATIC n\nPRIVATE n\nRETURN n", "",
+         "3: Duplicate variable declaration 'N'"},
+        // Each function declares its own; after a RETURN in the shell's form, main code again.
+        {"? f(1)\nFUNCTION f(a)\nLOCAL b := a\nRETURN b\nLOCAL a, b\nFUNCTION g(a)\nRETURN a",
+         "1\n"},
+        // Inside a loop, at any depth of IF and CASE, they are the loop's.
+        {"FOR i := 1 TO 3\nIF i == 2\nLOOP\nENDIF\nDO CASE\nCASE i == 3\nEXIT\nENDCASE\n?? i\nNEXT "
+         "i",
+         "1"},
+        {"n := 0\nDO WHILE .T.\nn++\nIF n > 2\nEXIT\nENDIF\nENDDO\n? n", "3\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// A variable read before anything made it stops the script with the runtime's error; the
+// calls the error came through follow it, innermost first.
+TEST(Statements, AVariableThatDoesNotExist) {
+    const char* y = "Error BASE/1003  Variable does not exist: Y";
+    const std::string at1 = std::string("1: ") + y;
+    const Case cases[] = {
+        {"? y", "", at1.c_str()},
+        {"y += 1", "", at1.c_str()},
+        {"y++", "", at1.c_str()},
+        {"x := y + 1", "", at1.c_str()},
+        {"y := y + \"a\"", "", at1.c_str()},
+        {"f(@y)\nFUNCTION f(n)\nRETURN n", "", at1.c_str()},
+        {"b := {|| y}\n? \"made\"\nEVAL(b)", "made\n", at1.c_str()},  // read when it runs
+        {"LOCAL y\n? y\nPRIVATE z\n? z\ny := 1\n? y", "NIL\nNIL\n1\n"},
+        {"PROCEDURE Main()\nF()\nRETURN\nFUNCTION F()\nLOCAL b := {|| y}\nRETURN EVAL(b)", "",
+         "5: Error BASE/1003  Variable does not exist: Y\nCalled from (b)F(5)\nCalled from "
+         "F(6)\nCalled from MAIN(2)"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+// A parameter passed with @ is the caller's variable for the whole call.
+TEST(Statements, ReferencesNameTheCallersVariable) {
+    const Case cases[] = {
+        {"a := 1\nBump(@a, @a)\n? a\nFUNCTION Bump(x, y)\nx += 10\n? y\nRETURN NIL", "11\n11\n"},
+        {"a := {1, 2}\nSet(@a[2], a)\n? a\nFUNCTION Set(e, arr)\ne := 9\n? arr[2]\nRETURN NIL",
+         "9\n{1, 9}\n"},
+        {"a := {1, 2}\nCut(@a[2], a)\nFUNCTION Cut(e, arr)\nASIZE(arr, 1)\ne := 3\nRETURN NIL", "",
+         "5: array index 2 passed with @ is out of range (1 to 1)"},
+        {"b := Keep(@n)\nFUNCTION Keep(v)\nRETURN {|| v}", "",
+         "1: Error BASE/1003  Variable does not exist: N"},
+        {"n := 1\nb := Keep(@n)\nn := 5\n? EVAL(b)\nFUNCTION Keep(v)\nRETURN {|| v}", "5\n"},
+        {"s := \"a,b\"\na := {\"xy\"}\n? LEN(@s), PARSESTR(2, \",\", @s), LEN(@a[1])", "3 b 2\n"},
+        // EVAL's parameters passed with @ are the variables too.
+        {"x := 1\na := {1, 2}\nEVAL({|n, e| n += 4, e := n}, @x, @a[2])\n? x, a", "5 {1, 5}\n"},
+        {"? f(@1)\nFUNCTION f(n)\nRETURN n", "",
+         "1: @ passes a variable or an array element, not a value"},
+        {"? f(@g())\nFUNCTION f(n)\nRETURN n", "",
+         "1: @ passes a variable or an array element, not a value"},
     };
     for (const Case& c : cases) check(c);
 }
@@ -120,7 +203,7 @@ TEST(Statements, ProgramStartsAtItsFirstProcedure) {
 TEST(Statements, Quit) {
     const Case cases[] = {
         {"? 1\nQUIT\n? 2", "1\n"},
-        {"FUNCTION f()\nQUIT\nRETURN 1\n? \"a\"\nf()\n? \"b\"", "a\n"},
+        {"? \"a\"\nf()\n? \"b\"\nFUNCTION f()\nQUIT\nRETURN 1", "a\n"},
         {"FOR i := 1 TO 3\n? i\nIF i == 2\nQUIT\nENDIF\nNEXT", "1\n2\n"},
         {"QUIT := 3\n? QUIT", "3\n"},  // a variable of that name
     };
@@ -169,26 +252,27 @@ TEST(Statements, Wait) {
 TEST(Statements, StaticPrivatePublic) {
     const Case cases[] = {
         // A function's STATIC is set once and kept between calls.
-        {"FUNCTION Counter()\nSTATIC n := 0\nn++\nRETURN n\n? Counter(), Counter(), Counter()",
+        {"? Counter(), Counter(), Counter()\nFUNCTION Counter()\nSTATIC n := 0\nn++\nRETURN n",
          "1 2 3\n"},
         // Each function has its own.
-        {"FUNCTION a()\nSTATIC n := 10\nRETURN ++n\nFUNCTION b()\nSTATIC n := 20\nRETURN "
-         "++n\n? a(), b(), a()",
+        {"? a(), b(), a()\nFUNCTION a()\nSTATIC n := 10\nRETURN ++n\nFUNCTION b()\nSTATIC n "
+         ":= 20\nRETURN ++n",
          "11 21 12\n"},
         // A file-wide STATIC is seen by the file's functions.
-        {"STATIC total := 0\nFUNCTION Add(n)\ntotal += n\nRETURN total\nAdd(2)\nAdd(3)\n? total",
+        {"STATIC total := 0\nAdd(2)\nAdd(3)\n? total\nFUNCTION Add(n)\ntotal += n\nRETURN total",
          "5\n"},
         // PRIVATE: the functions a call makes see it; the caller's comes back at the end.
-        {"FUNCTION Show()\nRETURN who\nFUNCTION Hide()\nPRIVATE who := \"inner\"\nRETURN "
-         "Show()\nwho := \"outer\"\n? Show(), Hide(), Show()",
+        {"who := \"outer\"\n? Show(), Hide(), Show()\nFUNCTION Show()\nRETURN who\nFUNCTION "
+         "Hide()\nPRIVATE who := \"inner\"\nRETURN Show()",
          "outer inner outer\n"},
-        {"FUNCTION f()\nPRIVATE fresh := 1\nRETURN fresh\n? f(), VALTYPE(fresh)", "1 U\n"},
+        {"? f()\n? fresh\nFUNCTION f()\nPRIVATE fresh := 1\nRETURN fresh", "1\n",
+         "2: Error BASE/1003  Variable does not exist: FRESH"},
         {"PUBLIC flag\n? flag\nPUBLIC flag := 3\n? flag", ".F.\n3\n"},
-        {"FUNCTION f()\nPUBLIC g := \"set\"\nRETURN NIL\nf()\n? g", "set\n"},
+        {"f()\n? g\nFUNCTION f()\nPUBLIC g := \"set\"\nRETURN NIL", "set\n"},
         {"MEMVAR m\nm := 2\n? m", "2\n"},
         // A LOCAL hides a PRIVATE of the same name inside its function only.
-        {"FUNCTION f()\nLOCAL v := \"local\"\nRETURN v + g()\nFUNCTION g()\nRETURN v\nv := "
-         "\"memvar\"\n? f()",
+        {"v := \"memvar\"\n? f()\nFUNCTION f()\nLOCAL v := \"local\"\nRETURN v + g()\nFUNCTION "
+         "g()\nRETURN v",
          "localmemvar\n"},
         {"STATIC a[3]", "", "1: A[...] is not supported; use ARRAY(n)"},
     };
@@ -200,8 +284,8 @@ TEST(Statements, CodeBlocks) {
         {"b := {|a, b| a * b}\n? EVAL(b, 3, 4), VALTYPE(b)", "12 B\n"},
         {"? EVAL({|| 1, 2, 3}), EVAL({|x| x}), EVAL({|x| x}, 1, 2)", "3 NIL 1\n"},
         // A block keeps the locals it was written among, after their function has returned.
-        {"FUNCTION Adder(n)\nLOCAL total := 0\nRETURN {|x| total += x + n}\nb := Adder(10)\n? "
-         "EVAL(b, 1), EVAL(b, 1)",
+        {"b := Adder(10)\n? EVAL(b, 1), EVAL(b, 1)\nFUNCTION Adder(n)\nLOCAL total := 0\nRETURN "
+         "{|x| total += x + n}",
          "11 22\n"},
         {"n := 0\nAEVAL({3, 4, 5}, {|x, i| n += x * i})\n? n", "26\n"},
         {"s := \"\"\nAEVAL({1, 2, 3, 4}, {|x| s += STR(x, 1)}, 2, 2)\n? s", "23\n"},

@@ -155,6 +155,54 @@ fi
   fi
 done
 
+# ---- Whole programs against the runtime: parameters passed with @ (a fixed program, one
+# line per case); programs the runtime's compiler refuses, which the shell refuses at the same
+# line with the same words; and run-time errors with the calls they came through ----
+if [ -z "$sanitized" ] && build references -gtnul "$src/references.prg" "$src/prelude_hb.prg"; then
+  "$xbn" "$src/references.prg" "$src/prelude_xbn.prg" >references.xbn.out 2>&1
+  ./references >references.hb.out 2>&1
+  if [ "$(wc -l <references.hb.out)" -ge 20 ] && cmp -s references.xbn.out references.hb.out; then
+    pass "references against the runtime"
+  else
+    fail "references against the runtime" "(< shell, > Harbour)" \
+      "$(diff references.xbn.out references.hb.out | head -n 20)"
+  fi
+fi
+# Each case: a program, written to refused.prg or failed.prg; "LINE: words" of the first
+# error, the shell's and the runtime compiler's (FILE(LINE) Error Ennnn  words).
+refused() {
+  printf "$1" >refused.prg
+  want=$("$(dirname "$hbmk2")/harbour" -s -q0 refused.prg 2>&1 |
+    tr -d '\r' | sed -n 's/^refused\.prg(\([0-9]*\)) Error E[0-9]*  /\1: /p' | head -n 1)
+  got=$("$xbn" refused.prg 2>&1 | sed -n 's/^xbn: refused\.prg:\([0-9]*\): /\1: /p' | head -n 1)
+  [ -n "$want" ] && [ "$got" = "$want" ] || faults="$faults; '$1': shell '$got', runtime '$want'"
+}
+# A run-time error: the runtime's message and its "Called from" lines against the shell's.
+failed() {
+  printf "$1" >failed.prg
+  if build failed -gtnul -w0 failed.prg; then
+    want=$(./failed 2>&1 >/dev/null | sed -e 's/ *$//' -e '/^$/d')
+    got=$("$xbn" failed.prg 2>&1 >/dev/null | sed 's/^xbn: failed\.prg:[0-9]*: //')
+    [ "$got" = "$want" ] || faults="$faults; '$1': shell '$got', runtime '$want'"
+  fi
+}
+if [ -z "$sanitized" ]; then
+  faults=""
+  refused 'PROCEDURE Main()\nEXIT\nRETURN\n'
+  refused 'PROCEDURE Main()\nLOCAL n := 1\nIF n == 1\nLOOP\nENDIF\nRETURN\n'
+  refused 'FUNCTION f()\nDO CASE\nCASE .T.\nEXIT\nENDCASE\nRETURN 1\n'
+  refused '? 1\nWHILE .T.\nEXIT\nENDDO\nLOOP\n'
+  refused 'PROCEDURE Main()\n? f(1, 2)\nRETURN\nFUNCTION f(a, b, a)\nRETURN a\n'
+  refused 'x := {|n, m, n| n}\n'
+  refused 'PROCEDURE Main()\nRETURN\nFUNCTION f(a)\nLOCAL b\nSTATIC a\nRETURN a\n'
+  failed 'PROCEDURE Main()\n? "start"\nF()\nRETURN\nFUNCTION F()\nG()\nRETURN NIL\nFUNCTION G()\n? y\nRETURN NIL\n'
+  failed 'x := 1\nF()\nFUNCTION F()\nLOCAL b := {|| x + nosuch }\nRETURN EVAL(b)\n'
+  failed 'PROCEDURE Main()\nn += 1\nRETURN\n'
+  failed 'PROCEDURE Main()\nAEVAL({1}, {|n| G(n)})\nRETURN\nFUNCTION G(n)\nRETURN n + nosuch\n'
+  [ -z "$faults" ] && pass "compiler and run-time errors as the runtime's" ||
+    fail "compiler and run-time errors as the runtime's" "${faults#; }"
+fi
+
 # ---- What only the Harbour host has ----
 if build host -gtnul "$src/host.prg"; then
   XBN_COM1=/nonexistent/xbn-com1 ./host >host.actual 2>&1

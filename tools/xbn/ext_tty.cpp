@@ -284,6 +284,8 @@ void add(Tables& t) {
 
 std::string start(Session& s) {
     if (!s.tty->enabled) return "";
+    // The screen is the terminal, so there is no prompt to type statements at.
+    if (!s.script_given) return "--tty needs a script to run (a file or -e STATEMENT)";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return "--tty needs a terminal on standard input and output";
     auto mode = std::make_unique<TtyMode>(s.codepage, locale_charset());

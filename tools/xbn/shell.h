@@ -3,6 +3,7 @@
 // and the built-in and option tables they fill.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -62,6 +63,12 @@ class Session {
     FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
+    // Whether the command line gave a script (a file or -e), or the statements come from
+    // standard input.
+    bool script_given = false;
+    // Set (by Ctrl-C at the prompt) to stop what runs at the next statement or key wait; the
+    // run clears it when it stops. Null where nothing can interrupt the run.
+    volatile std::sig_atomic_t* interrupt = nullptr;
     // Set once the script's statements begin to run: a script that failed to parse has
     // drawn nothing, and --show has no screen to print for it.
     bool started = false;
