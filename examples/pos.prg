@@ -17,6 +17,7 @@ nSel := 1
 aMouse := { 0, 0, 0 }
 nLastButtons := 0
 
+SETMODE(25, 80)        // a screen of the till's own size, where the console can give one
 SETCURSOR(0)           // no text cursor while the till waits for keys
 SCROLL()               // a clean screen, whatever the terminal showed before
 DrawScreen(aItems)

@@ -195,6 +195,8 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "ASORT({2, 1}, X)",
         "ASORT({2, 1}, 1, X)",
         "HB_NTOS(X)",
+        "SETMODE(X, 80)",
+        "SETMODE(25, X)",
     };
     // Every built-in of the registration table is here, or takes no number at all.
     const std::set<std::string> no_number{

@@ -149,6 +149,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"QOUT", {S("a line"), N(2)}},
         {"QQOUT", {S("a line"), N(2)}},
         {"HB_NTOS", {N(-1234.5)}},
+        {"SETMODE", {N(25), N(80)}},
     };
     // Every built-in of the registration table is here, but for those that take a code
     // block, which runs script code: its allocations are the evaluator's, not a built-in's.

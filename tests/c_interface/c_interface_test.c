@@ -15,6 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <xbnative/host.h>
+#include <xbnative/mouse_device.h>
 #include <xbnative/mouse_driver.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
@@ -694,6 +695,42 @@ static void test_simulated_mouse(void) {
     CHECK_VALUE(CALL(&rt, "ADM_ROW"), num(-1));
     CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(0));
     sim_mouse_destroy(mouse);
+    runtime_done(&rt);
+}
+
+/* The library's driver fed as an event source feeds it, from C: a quick click between two
+   status calls is seen by the next two, a source compiled with a shorter MouseEvent (no time)
+   is read as far as it goes, and the view says what the driver holds. */
+static void test_mouse_device(void) {
+    Runtime rt;
+    MouseDeviceView view;
+    MouseEvent press = {sizeof(MouseEvent), 30 * 8, 12 * 8, 1, 1000};
+    MouseEvent release = {offsetof(MouseEvent, time_us), 30 * 8, 12 * 8, 0, 0};
+    MouseDevice* device = mouse_device_create(25, 80, 2);
+    runtime_init(&rt, 1);
+    if (!CHECK(device != NULL)) return;
+    mouse_driver_bind(mouse_device_driver(device));
+    CHECK_VALUE(CALL(&rt, "ADM_ROW"), num(12)); /* the middle of the screen after load */
+    CHECK(mouse_device_feed(device, &press) == 1);
+    CHECK(mouse_device_feed(device, &release) == 2);
+    CHECK(mouse_device_unread(device, 1) && mouse_device_unread(device, 2));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(1));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(0));
+    CHECK(!mouse_device_unread(device, 2));
+    CHECK(mouse_device_feed(device, &press) == 3);
+    mouse_device_keys_read(device); /* a key ended a wait for ever: the press stays held */
+    CHECK(!mouse_device_unread(device, 3));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(1));
+    CHECK(mouse_device_feed(NULL, &press) == 0 && mouse_device_feed(device, NULL) == 0);
+    memset(&view, 0, sizeof view);
+    view.size = sizeof view;
+    mouse_device_view(device, &view);
+    CHECK(view.buttons == 1 && view.x == 240 && view.y == 96 && !view.visible);
+    mouse_device_resize(device, 50, 80);
+    mouse_device_view(device, &view);
+    CHECK(view.max_y == 399);
+    mouse_driver_bind(NULL);
+    mouse_device_destroy(device);
     runtime_done(&rt);
 }
 
@@ -1437,6 +1474,7 @@ int main(void) {
         test_screen_routines();
         test_simulated_mouse();
         test_mouse_driver();
+        test_mouse_device();
         test_display_frames();
         test_own_port_backend();
         test_serial_port();

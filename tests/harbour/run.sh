@@ -378,8 +378,8 @@ mouse_session() {
   report
   send "$e#!!"
   report
-  # A click whose press and release both come before the next call: ADM_STATUS sees the press
-  # once, so ADM_BUTTON after it and the next call see none.
+  # A click whose press and release both come while INKEY(0) waits for the key: nobody read
+  # the mouse then, so no status call sees it.
   send "$e $(printf '\047')*$e#$(printf '\047')*"
   report
   report
@@ -391,17 +391,18 @@ if [ -n "$sanitized" ]; then
   :
 elif command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
   mouse_session
-  # A left press at row 7, column 4; its release; a right press far outside the limits; a
-  # left press at 0, 0 and its release; a quick click at row 9, column 6, seen once: each
-  # position held within rows 2 to 10, columns 3 to 20.
+  # A left press at row 7, column 4, held; its release; a right press far outside the limits
+  # and a left press at 0, 0, neither taken, for the cursor is not where the pointer is; a
+  # quick click at row 9, column 6 during the wait for a key, not seen: each position held
+  # within rows 2 to 10, columns 3 to 20.
   expected="enable .T.
 status 0 0 5 6 row 5 column 6 button 0
 status 1 1 7 4 row 7 column 4 button 1
 status 0 0 7 4 row 7 column 4 button 0
-status 2 2 10 20 row 10 column 20 button 2
-status 1 1 2 3 row 2 column 3 button 1
+status 0 0 10 20 row 10 column 20 button 0
 status 0 0 2 3 row 2 column 3 button 0
-status 1 1 9 6 row 9 column 6 button 0
+status 0 0 2 3 row 2 column 3 button 0
+status 0 0 9 6 row 9 column 6 button 0
 status 0 0 9 6 row 9 column 6 button 0"
   got=$(cat mouse.txt 2>/dev/null)
   [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
@@ -443,6 +444,51 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   else
     fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
   fi
+fi
+
+# ---- The mouse with no ADM_LIMIT on GTTRM's mouse, and the till's clicks (the table that
+# every runtime runs) ----
+events_session() {
+  sock="xbn-harbour-events-$$"
+  rm -f events.txt
+  tmux -L "$sock" new-session -d -x 80 -y 25 "TERM=xterm ./mouse_events '$out/events.txt'; sleep 30" || return 1
+  at() { printf "\\$(printf %o $(($2 + 33)))\\$(printf %o $(($1 + 33)))"; }
+  send() { tmux -L "$sock" send-keys -l "$1"; }
+  e=$(printf '\033[M')
+  wait_lines events.txt 1
+  send "$e $(at 12 30)$e#$(at 12 30)" # a quick click at 12, 30
+  wait_lines events.txt 2
+  send "$e $(at 15 40)" # a press at 15, 40, held
+  wait_lines events.txt 3
+  send "$e#$(at 15 40)"
+  wait_lines events.txt 4
+  send q
+  tmux -L "$sock" kill-server
+}
+if [ -n "$sanitized" ]; then
+  :
+elif command -v tmux >/dev/null 2>&1 && build mouse_events -gttrm "$src/mouse_events.prg"; then
+  events_session
+  expected="move 5 10
+inkey 1002 12 30
+status 1 15 40
+released 1003 then 0"
+  got=$(cat events.txt 2>/dev/null)
+  [ "$got" = "$expected" ] && pass "the mouse with no ADM_LIMIT, INKEY's own mask, on GTTRM" ||
+    fail "the mouse with no ADM_LIMIT, INKEY's own mask, on GTTRM" "got:" "$got"
+fi
+if [ -z "$sanitized" ] && [ -x pos ] && command -v tmux >/dev/null 2>&1; then
+  if got=$(sh "$root/tests/scenarios/pos_clicks.sh" gttrm ./pos 2>&1); then
+    pass "the till's clicks on GTTRM in tmux ($(echo "$got" | grep -c '^ok') rows of the table)"
+  else
+    fail "the till's clicks on GTTRM in tmux" "$got"
+  fi
+  got=$(python3 "$root/tests/x11/pos_clicks_xterm.py" gttrm ./pos 2>&1)
+  case $? in
+    0) pass "the till's clicks on GTTRM in xterm ($(echo "$got" | grep -c '^ok') rows of the table)" ;;
+    77) pass "the till's clicks on GTTRM in xterm (skipped: $got)" ;;
+    *) fail "the till's clicks on GTTRM in xterm" "$got" ;;
+  esac
 fi
 
 if [ -n "$sanitized" ]; then

@@ -312,8 +312,11 @@ std::string start(Session& s) {
     // cursor is drawn as the text-mode mouse cursor.
     m->on_mouse = [&s](const TerminalEvent& ev) {
         if (MouseSim* sim = s.mouse->sim()) {
-            sim->pointer_input(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
-                               uint16_t(ev.buttons));
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            sim->pointer_input(
+                ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
+                uint16_t(ev.buttons),
+                uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
         }
     };
     // Until the terminal has said where its pointer is, the cursor is drawn nowhere: the
