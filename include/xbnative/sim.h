@@ -45,7 +45,11 @@ typedef struct SimMouseState {
 } SimMouseState;
 void sim_mouse_state(const SimMouse* mouse, SimMouseState* state);
 
-/* ---- The bus of COM1 and COM2 ---- */
+/* ---- The bus of COM1 and COM2 ----
+   Threads may share a bus: each port access, the clock and uart_bus_sent hold the bus's lock,
+   so every byte is taken whole and in order. The bytes of frames that two threads send at once
+   may interleave: a host whose threads share a port holds it for a whole call, as the Harbour
+   binding does. */
 typedef struct UartBus UartBus;
 
 /* With UART_BUS_SIMULATED_TIME the bus keeps its own clock (1 microsecond a port access, plus

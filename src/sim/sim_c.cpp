@@ -1,4 +1,5 @@
-// The C interface of the simulated devices.
+// The C interface of the simulated devices. No exception leaves an entry: one that runs out of
+// memory gives what its header says instead.
 #include "sim_c.h"
 
 #include <xbnative/mouse_device.h>
@@ -12,8 +13,13 @@
 extern "C" {
 
 SimMouse* sim_mouse_create(int rows, int cols, unsigned buttons) {
-    auto* mouse = new (std::nothrow) SimMouse(rows, cols, uint16_t(buttons));
-    if (mouse && !mouse->sim.driver()) {  // its driver could not be made
+    SimMouse* mouse = nullptr;
+    try {
+        mouse = new SimMouse(rows, cols, uint16_t(buttons));
+    } catch (...) {
+        return nullptr;
+    }
+    if (!mouse->sim.driver()) {  // its driver could not be made
         delete mouse;
         return nullptr;
     }
@@ -49,8 +55,13 @@ void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
 }
 
 MouseDevice* mouse_device_create(int rows, int cols, unsigned buttons) {
-    auto* device = new (std::nothrow) MouseDevice(rows, cols, uint16_t(buttons));
-    if (device && !device->sim.driver()) {
+    MouseDevice* device = nullptr;
+    try {
+        device = new MouseDevice(rows, cols, uint16_t(buttons));
+    } catch (...) {
+        return nullptr;
+    }
+    if (!device->sim.driver()) {
         delete device;
         return nullptr;
     }
@@ -107,7 +118,11 @@ void mouse_device_view(const MouseDevice* device, MouseDeviceView* view) {
 UartBus* uart_bus_create(int timing, unsigned baud) {
     const auto t = timing == UART_BUS_SYSTEM_TIME ? xbn::PortBus::Timing::system
                                                   : xbn::PortBus::Timing::simulated;
-    return new (std::nothrow) UartBus(t, baud);  // a baud of 0 times bytes at the default
+    try {
+        return new UartBus(t, baud);  // a baud of 0 times bytes at the default
+    } catch (...) {                   // the bus or one of its UARTs could not be made
+        return nullptr;
+    }
 }
 
 void uart_bus_destroy(UartBus* bus) {
@@ -126,9 +141,7 @@ void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit) {
 
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {
     if (!bus || (com != 1 && com != 2)) return 0;
-    const std::string sent = bus->bus.uart(com).sent();
-    if (buffer) std::memcpy(buffer, sent.data(), std::min(capacity, sent.size()));
-    return sent.size();
+    return bus->bus.copy_sent(com, buffer, buffer ? capacity : 0);
 }
 
 }  // extern "C"

@@ -270,6 +270,15 @@ row 3 20332033
 row 4 20442044 "
   [ "$got" = "$expected" ] && pass "routines on four threads" || fail "routines on four threads" "$got"
 fi
+# Whole frames and a whole screen from several threads: four threads' frames on one port,
+# XBN_PORT while a thread sends, SET_ATTRI on a row the main thread writes and reads back.
+if build whole -gtnul -mt "$src/whole.prg"; then
+  got=$(timeout 300 ./whole 2>&1)
+  expected="frames 0 bad of 800 
+port changes 0 bad 
+writes 0 lost of 200000 "
+  [ "$got" = "$expected" ] && pass "whole frames and screens from four threads" || fail "whole frames and screens from four threads" "$got"
+fi
 # The GT's mouse from two and three workers while the main thread collects garbage: a lock of
 # the library's held across a call into the runtime hangs it. Then the same with the library
 # and the binding built with ThreadSanitizer (fewer calls: it runs some ten times slower).

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -222,4 +223,40 @@ TEST(Threads, EightThreadsShareOneMouse) {
     }
     for (std::thread& th : threads) th.join();
     EXPECT_EQ(outside.load(), 0);
+}
+
+// One simulated bus shared by eight threads, each with its own host, while another thread reads
+// what COM1 has taken: every byte arrives (the frames of two threads may interleave).
+TEST(Threads, OneBusSharedByEightThreads) {
+    constexpr int kThreads = 8, kFrames = 100;  // 3,200 bytes: within what a port keeps
+    // 115200 baud: a byte's wait takes some 90 polls of the simulated clock, not 1,000.
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 115200);
+    ASSERT_NE(bus, nullptr);
+    uart_bus_set_times(bus, 0, UINT32_MAX);  // no pause; a wait never runs out
+    std::atomic<int> gate{0}, done{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < kThreads; ++t) {
+        senders.emplace_back([&, t] {
+            ReferenceHost host;
+            const PortBackend* outer = port_bind(uart_bus_backend(bus));
+            gate.fetch_add(1);
+            while (gate.load() < kThreads) std::this_thread::yield();
+            for (int j = 0; j < kFrames; ++j)
+                host.call(routine("KIJELZO"), {N(t * 1000 + j), N(1)});
+            port_bind(outer);
+            done.fetch_add(1);
+        });
+    }
+    std::thread reader([&] {
+        unsigned char some[16];
+        while (done.load() < kThreads) {
+            uart_bus_sent(bus, 1, some, sizeof some);
+            std::this_thread::yield();
+        }
+    });
+    for (std::thread& s : senders) s.join();
+    reader.join();
+    EXPECT_EQ(uart_bus_sent(bus, 1, nullptr, 0), size_t(kThreads * kFrames * 4));
+    EXPECT_EQ(uart_bus_sent(bus, 2, nullptr, 0), 0u);
+    uart_bus_destroy(bus);
 }
