@@ -495,7 +495,7 @@ TEST_F(PosInTmux, TheTillAsItsUserSeesIt) {
     EXPECT_TRUE(eventually([&] {
         const auto l = lines();
         for (size_t i = 0; i + 1 < l.size(); ++i)
-            if (l[i] == U"301" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
+            if (l[i] == U"       301" && l[i + 1].rfind(U"xbnprompt", 0) == 0) return true;
         return false;
     })) << screen();
 }
@@ -550,15 +550,18 @@ TEST_F(PromptInTmux, AFunctionWaitsForItsReturnAndLinesCanBeEdited) {
     keys("'FUNCTION g(n)' Enter");
     EXPECT_TRUE(shows("...>")) << screen();
     keys("'RETURN n + 1' Enter '? g(41)' Enter");
-    EXPECT_TRUE(shows("\n42\n")) << screen();
+    EXPECT_TRUE(shows("\n        42\n")) << screen();
 #ifdef XBN_HAVE_LIBEDIT
     // Up brings the last line back; it is edited in place before Enter.
     keys("Up BSpace BSpace BSpace '2)' Enter");
-    EXPECT_TRUE(shows("\n3\n")) << screen();
+    EXPECT_TRUE(shows("\n         3\n")) << screen();
     keys("'? 1 + 1' Left Left Left Left BSpace '3' Enter");
-    EXPECT_TRUE(shows("\n4\n")) << screen();
+    EXPECT_TRUE(shows("\n         4\n")) << screen();
     EXPECT_EQ(screen().find("^[["), std::string::npos) << screen();
 #endif
+    // What ?? leaves open is ended before the next prompt.
+    keys("'?? \"zz\"' Enter");
+    EXPECT_TRUE(shows("\nzz\nxbn>")) << screen();
 }
 
 // Ctrl-C drops the line being typed, a block left open and a statement that runs for ever;
@@ -571,13 +574,13 @@ TEST_F(PromptInTmux, CtrlCDropsTheStatementAndWaitReadsAKey) {
     keys("C-c");
     ASSERT_TRUE(shows("(dropped)")) << screen();
     keys("'? 1' Enter");
-    EXPECT_TRUE(shows("\n1\n")) << screen();
+    EXPECT_TRUE(shows("\n         1\n")) << screen();
     keys("'? 7'");
     ASSERT_TRUE(shows("xbn> ? 7")) << screen();
     keys("C-c");
     ASSERT_TRUE(shows("xbn> ? 7\nxbn>")) << screen();
     keys("'? x + 1' Enter");
-    EXPECT_TRUE(shows("\n42\n")) << screen();
+    EXPECT_TRUE(shows("\n        42\n")) << screen();
     keys("'DO WHILE .T.' Enter 'ENDDO' Enter");
     ASSERT_TRUE(shows("...> ENDDO")) << screen();
     keys("C-c");
@@ -587,7 +590,7 @@ TEST_F(PromptInTmux, CtrlCDropsTheStatementAndWaitReadsAKey) {
     keys("'k' '? \"after \" + STR(x, 2)' Enter");
     EXPECT_TRUE(shows("key? k\n")) << screen();
     EXPECT_TRUE(shows("\nafter 41\n")) << screen();
-    EXPECT_EQ(screen().find("\n99\n"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("\n        99\n"), std::string::npos) << screen();
 }
 
 }  // namespace

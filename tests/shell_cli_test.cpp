@@ -31,7 +31,7 @@ Outcome xbn(const std::vector<std::string>& args, const std::string& input = "")
 TEST(ShellCli, StatementsFromEInOrderSharingVariables) {
     Outcome r =
         xbn({"-e", "x := 2", "-e", "? COUNTSTR(\"aa\", \"aaaa\"), PARSESTR(x, \",\", \"a,,b,c\")"});
-    EXPECT_EQ(r.out, "2 b\n");
+    EXPECT_EQ(r.out, "\n         2 b\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -106,14 +106,14 @@ TEST(ShellCli, ScriptsLargerThanTheBoundAreRefused) {
          "xbn: -e:1 is longer than 10 bytes, the most a script may have (raise it with "
          "--script-size)\n",
          1},
-        {{"--script-size", "10", "-e", "? 'ten'"}, "", "ten\n", "", 0},
+        {{"--script-size", "10", "-e", "? 'ten'"}, "", "\nten\n", "", 0},
         {{"--script-size", "8"},
          "? 'just'\n",
          "",
          "xbn: the standard input is longer than 8 bytes, the most a script may have (raise it "
          "with --script-size)\n",
          1},
-        {{file.path().string(), "--script-size", "6M"}, "", "1\n", "", 0},
+        {{file.path().string(), "--script-size", "6M"}, "", "\n         1\n", "", 0},
         {{"--script-size", "0"},
          "",
          "",
@@ -143,7 +143,7 @@ TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
         std::string file, out, err;
         int code;
     } cases[] = {
-        {"64", "", "1\n", "", 0},
+        {"64", "", "\n         1\n", "", 0},
         {"256", deep.path().string(), "",
          "xbn: " + deep.path().string() + ":1: expression nested more than 256 deep\n", 1},
         {"256", recursive.path().string(), "",
@@ -258,7 +258,7 @@ TEST(ShellCli, BaudTakesDigitsWithBlanksAround) {
 
 TEST(ShellCli, ReadsStandardInputWhenGivenNoStatements) {
     Outcome r = xbn({}, "a := 'x'\n? a + 'y'\n");
-    EXPECT_EQ(r.out, "xy\n");
+    EXPECT_EQ(r.out, "\nxy\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -266,14 +266,14 @@ TEST(ShellCli, ByReferenceArgumentsCarryTheFlag) {
     // A by-reference character passes the routines' type tests like a value.
     Outcome r =
         xbn({"-e", "s := \"a,b\"", "-e", "? PARSESTR(2, \",\", @s), s, COUNTSTR(\"a\", @s)"});
-    EXPECT_EQ(r.out, "b a,b 1\n");
+    EXPECT_EQ(r.out, "\nb a,b          1\n");
 }
 
 TEST(ShellCli, OutputAndTraceFileEndLinesWithLineFeedAlone) {
     xbn::test::TempFile trace;
     Outcome r = xbn({"--trace=" + trace.path().string(), "-e", "KIJELZO(1234, 2)", "-e", "? 1, 2"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "1 2\n");
+    EXPECT_EQ(r.out, "\n         1          2\n");
     EXPECT_EQ(trace.contents(), "out 02F8 FF\nout 02F8 12\nout 02F8 34\nout 02F8 73\n");
 }
 
@@ -300,9 +300,9 @@ TEST(ShellCli, AFunctionEndsWhereTheFormOfItsSourceSays) {
         "PROCEDURE Main\n? sq(7), sq(-2)\nRETURN\nx := 1\nFUNCTION sq(n)\nIF n < 0\nRETURN 0\n"
         "ENDIF\nRETURN n * n\n? 'never'\n";
     const xbn::test::TempFile file(script);
-    EXPECT_EQ(xbn({file.path().string()}).out, "49 0\n");
-    EXPECT_EQ(xbn({}, script).out, "49 0\n");
-    EXPECT_EQ(xbn({"-e", "FUNCTION sq(n)\nRETURN n * n\n? sq(7)"}).out, "49\n");
+    EXPECT_EQ(xbn({file.path().string()}).out, "\n        49          0\n");
+    EXPECT_EQ(xbn({}, script).out, "\n        49          0\n");
+    EXPECT_EQ(xbn({"-e", "FUNCTION sq(n)\nRETURN n * n\n? sq(7)"}).out, "\n        49\n");
     EXPECT_NE(xbn({"--version"}).out.find("xbn "), std::string::npos);
     const std::string help = xbn({"--help"}).out;
     for (const char* name : {"COUNTSTR", "KIJELZO", "ALLTRIM", "STRTRAN", "IIF", "SETCOLOR"})

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
 # with it, then checks each routine through the binding against the shell (the differential
-# test), the shell's own answers on random expressions, the host's own cases, memory
-# exhaustion, threads, the customer display on a pseudo-terminal, and the point-of-sale
-# program under GTTRM in tmux. Then, as a second mode, the same programs but those in tmux, on
+# test), the shell's own answers on random expressions and whole random programs, the host's
+# own cases, memory exhaustion, threads, the customer display on a pseudo-terminal, and the
+# point-of-sale program under GTTRM in tmux. Then, as a second mode, the same programs but those in tmux, on
 # a pseudo-terminal, under a memory limit or under ThreadSanitizer (and the shell's answers,
 # which do not use the binding), with the binding compiled with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the library's own sanitizer build never compiles it).
@@ -152,6 +152,48 @@ fi
         "the first differences (< shell, > Harbour; the cases are in $out/$name.prg):" \
         "$(diff "$name.xbn.out" "$name.hb.out" | head -n 20)"
     fi
+  fi
+done
+
+# ---- Whole random programs against the runtime (gen_programs.py), from fixed seeds: each
+# file run by the shell as it is and by the runtime (a seed's programs linked into one binary
+# that runs the one it is given), compared line by line, references included. A program the
+# shell stops with an unknown function or a statement it does not support is counted as
+# refused; any other difference fails. (The runtime's output gets the line break the shell
+# adds at the end.) ----
+[ -n "$sanitized" ] || for seed in 7 8 9; do
+  dir="$out/programs$seed"
+  rm -rf "$dir"
+  python3 "$src/gen_programs.py" --refs $seed 300 "$dir" || { fail "generating programs, seed $seed"; continue; }
+  if ! (cd "$dir" && "$hbmk2" -q0 -gtcgi -w0 -es0 -jobs="${JOBS:-2}" -oprograms driver.prg p*.prg \
+    "$hbc" >build.log 2>&1); then
+    fail "building programs, seed $seed" "$(tail -n 20 "$dir/build.log")"
+    continue
+  fi
+  agree=0 refused=0 differ=0 first=""
+  i=1
+  while [ $i -le 300 ]; do
+    (cd "$dir" && ./programs $i </dev/null >p$i.hb 2>&1)
+    [ -z "$(tail -c 1 "$dir/p$i.hb")" ] || echo >>"$dir/p$i.hb"
+    "$xbn" "$dir/p$i.prg" </dev/null >"$dir/p$i.xbn" 2>"$dir/p$i.err"
+    rc=$?
+    if [ $rc -ne 0 ] && grep -q "unknown function\|is not supported" "$dir/p$i.err"; then
+      refused=$((refused + 1))
+    elif [ $rc -eq 0 ] && cmp -s "$dir/p$i.xbn" "$dir/p$i.hb"; then
+      agree=$((agree + 1))
+    else
+      differ=$((differ + 1))
+      [ -n "$first" ] || first=$i
+    fi
+    i=$((i + 1))
+  done
+  counts="$agree agree, $refused refused, $differ differ"
+  if [ $differ -eq 0 ]; then
+    pass "whole programs against the runtime, seed $seed ($counts)"
+  else
+    fail "whole programs against the runtime, seed $seed ($counts)" \
+      "the first that differs is $dir/p$first.prg (< shell, > Harbour):" \
+      "$(cat "$dir/p$first.err"; diff "$dir/p$first.xbn" "$dir/p$first.hb" | head -n 20)"
   fi
 done
 
@@ -318,7 +360,7 @@ frames() { # the frames the shell's simulated port gets for KIJELZO calls: frame
   args=""
   for call in "$@"; do args="$args -e KIJELZO($call)"; done
   # shellcheck disable=SC2086
-  "$xbn" $args -e "? STRTOHEX(SIM_SENT($port))"
+  "$xbn" $args -e "?? STRTOHEX(SIM_SENT($port))"
 }
 [ -n "$sanitized" ] || cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
 cat >display.prg <<'EOF'

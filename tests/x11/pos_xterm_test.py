@@ -108,7 +108,7 @@ with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
             x.wait(lambda: "ready" in term.text(), "INKEY to wait")
             term.key("alt+x", "ctrl+Up")
             x.wait(lambda: "KEYS-DONE" in term.text(), "INKEY to end")
-            check("301 397" in term.text(), "Alt-X and Ctrl-Up are not 301 and 397:\n" + term.text())
+            check("       301        397" in term.text(), "Alt-X and Ctrl-Up are not 301 and 397:\n" + term.text())
         except xsession.TimedOut as e:
             failures.append(str(e))
 

@@ -451,7 +451,9 @@ int run_interactive(Session& s) {
         } catch (const ParseError& e) {
             if (e.incomplete) continue;
         }
-        if (!in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code)) return exit_code;
+        const bool more = in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code);
+        s.end_line();  // the next prompt on a line of its own
+        if (!more) return exit_code;
         g_interrupted = 0;  // a Ctrl-C that came as the statement ended
         chunk.clear();
     }
@@ -579,8 +581,12 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         exhausted = true;
         code = 1;
     }
+    // The output ends with a line break, whatever the last ?? left open (a write that fails
+    // there may leave the stream's error alone for the flush to find, without its reason).
     errno = 0;
-    const int out_failed = std::fflush(s.out) == 0 ? 0 : errno;
+    int out_failed = s.end_line() ? 0 : errno;
+    errno = 0;
+    if (std::fflush(s.out) != 0 && errno) out_failed = errno;
     finish(s);
     if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");
     code = check_written(s, s.out, "the output", code, out_failed);

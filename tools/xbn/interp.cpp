@@ -7,12 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "cli.h"
+#include "dates.h"
 #include "numbers.h"
 #include "text/string_ops.h"
 #include "thread_stack.h"
@@ -541,13 +543,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
 // The statements with the most locals live apart from exec, which every level of a nested
 // script passes through, so that its frame stays small.
 Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
-    std::string line;
+    // ? begins a new line before its values, ?? goes on where the output stands.
+    std::string line = st.newline ? "\n" : "";
     for (size_t i = 0; i < st.exprs.size(); ++i) {
         if (i) line += ' ';
-        line += value_text(eval(*st.exprs[i]));
+        line += printed_text(s_, eval(*st.exprs[i]));
         place_ = st.place;
     }
-    if (st.newline) line += '\n';
     print(line);
     return Flow::Normal;
 }
@@ -557,6 +559,8 @@ void Interpreter::print(const std::string& text) {
         s_.print(text);
         return;
     }
+    if (text.empty()) return;
+    s_.line_open = text.back() != '\n';
     if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
         throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};
@@ -1000,9 +1004,12 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     // Results carry decimals as the runtime derives them: the larger of the two for + and -,
     // their sum for *, the SET DECIMALS setting for / ^ %.
     const int most = std::max(a.decimals, b.decimals), set = s_.numbers->decimals;
-    // Exact whole numbers add, subtract and multiply exactly while the result stays within
-    // 64 bits, as the runtime's do.
-    if (a.exact && b.exact && (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul)) {
+    // Exact whole numbers add and subtract exactly while the result stays within 64 bits, as
+    // the runtime's do; they multiply exactly when both are within 32 bits, and as doubles
+    // otherwise.
+    const auto small = [](const Value& v) { return v.whole >= INT32_MIN && v.whole <= INT32_MAX; };
+    if (a.exact && b.exact &&
+        (e.op == Op::Add || e.op == Op::Sub || (e.op == Op::Mul && small(a) && small(b)))) {
         int64_t r;
         const bool overflow = e.op == Op::Add   ? __builtin_add_overflow(a.whole, b.whole, &r)
                               : e.op == Op::Sub ? __builtin_sub_overflow(a.whole, b.whole, &r)
@@ -1056,8 +1063,11 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
             }
             if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number), set);
             // Division by zero: the runtime's standard error handler answers 0 and the
-            // program goes on.
-            if (b.number == 0) return Value::numeric(0);
+            // program goes on (inside TYPE the error makes the text's type "UE").
+            if (b.number == 0) {
+                if (in_type_) throw ScriptError{"division by zero"};
+                return Value::numeric(0);
+            }
             if (e.op == Op::Div) return Value::numeric(a.number / b.number, set);
             // A remainder of 0 is never -0 (which a power of -1 would tell from 0).
             return Value::numeric(std::fmod(a.number, b.number) + 0.0, set);
@@ -1166,6 +1176,57 @@ Value Interpreter::eval_call(const Expr& e) {
             return v;
         }
     }
+}
+
+std::string Interpreter::type_of(const std::string& text) {
+    if (text.find_first_of("\n\r;") != std::string::npos) return "UE";
+    static const std::string kName = "TYPE";
+    const std::string source = "? (" + text + ")";
+    auto probe = std::make_unique<Program>();
+    try {
+        parse_into(*probe, SourceText{&kName, &source, 1});
+    } catch (const ParseError&) {
+        return "UE";
+    }
+    if (probe->main.size() != 1 || !probe->functions.empty() ||
+        probe->main[0]->kind != Stmt::Kind::Print || probe->main[0]->exprs.size() != 1)
+        return "UE";
+    const Expr& e = *probe->main[0]->exprs[0];
+    if (e.kind == Expr::Kind::CodeBlock) return "B";
+    // The names a macro sees; a code block's body is its own.
+    bool unknown = false, block = false;
+    const std::function<void(const Expr&)> walk = [&](const Expr& x) {
+        if (x.kind == Expr::Kind::CodeBlock) {
+            block = true;
+            return;
+        }
+        if (x.kind == Expr::Kind::Variable && !globals_.count(x.name)) unknown = true;
+        if (x.kind == Expr::Kind::Call && !routine_find(x.name.c_str(), x.name.size()) &&
+            !functions_.count(x.name) && !find_builtin(x.name))
+            unknown = true;
+        for (const ExprPtr& o : x.operands)
+            if (o) walk(*o);
+    };
+    walk(e);
+    if (unknown) return "U";
+    const Place at = place_;
+    const bool outer = in_type_;
+    in_type_ = true;
+    std::string letter;
+    try {
+        const Value v = eval(e);
+        letter = v.is_nil() ? "U" : type_name(v);
+    } catch (const ScriptError&) {
+        letter = "UE";
+    } catch (...) {
+        in_type_ = outer;
+        throw;
+    }
+    in_type_ = outer;
+    place_ = at;
+    // A block made on the way may outlive the call: the tree it runs stays.
+    if (block) probes_.push_back(std::move(probe));
+    return letter;
 }
 
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {

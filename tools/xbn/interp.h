@@ -49,6 +49,12 @@ class Interpreter {
     // Prints as ? does: to the terminal in terminal mode, else to the output.
     void print(const std::string& text);
 
+    // TYPE(text): the type letter of the expression in the text as the runtime's macro
+    // compiler sees it, only PUBLIC and PRIVATE variables among the names: "U" for a name
+    // that is none of them or no function (or a value of NIL), "UE" for a text that is no
+    // expression or whose value cannot be worked out.
+    std::string type_of(const std::string& text);
+
   private:
     enum class Flow { Normal, Exit, Loop, Return };
     using Scope = std::map<std::string, Value>;
@@ -85,6 +91,8 @@ class Interpreter {
 
     Session& s_;
     std::vector<std::unique_ptr<Program>> programs_;
+    std::vector<std::unique_ptr<Program>> probes_;  // TYPE's texts that made a code block
+    bool in_type_ = false;  // TYPE is working out its text: a division by zero fails it
     std::unordered_map<std::string, const Function*> functions_;
     std::vector<std::unique_ptr<std::string>> names_;           // source names the tree points at
     std::vector<std::pair<std::string, std::string>> defines_;  // #define, for the whole run

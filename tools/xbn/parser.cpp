@@ -354,7 +354,15 @@ const Unsupported* unsupported_word(const std::string& w) {
 
 // The SET commands the shell runs; any other SET is named in an error.
 constexpr const char* kSetHint =
-    "the shell has SET DECIMALS TO n, SET COLOR TO spec and SET CURSOR ON|OFF";
+    "the shell has SET DECIMALS TO n, SET DATE [TO] style, SET DATE FORMAT [TO] text, SET "
+    "CENTURY ON|OFF, SET EPOCH TO year, SET COLOR TO spec and SET CURSOR ON|OFF";
+
+// The styles of SET DATE and the formats they stand for, with two-digit years.
+constexpr std::pair<const char*, const char*> kDateStyles[] = {
+    {"AMERICAN", "mm/dd/yy"}, {"ANSI", "yy.mm.dd"},   {"BRITISH", "dd/mm/yy"},
+    {"FRENCH", "dd/mm/yy"},   {"GERMAN", "dd.mm.yy"}, {"ITALIAN", "dd-mm-yy"},
+    {"JAPANESE", "yy/mm/dd"}, {"USA", "mm-dd-yy"},
+};
 
 // The most files one #include may nest, and the most bytes an included file may have.
 constexpr int kMaxIncludeDepth = 16;
@@ -822,6 +830,57 @@ class Parser {
             end_of_line();
             eval_statement(block,
                            command_call("SET", list(literal(Value::numeric(3)), std::move(n))));
+            return;
+        }
+        if (what == "DATE") {
+            // SET DATE FORMAT [TO] text is SET(4, text); SET DATE [TO] style is
+            // __SETDATESTYLE(format), which keeps the century as SET CENTURY left it.
+            ++pos_;
+            ExprPtr call;
+            if (word(0) == "FORMAT") {
+                ++pos_;
+                if (word(0) == "TO") ++pos_;
+                call = command_call("SET", list(literal(Value::numeric(4)), expression()));
+            } else {
+                if (word(0) == "TO") ++pos_;
+                const std::string style = word(0);
+                for (const auto& [name, f] : kDateStyles)
+                    if (style == name)
+                        call = command_call("__SETDATESTYLE", list(literal(Value::character(f))));
+                if (!call)
+                    fail(
+                        "SET DATE takes AMERICAN, ANSI, BRITISH, FRENCH, GERMAN, ITALIAN, "
+                        "JAPANESE or USA" +
+                        near());
+                ++pos_;
+            }
+            end_of_line();
+            eval_statement(block, std::move(call));
+            return;
+        }
+        if (what == "CENTURY") {
+            ++pos_;
+            ExprPtr on;
+            if (word(0) == "ON" || word(0) == "OFF") {
+                on = literal(Value::boolean(word(0) == "ON"));
+                ++pos_;
+            } else if (is_op("(")) {
+                on = expression();
+            } else {
+                fail("SET CENTURY takes ON or OFF" + near());
+            }
+            end_of_line();
+            eval_statement(block, command_call("__SETCENTURY", list(std::move(on))));
+            return;
+        }
+        if (what == "EPOCH") {
+            ++pos_;
+            if (word(0) != "TO") fail("expected TO after SET EPOCH" + near());
+            ++pos_;
+            ExprPtr year = expression();
+            end_of_line();
+            eval_statement(block,
+                           command_call("SET", list(literal(Value::numeric(5)), std::move(year))));
             return;
         }
         if (what == "COLOR" || what == "COLOUR") {

@@ -46,6 +46,7 @@ class ModuleState {
 struct RunSettings;     // the command line's own settings (cli.h)
 struct KeyWaits;        // INKEY without a terminal (ext_app.cpp)
 struct NumberSettings;  // SET DECIMALS (numbers.h)
+struct DateSettings;    // SET DATE, SET EPOCH (dates.h)
 struct DisplayState;    // the serial ports (ext_display.h)
 struct MouseState;      // the simulated mouse driver (ext_mouse.h)
 struct ScreenOptions;   // --show and --colour (ext_screen.cpp)
@@ -79,6 +80,13 @@ class Session {
 
     // One line of the device trace, in order with the script's output.
     void trace_line(const std::string& line);
+    // Whether the script's output (to out) ends inside a line: ? starts its line with the
+    // break, as the runtime does, so the last line is open until something closes it.
+    bool line_open = false;
+    // Ends an open line of the output: before a message, a trace line, the next prompt, and
+    // at the end of the run, so that each starts on a line of its own. False when the write
+    // failed (errno says why).
+    bool end_line();
 
     // Terminal mode puts these in place: where ? output goes instead of `out`, the keys
     // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
@@ -123,6 +131,7 @@ class Session {
     ModuleState<RunSettings> settings;
     ModuleState<KeyWaits> key_waits;
     ModuleState<NumberSettings> numbers;
+    ModuleState<DateSettings> dates;
     ModuleState<DisplayState> display;
     ModuleState<MouseState> mouse;
     ModuleState<ScreenOptions> screen_options;
@@ -218,7 +227,8 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
-    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule;
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule, kDateModule,
+    kLibraryModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();
@@ -226,7 +236,7 @@ void run_start_hooks(Session& s, std::string& error);
 void run_finish_hooks(Session& s);
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);  // as ? prints it
+std::string value_text(const Value& v);  // as messages and printed arrays show it
 std::string type_name(const Value& v);   // VALTYPE letter
 // An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
 // it when units is true; false, out untouched, for anything else.
