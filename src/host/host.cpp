@@ -11,30 +11,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host_frame.h"
+
+namespace xbn::host {
+
+XBN_TLS_MODEL thread_local constinit Frame frame;
+
+}  // namespace xbn::host
+
 namespace {
 
-// Parameters a frame holds: every routine reads fewer.
-constexpr int kHeld = 8;
-
-// The parameters of the thread's call, as the host_* operations read them.
-struct Frame {
-    const HostRuntime* runtime = nullptr;
-    int held = 0;    // parameters 1 to held are in params[0] to params[held - 1]
-    int count = -1;  // the call's parameter count; -1 outside a host_call: asked at each read
-    const void* call_mark = nullptr;   // the stack frame of the host_call in progress, or null
-    HostParam params[kHeld + 1] = {};  // params[kHeld]: the one read afresh, for its read
-};
-
-#if defined(__ELF__)
-// The static archive ends up in a program, or a library loaded with it: its TLS is the
-// program's own, reached without a call.
-[[gnu::tls_model("initial-exec")]]
-#endif
-thread_local constinit Frame frame;
-
-// An operation of the runtime r, or null: null too when r's table ends before it.
-#define XBN_OP(r, op) \
-    ((r && offsetof(HostRuntime, op) + sizeof(r->op) <= r->size) ? r->op : nullptr)
+using xbn::host::bytes_of;
+using xbn::host::Frame;
+using xbn::host::frame;
+using xbn::host::held;
+using xbn::host::kHeld;
+using xbn::host::size_of;
 
 // A call of an operation of the runtime r, or the neutral value.
 #define XBN_HOST_CALL(r, op, neutral, ...) \
@@ -81,11 +73,6 @@ void read_parts(const HostRuntime* r, int n, HostParam& p) {
     if (p.type & HOST_ARRAY) p.array_length = XBN_HOST_CALL(r, param_array_length, 0, n);
 }
 
-// Parameter n where the frame holds it, else null.
-inline const HostParam* held(const Frame& f, int n) {
-    return unsigned(n - 1) < unsigned(f.held) ? &f.params[n - 1] : nullptr;
-}
-
 // Past the count of the host_call in progress: NIL without asking the runtime.
 inline bool past_count(const Frame& f, int n) {
     return f.count >= 0 && n > f.count;
@@ -100,56 +87,53 @@ const HostParam* read_one(Frame& f, HostParamRead read, int n) {
     return &p;
 }
 
-// A character parameter's bytes and size: a null string, whatever size it claims, reads as "".
-inline const char* bytes_of(const HostParam* p) {
-    return !(p->type & HOST_CHARACTER) ? nullptr : p->string ? p->string : "";
-}
-inline size_t size_of(const HostParam* p) {
-    return (p->type & HOST_CHARACTER) && p->string ? p->size : 0;
-}
-
 // Parameter n read afresh through param_read, out of the way of the reads a part at a time.
 [[gnu::noinline]] const HostParam* read_whole(Frame& f, int n) {
     return read_one(f, XBN_OP(f.runtime, param_read), n);
 }
 
 // Each read of a parameter the frame does not hold: through param_read, or from a runtime
-// without it a part at a time, its type first (the type gate) and only then the value.
+// without it a part at a time, its type first (the type gate) and only then the value. Bound by
+// host_bind to a runtime without param_read (parts), there is neither param_read nor count to
+// look at.
 [[gnu::always_inline]] inline int type_afresh(Frame& f, int n) {
     const HostRuntime* r = f.runtime;
-    if (XBN_OP(r, param_read)) return read_whole(f, n)->type;
-    if (past_count(f, n)) return 0;
+    if (!f.parts) {
+        if (XBN_OP(r, param_read)) return read_whole(f, n)->type;
+        if (past_count(f, n)) return 0;
+    }
     return XBN_HOST_CALL(r, param_type, 0, n);
 }
-// Whether parameter n of a runtime without param_read has the type bits.
-inline bool is_type(const Frame& f, const HostRuntime* r, int n, int bits) {
-    return !past_count(f, n) && (XBN_HOST_CALL(r, param_type, 0, n) & bits);
-}
-[[gnu::always_inline]] inline const char* string_afresh(Frame& f, int n) {
+// The bytes of character parameter n and their size into size: null and 0 for any other.
+[[gnu::always_inline]] inline const char* string_afresh(Frame& f, int n, size_t* size) {
     const HostRuntime* r = f.runtime;
-    if (XBN_OP(r, param_read)) return bytes_of(read_whole(f, n));
-    if (!is_type(f, r, n, HOST_CHARACTER)) return nullptr;
+    if (!f.parts) {
+        if (XBN_OP(r, param_read)) {
+            const HostParam* p = read_whole(f, n);
+            if (size) *size = size_of(p);
+            return bytes_of(p);
+        }
+        if (past_count(f, n)) return nullptr;
+    }
+    if (!(XBN_HOST_CALL(r, param_type, 0, n) & HOST_CHARACTER)) return nullptr;
     const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
+    // The size means nothing without the bytes: a null string's is 0.
+    if (size) *size = string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
     return string ? string : "";
 }
-[[gnu::always_inline]] inline size_t size_afresh(Frame& f, int n) {
-    const HostRuntime* r = f.runtime;
-    if (XBN_OP(r, param_read)) return size_of(read_whole(f, n));
-    // The size means nothing without the bytes: a null string's is 0.
-    if (!is_type(f, r, n, HOST_CHARACTER)) return 0;
-    const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
-    return string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
-}
 // The other reads, whose values need no second look.
-#define XBN_AFRESH(name, T, bits, member, op)               \
-    [[gnu::always_inline]] inline T name(Frame& f, int n) { \
-        const HostRuntime* r = f.runtime;                   \
-        if (XBN_OP(r, param_read)) {                        \
-            const HostParam* p = read_whole(f, n);          \
-            return p->type & (bits) ? p->member : T();      \
-        }                                                   \
-        if (!is_type(f, r, n, bits)) return T();            \
-        return XBN_HOST_CALL(r, op, T(), n);                \
+#define XBN_AFRESH(name, T, bits, member, op)                           \
+    [[gnu::always_inline]] inline T name(Frame& f, int n) {             \
+        const HostRuntime* r = f.runtime;                               \
+        if (!f.parts) {                                                 \
+            if (XBN_OP(r, param_read)) {                                \
+                const HostParam* p = read_whole(f, n);                  \
+                return p->type & (bits) ? p->member : T();              \
+            }                                                           \
+            if (past_count(f, n)) return T();                           \
+        }                                                               \
+        if (!(XBN_HOST_CALL(r, param_type, 0, n) & (bits))) return T(); \
+        return XBN_HOST_CALL(r, op, T(), n);                            \
     }
 XBN_AFRESH(number_afresh, double, HOST_NUMERIC, number, param_number)
 XBN_AFRESH(logical_afresh, int, HOST_LOGICAL, logical, param_logical)
@@ -164,6 +148,13 @@ XBN_AFRESH(logical_afresh, int, HOST_LOGICAL, logical, param_logical)
     }
     type = past_count(f, n) ? 0 : XBN_HOST_CALL(r, param_type, 0, n);
     return type & HOST_ARRAY ? XBN_HOST_CALL(r, param_array_length, 0, n) : -1;
+}
+// host_param_number, for the reads that convert it as well.
+[[gnu::always_inline]] inline double number_read(int n) {
+    Frame& f = frame;
+    if (f.parts) return number_afresh(f, n);
+    if (const HostParam* p = held(f, n)) return p->type & HOST_NUMERIC ? p->number : 0.0;
+    return number_afresh(f, n);
 }
 // The same for any parameter, held or not.
 inline int array_length(int n, int& type) {
@@ -182,20 +173,26 @@ inline int array_length(int n, int& type) {
     return count < 0 ? 0 : count;
 }
 
+// The count of a call of the runtime r without param_read, and the parameters the frame holds
+// read into params a part at a time: out of the way of the one read.
+[[gnu::noinline]] int fill_parts(const HostRuntime* r, HostParam* params) {
+    int count = XBN_HOST_CALL(r, param_count, 0);
+    if (count < 0) count = 0;
+    for (int n = 1; n <= count && n <= kHeld; ++n) read_parts(r, n, params[n - 1]);
+    return count;
+}
+
 // The frame of a call: its count and the parameters it holds, read from its runtime.
-void fill(Frame& f) {
+inline void fill(Frame& f) {
     const HostRuntime* r = f.runtime;
     int count;
     if (const HostParamRead read = XBN_OP(r, param_read)) {
         count = read(r->self, 1, kHeld, f.params);
         if (count < 0) count = 0;
     } else {
-        count = XBN_HOST_CALL(r, param_count, 0);
-        if (count < 0) count = 0;
-        for (int n = 1; n <= count && n <= kHeld; ++n) read_parts(r, n, f.params[n - 1]);
+        count = fill_parts(r, f.params);
     }
     f.count = count;
-    f.held = count < kHeld ? count : kHeld;
 }
 
 // A host_call made while another runs on the thread (from its routine or from inside its
@@ -208,6 +205,15 @@ void fill(Frame& f) {
 }
 
 }  // namespace
+
+xbn::host::Bytes xbn::host::bytes_afresh(int n) {
+    Frame& f = frame;
+    size_t size = 0;
+    if (f.parts) return {string_afresh(f, n, &size), size};
+    if (const HostParam* p = held(f, n)) return {bytes_of(p), size_of(p)};
+    const char* bytes = string_afresh(f, n, &size);
+    return {bytes, size};
+}
 
 extern "C" {
 
@@ -225,7 +231,8 @@ int32_t host_to_int32(double d) {
 const HostRuntime* host_bind(const HostRuntime* runtime) {
     Frame& f = frame;
     const HostRuntime* before = f.runtime;
-    f.runtime = runtime, f.held = 0, f.count = -1, f.call_mark = nullptr;
+    f.runtime = runtime, f.parts = !XBN_OP(runtime, param_read);
+    f.count = -1, f.call_mark = nullptr;
     return before;
 }
 
@@ -240,10 +247,12 @@ void host_call(const HostRuntime* runtime, HostRoutine routine) {
     // ended by a jump left its mark, but from a frame this one is not below.)
     if (f.call_mark && mark < f.call_mark) return nested_call(f, runtime, routine);
     const HostRuntime* const before = f.runtime;
-    f.runtime = runtime, f.call_mark = mark;
+    const bool before_parts = f.parts;
+    f.runtime = runtime, f.parts = false, f.call_mark = mark;
     fill(f);
     if (routine) routine();
-    f.runtime = before, f.held = 0, f.count = -1, f.call_mark = nullptr;
+    f.runtime = before, f.parts = before_parts;
+    f.count = -1, f.call_mark = nullptr;
 }
 
 int host_param_count(void) {
@@ -252,34 +261,37 @@ int host_param_count(void) {
 }
 int host_param_type(int n) {
     Frame& f = frame;
+    if (f.parts) return type_afresh(f, n);
     if (const HostParam* p = held(f, n)) return p->type;
     return type_afresh(f, n);
 }
 const char* host_param_string(int n) {
     Frame& f = frame;
+    if (f.parts) return string_afresh(f, n, nullptr);
     if (const HostParam* p = held(f, n)) return bytes_of(p);
-    return string_afresh(f, n);
+    return string_afresh(f, n, nullptr);
 }
 size_t host_param_string_size(int n) {
     Frame& f = frame;
+    size_t size = 0;
+    if (f.parts) return string_afresh(f, n, &size), size;
     if (const HostParam* p = held(f, n)) return size_of(p);
-    return size_afresh(f, n);
+    return string_afresh(f, n, &size), size;
 }
 double host_param_number(int n) {
-    Frame& f = frame;
-    if (const HostParam* p = held(f, n)) return p->type & HOST_NUMERIC ? p->number : 0.0;
-    return number_afresh(f, n);
+    return number_read(n);
 }
 int host_param_logical(int n) {
     Frame& f = frame;
+    if (f.parts) return logical_afresh(f, n);
     if (const HostParam* p = held(f, n)) return p->type & HOST_LOGICAL ? p->logical : 0;
     return logical_afresh(f, n);
 }
 int16_t host_param_int(int n) {
-    return host_to_int16(host_param_number(n));
+    return host_to_int16(number_read(n));
 }
 int32_t host_param_long(int n) {
-    return host_to_int32(host_param_number(n));
+    return host_to_int32(number_read(n));
 }
 int host_param_array_length(int n) {
     int type;
