@@ -76,6 +76,14 @@ inline Bytes param_bytes(int n) {
     if (const HostParam* p = held(frame, n)) return {bytes_of(p), size_of(p)};
     return bytes_afresh(n);
 }
+// The same for a parameter the routine has found character.
+inline Bytes character_bytes(int n) {
+    if (const HostParam* p = held(frame, n)) {
+        const char* string = p->string;
+        return string ? Bytes{string, p->size} : Bytes{"", 0};
+    }
+    return bytes_afresh(n);
+}
 
 // The returns of the host_* operations of the same names, in line.
 inline void return_number(double v) {

@@ -15,7 +15,7 @@ extern "C" void COUNTSTR(void) {
         return;
     }
     // The bytes of each and their full lengths, NULs included.
-    const Bytes sub = param_bytes(1), text = param_bytes(2);
+    const Bytes sub = character_bytes(1), text = character_bytes(2);
     const size_t advance = sub.size;
     // Only the bytes before a NUL match.
     const size_t matched = xbn::length_to_nul(sub.data, advance);
