@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps windows test-windows dist-windows harbour-windows
+.PHONY: windows-deps windows windows32 test-windows dist-windows harbour-windows
 
 all: build
 
@@ -94,21 +94,31 @@ install: build
 
 # 64-bit Windows, cross-built with mingw-w64 into build-windows/; its tests run under Wine.
 WINDOWS_GTEST = build-windows/googletest/install/lib/cmake/GTest/GTestConfig.cmake
+WINDOWS32_GTEST = build-windows32/googletest/install/lib/cmake/GTest/GTestConfig.cmake
 
 windows-deps:
 	@sh scripts/deps.sh windows
 
-# GoogleTest has no mingw package: it is cross-built once from Debian's source.
+# GoogleTest has no mingw package: it is cross-built once from Debian's source, for each.
+# $(call gtest,BUILD_DIR,TOOLCHAIN)
+gtest = cmake -S /usr/src/googletest -B $(1)/googletest/build -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(1)/googletest/install >/dev/null && \
+	cmake --build $(1)/googletest/build -j $(JOBS) >/dev/null && \
+	cmake --install $(1)/googletest/build >/dev/null
 $(WINDOWS_GTEST): | windows-deps
-	@cmake -S /usr/src/googletest -B build-windows/googletest/build -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-windows/googletest/install >/dev/null
-	@cmake --build build-windows/googletest/build -j $(JOBS) >/dev/null
-	@cmake --install build-windows/googletest/build >/dev/null
+	@$(call gtest,build-windows,mingw-w64-x86_64)
+$(WINDOWS32_GTEST): | windows-deps
+	@$(call gtest,build-windows32,mingw-w64-i686)
 
 windows: windows-deps $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
+
+# 32-bit Windows into build-windows32/: the library, its DLL and the shell for i686.
+windows32: windows-deps $(WINDOWS32_GTEST)
+	@cmake --preset windows32 >/dev/null
+	@cmake --build --preset windows32 -j $(JOBS)
 
 # The Harbour binding for Windows: a Windows Harbour cross-built from HARBOUR_SRC (cached beside
 # the native one), build-windows/harbour/xbnative.hbc and build-windows/harbour/hbmk2.
@@ -126,4 +136,4 @@ dist-windows: windows
 	@sh scripts/dist-windows.sh build-windows
 
 clean:
-	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows
+	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows build-windows32

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/kernel_level.h"
+
 namespace xbn {
 
 // The bytes before the first NUL of text, or size when there is none.
@@ -65,7 +67,7 @@ using TokenStart = size_t (*)(const unsigned char* text, size_t length, const De
                               size_t n);
 TokenStart token_start_walk();
 
-#if defined(__x86_64__)
+#if XBN_X86_KERNELS
 size_t count_avx2(const unsigned char* text, size_t size, const unsigned char* needle,
                   size_t matched, size_t advance);
 void copy_bytes_avx2(unsigned char* target, const unsigned char* source, size_t n);
