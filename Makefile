@@ -132,8 +132,8 @@ test-windows: dist-windows
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
 # pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README
 # for Windows (scripts/dist-windows.sh).
-dist-windows: windows
-	@sh scripts/dist-windows.sh build-windows
+dist-windows: windows windows32
+	@sh scripts/dist-windows.sh build-windows build-windows32
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows build-windows32

@@ -19,8 +19,6 @@
    shows a kept press as held, once. An application with a key filter of its own keeps it, and
    its clicks are read from the button state alone. */
 #include <limits.h>
-#include <pthread.h>
-#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <xbnative/sim.h>
@@ -30,6 +28,7 @@
 #include "hbgtinfo.ch"
 #include "hbinit.h"
 #include "hbset.h"
+#include "hbthread.h"
 #include "inkey.ch"
 #include "xbnative_hb.h"
 
@@ -53,7 +52,7 @@ typedef struct GtOut {
 } GtOut;
 
 typedef struct GtMouse {
-    pthread_mutex_t lock;
+    HB_CRITICAL_T lock; /* zero: ready to use */
     GtView view;
     int counter; /* 0 visible; below 0 hidden, one step a hide */
     int min_x, max_x, min_y, max_y;
@@ -92,7 +91,7 @@ static void reset(GtMouse* m) {
 static void gt_interrupt(void* self, MouseRegisters* r) {
     GtMouse* m = self;
     const int cx = (int16_t)r->cx, dx = (int16_t)r->dx; /* signed on the driver's side */
-    pthread_mutex_lock(&m->lock);
+    hb_threadEnterCriticalSection(&m->lock);
     switch (r->ax) {
         case MOUSE_RESET:
             if (!m->view.present) break; /* no driver: the registers come back unchanged */
@@ -129,12 +128,12 @@ static void gt_interrupt(void* self, MouseRegisters* r) {
         default: /* not a function of this driver */
             break;
     }
-    pthread_mutex_unlock(&m->lock);
+    hb_threadLeaveCriticalSection(&m->lock);
 }
 
 /* ---- Between the driver and the GT: outside the library's lock ---- */
 
-static GtMouse gt_mouse = {.lock = PTHREAD_MUTEX_INITIALIZER};
+static GtMouse gt_mouse;
 
 /* ---- The presses from the runtime's mouse events ---- */
 
@@ -174,18 +173,22 @@ HB_FUNC(__XBN_MOUSE_KEY) {
     unsigned button;
     const int kind = event_class(key, &button);
     if (button) {
-        pthread_mutex_lock(&gt_mouse.lock);
+        hb_threadEnterCriticalSection(&gt_mouse.lock);
         gt_mouse.pressed |= button;
-        pthread_mutex_unlock(&gt_mouse.lock);
+        hb_threadLeaveCriticalSection(&gt_mouse.lock);
     }
     hb_retni(widened && kind && !(application_mask & kind) ? 0 : key);
 }
 
-static atomic_int filter_taken;
+static int filter_taken; /* under gt_mouse.lock */
 
 /* Puts the filter on the GT, once, unless the application has one. */
 static void put_filter(void) {
-    if (atomic_exchange(&filter_taken, 1)) return;
+    hb_threadEnterCriticalSection(&gt_mouse.lock);
+    const int taken = filter_taken;
+    filter_taken = 1;
+    hb_threadLeaveCriticalSection(&gt_mouse.lock);
+    if (taken) return;
     HB_GT_INFO info;
     memset(&info, 0, sizeof info);
     hb_gtInfo(HB_GTI_INKEYFILTER, &info);
@@ -249,12 +252,12 @@ HB_INIT_SYMBOLS_END(xbn_hb_mouse_symbols)
 }
 
 static void before(GtMouse* m) {
-    pthread_mutex_lock(&m->lock);
+    hb_threadEnterCriticalSection(&m->lock);
     const unsigned long changed_then = m->changed, given_then = m->given;
-    pthread_mutex_unlock(&m->lock);
+    hb_threadLeaveCriticalSection(&m->lock);
     GtView view;
     read_gt(&view);
-    pthread_mutex_lock(&m->lock);
+    hb_threadEnterCriticalSection(&m->lock);
     m->view = view;
     /* The GT's position is the mouse's unless a change of a routine's has not reached the GT
        yet, or reached it while the GT was read. */
@@ -262,23 +265,23 @@ static void before(GtMouse* m) {
         m->x = view.col * CELL_PIXELS;
         m->y = view.row * CELL_PIXELS;
     }
-    pthread_mutex_unlock(&m->lock);
+    hb_threadLeaveCriticalSection(&m->lock);
 }
 
 /* Gives the GT the newest of the routines' changes; again when another thread's came in
    meanwhile, so that the GT ends with the newest whichever thread gives last. */
 static void after(GtMouse* m) {
     for (;;) {
-        pthread_mutex_lock(&m->lock);
+        hb_threadEnterCriticalSection(&m->lock);
         if (m->given == m->changed) {
-            pthread_mutex_unlock(&m->lock);
+            hb_threadLeaveCriticalSection(&m->lock);
             return;
         }
         const unsigned long giving = m->changed;
         const GtOut out = {m->counter == 0, m->min_x, m->max_x, m->min_y,
                            m->max_y,        m->x,     m->y,     m->positions_set};
         const int move = m->positions_set != m->positions_given;
-        pthread_mutex_unlock(&m->lock);
+        hb_threadLeaveCriticalSection(&m->lock);
 
         /* The driver's limits as the GT's bounds, in cells, so the GT's own mouse calls
            agree. */
@@ -287,14 +290,15 @@ static void after(GtMouse* m) {
         if (move) hb_mouseSetPos(out.y / CELL_PIXELS, out.x / CELL_PIXELS);
         hb_mouseSetCursor(out.visible ? HB_TRUE : HB_FALSE);
 
-        pthread_mutex_lock(&m->lock);
+        hb_threadEnterCriticalSection(&m->lock);
         if (m->given < giving) m->given = giving;
         if (move && m->positions_given < out.set) m->positions_given = out.set;
-        pthread_mutex_unlock(&m->lock);
+        hb_threadLeaveCriticalSection(&m->lock);
     }
 }
 
-static pthread_once_t mouse_once = PTHREAD_ONCE_INIT;
+static HB_CRITICAL_NEW(mouse_once);
+static int mouse_made; /* under mouse_once */
 static MouseDriver* mouse_driver;
 static int over_gt; /* the driver is the GT's */
 
@@ -311,8 +315,12 @@ static void make_driver(void) {
 }
 
 MouseDriver* xbn_hb_mouse(void) {
-    pthread_once(&mouse_once, make_driver);
-    return mouse_driver;
+    hb_threadEnterCriticalSection(&mouse_once);
+    if (!mouse_made) make_driver();
+    mouse_made = 1;
+    MouseDriver* const driver = mouse_driver;
+    hb_threadLeaveCriticalSection(&mouse_once);
+    return driver;
 }
 
 void xbn_hb_mouse_before(void) {

@@ -3,7 +3,6 @@
    a device, by the environment (XBN_COM1, XBN_COM2, XBN_BAUD) so that an unchanged
    application works, or by XBN_PORT( nCom, cDevice [, nBaud] ). */
 #include <errno.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,13 +14,14 @@
 #include "hbapierr.h"
 #include "hbapiitm.h"
 #include "hbinit.h"
+#include "hbthread.h"
 #include "xbnative_hb.h"
 
 enum { ERROR_SIZE = 512 };
 
 /* The ports of the process: one bus, rebuilt whenever a mapping changes. The routine's port
    accesses, SIM_SENT and XBN_PORT each hold the lock, so threads share the ports safely. */
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static HB_CRITICAL_NEW(lock);
 static int environment_read;
 static char* path[2]; /* the device of COM1 and COM2; null: simulated */
 static unsigned baud[2];
@@ -124,7 +124,7 @@ static void time_after(const PortBackend* b, uint64_t before) {
 
 static uint8_t ports_in(void* self, uint16_t address) {
     (void)self;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const PortBackend* b = bus_backend();
     uint8_t byte = 0xFF;
     if (b) {
@@ -132,41 +132,41 @@ static uint8_t ports_in(void* self, uint16_t address) {
         byte = b->in(b->self, address);
         time_after(b, before);
     }
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     return byte;
 }
 
 static void ports_out(void* self, uint16_t address, uint8_t byte) {
     (void)self;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const PortBackend* b = bus_backend();
     if (b) {
         const uint64_t before = time_before(b);
         b->out(b->self, address, byte);
         time_after(b, before);
     }
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
 }
 
 static uint64_t ports_clock(void* self) {
     (void)self;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const PortBackend* b = bus_backend();
     const uint64_t now = !b ? 0 : simulated_time ? own_time : b->clock(b->self);
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     return now;
 }
 
 static void ports_sleep(void* self, uint32_t microseconds) {
     (void)self;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const PortBackend* b = bus_backend();
     if (b) {
         const uint64_t before = time_before(b);
         b->sleep(b->self, microseconds);
         time_after(b, before);
     }
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
 }
 
 /* The two times are the defaults: pause and wait_limit are left null. */
@@ -189,10 +189,10 @@ static void raise_error(HB_ERRCODE code, const char* description, const char* op
 
 void xbn_hb_ports_report(const char* operation) {
     char error[ERROR_SIZE];
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     strcpy(error, pending);
     pending[0] = '\0';
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     if (error[0]) raise_error(EG_OPEN, error, operation);
 }
 
@@ -229,12 +229,12 @@ HB_FUNC(XBN_PORT) {
         return;
     }
     char error[ERROR_SIZE] = "";
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     read_environment();
     set_path(com, hb_parc(2));
     baud[com - 1] = HB_ISNUM(3) ? (unsigned)speed : default_baud;
     rebuild(com, error);
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     /* One error a call: the environment's, if any, comes with the next one. */
     if (error[0])
         raise_error(EG_OPEN, error, "XBN_PORT");
@@ -247,11 +247,11 @@ HB_FUNC(XBN_PORT) {
 HB_FUNC(SIM_SENT) {
     const int com = com_param("SIM_SENT");
     if (!com) return;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const size_t size = bus ? uart_bus_sent(bus, com, NULL, 0) : 0;
     char* bytes = hb_xgrab(size + 1);
     if (bus) uart_bus_sent(bus, com, (unsigned char*)bytes, size);
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     hb_retclen_buffer(bytes, size);
 }
 
