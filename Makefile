@@ -127,7 +127,7 @@ harbour-windows: windows
 
 # The suite under Wine, the zip as its user unpacks it, then the Harbour tests for Windows.
 test-windows: dist-windows
-	@sh scripts/test-windows.sh build-windows $(JOBS)
+	@sh scripts/test-windows.sh build-windows build-windows32 $(JOBS)
 
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
 # pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README

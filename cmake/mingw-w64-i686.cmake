@@ -21,5 +21,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # The tests run the programs through Wine, in a prefix of the build's own (made on first use),
 # with Wine's own messages off.
 find_program(XBN_WINE wine REQUIRED)
-set(XBN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+# XBN_WINEPREFIX may name another's: the windows32 preset shares the 64-bit build's, so that
+# one Wine server serves both suites.
+if(NOT XBN_WINEPREFIX)
+  set(XBN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${XBN_WINEPREFIX} WINEDEBUG=-all ${XBN_WINE})
