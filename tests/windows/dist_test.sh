@@ -21,7 +21,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && unzip -q "$zip") || { echo "dist-windows: $zip does not unpack"; exit 1; }
 top=$(ls "$work")
 dir="$work/$top"
-readme="$dir/README.txt"
+# README.txt has CRLF line ends (checked below); read with LF.
+sed 's/\r$//' "$dir/README.txt" >"$work/readme"
+readme="$work/readme"
 
 # ---- The quick start: the commands of the first bat block after its heading ----
 awk '/^## / { in_section = ($0 == "## Quick start") }
@@ -93,7 +95,7 @@ for bits in 64 32; do
   dll="$dir/${prefix}bin/xbnative.dll"
   imports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')
   exports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-    grep -c '\]')
+    grep -c '^[[:space:]]*\[ *[0-9]')
   case "$imports" in
     *stdc++* | *winpthread* | *libgcc*) fail "the $bits-bit DLL's imports" "$imports" ;;
     *) pass "the $bits-bit DLL imports only $imports" ;;
