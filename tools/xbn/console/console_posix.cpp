@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "console_text.h"
+
 namespace xbn {
 
 namespace {
@@ -353,6 +355,15 @@ std::string PosixTerminal::read_input(int timeout_ms, bool& eof) {
         return "";
     }
     return std::string(buf, size_t(n));
+}
+
+}  // namespace xbn
+
+namespace xbn {
+
+// A terminal takes the bytes as they are.
+bool console_write_text(FILE*, std::string_view) {
+    return false;
 }
 
 }  // namespace xbn
