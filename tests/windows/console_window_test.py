@@ -2,7 +2,9 @@
 till of --tty drawn through the console's own calls, with keys and a click put into the
 console's input, and the lines of --show; both read from the console's own screen by
 console-peek.exe, which runs in the same console. Under Xvfb; skipped (exit 77) without it.
-Usage: console_window_test.py WINE PEEK XBN POS_PRG SESSION_PRG"""
+The Wine server is started again once the X server runs, so that Wine's desktop, which
+starts with the server, has the display (the suite's other tests start it without one).
+Usage: console_window_test.py WINE WINESERVER PEEK XBN POS_PRG SESSION_PRG"""
 import os
 import subprocess
 import sys
@@ -11,7 +13,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
 import xsession  # noqa: E402
 
-wine, peek, xbn, pos, session = sys.argv[1:6]
+wine, wineserver, peek, xbn, pos, session = sys.argv[1:7]
 quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
 FRAMES = "═║╔╗╚╝─│┌┐└┘"
 
@@ -57,6 +59,9 @@ if absent:
 failed = 0
 with xsession.XSession(width=1024, height=768) as x, tempfile.TemporaryDirectory() as work:
     os.environ["DISPLAY"] = x.display
+    subprocess.run([wineserver, "-k"], **quiet)
+    subprocess.run([wineserver, "-p"], check=True, **quiet)
+    subprocess.run([wine, "wineboot"], **quiet)
     for value, data in (("ScreenBufferSize", "0x00190050"), ("WindowSize", "0x00190050")):
         subprocess.run([wine, "reg", "add", r"HKCU\Console", "/v", value, "/t", "REG_DWORD",
                         "/d", data, "/f"], check=True, **quiet)
