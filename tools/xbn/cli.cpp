@@ -95,6 +95,15 @@ void add(Tables& t) {
                   s.settings->script_size = size_t(n);
                   return "";
               }});
+    t.option({"encoding", "NAME",
+              "the scripts' encoding: auto (default; UTF-8 when marked or valid), utf-8, cp1250, "
+              "cp852 or cp437",
+              false, [](Session& s, const std::string& v) -> std::string {
+                  if (!parse_script_encoding(v, s.settings->encoding))
+                      return "--encoding: " + v +
+                             " is not supported (auto, utf-8, cp1250, cp852 or cp437)";
+                  return "";
+              }});
     t.option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
               true, [](Session& s, const std::string& v) -> std::string {
                   if (v.empty() || v == "-") {
@@ -116,7 +125,8 @@ void print_help(FILE* out) {
         "Runs xBase statements against the reference host, calling the native routines by name\n"
         "as the application does. Scripts and -e statements run in the order given, as one\n"
         "program sharing its variables and functions. With neither, statements are read from\n"
-        "standard input (with a prompt when it is a terminal).\n"
+        "standard input (with a prompt when it is a " XBN_TERMINAL
+        ").\n"
         "\n"
         "Statements, one a line (a ';' at the end continues the line):\n"
         "  ? expr, ...        print the values separated by one space, then end the line\n"
@@ -144,7 +154,11 @@ void print_help(FILE* out) {
     }
     std::fprintf(out,
                  "  --version          show the version\n"
-                 "  --help             show this text\n"
+#ifdef _WIN32
+                 "  --help, -?, /?     show this text\n"
+#else
+                 "  --help, -?         show this text\n"
+#endif
                  "\n");
     // The names a script can call, wrapped to the width of the text above.
     const auto list = [out](const char* title, const std::vector<std::string>& names) {
@@ -207,6 +221,18 @@ ReadOutcome read_bounded(FILE* f, size_t bound, std::string& text) {
         text.append(chunk.data(), n);
         if (n < want) return std::ferror(f) ? ReadOutcome::failed : ReadOutcome::whole;
     }
+}
+
+// A source's text in the screen's code page, as --encoding names it; the characters the code
+// page has no byte for are told once.
+std::string in_codepage(Session& s, const std::string& name, std::string_view text) {
+    size_t unmapped = 0;
+    std::string out = script_in_codepage(text, s.settings->encoding, s.codepage, unmapped);
+    if (unmapped)
+        std::fprintf(s.err,
+                     "xbn: %s: %zu character(s) have no byte in code page %d; each reads as ?\n",
+                     name.c_str(), unmapped, s.codepage);
+    return out;
 }
 
 // Reads a script; false with the message (its exit code in code) when it cannot be had.
@@ -276,12 +302,17 @@ int run_interactive(Session& s) {
     Interpreter& in = s.interpreter();
     std::string chunk, line;
     int line_no = 1, chunk_line = 1, exit_code = 0;
-    std::fprintf(s.err, "xbn: the reference host, %dx%d screen. End with Ctrl-D.\n",
-                 s.host.screen().rows(), s.host.screen().cols());
+#ifdef _WIN32
+    const char* end = "Ctrl-Z, then Enter";
+#else
+    const char* end = "Ctrl-D";
+#endif
+    std::fprintf(s.err, "xbn: the reference host, %d x %d screen (columns x rows). End with %s.\n",
+                 s.host.screen().cols(), s.host.screen().rows(), end);
     for (;;) {
         if (!read_line(s, chunk.empty() ? "xbn> " : "...> ", line)) break;
         if (chunk.empty()) chunk_line = line_no;
-        chunk += line + "\n";
+        chunk += in_codepage(s, "stdin:" + std::to_string(line_no), line) + "\n";
         ++line_no;
         if (chunk.size() > s.settings->script_size) {
             std::fprintf(s.err, "xbn: stdin:%d: %s; dropped\n", chunk_line,
@@ -331,7 +362,12 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        // -? too, and /? on Windows, as its own programs take it.
+        bool help = arg == "--help" || arg == "-h" || arg == "-?";
+#ifdef _WIN32
+        help = help || arg == "/?";
+#endif
+        if (help) {
             print_help(s.out);
             return 0;
         }
@@ -386,6 +422,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(s.err, "xbn: %s\n", error.c_str());
         return code;
     }
+    for (Source& source : sources) source.text = in_codepage(s, source.name, source.text);
     s.host.resize(s.settings->rows, s.settings->cols);
     std::string error;
     try {
@@ -412,7 +449,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
             errno = 0;
             const ReadOutcome got = read_bounded(stdin, s.settings->script_size, text);
             if (got == ReadOutcome::whole) {
-                code = run_sources(s, {Source{"stdin", std::move(text), 1}});
+                code = run_sources(s, {Source{"stdin", in_codepage(s, "stdin", text), 1}});
             } else {
                 const std::string why =
                     got == ReadOutcome::too_long

@@ -255,7 +255,7 @@ void add(Tables& t) {
                   return "";
               }});
     t.option({"colour", "WHEN",
-              "the screen of --show in ANSI colour: always, never or auto (a terminal)", true,
+              "the screen of --show in colour: always, never or auto (a " XBN_TERMINAL ")", true,
               [](Session& s, const std::string& v) -> std::string {
                   ScreenOptions& o = *s.screen_options;
                   if (v.empty() || v == "always")

@@ -460,7 +460,7 @@ void Interpreter::print(const std::string& text) {
         s_.print(text);
         return;
     }
-    if (console_write_text(s_.out, text)) return;
+    if (console_write_codepage(s_.out, text, s_.codepage)) return;
     if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
         throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};

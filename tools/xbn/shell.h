@@ -14,6 +14,16 @@
 #include <string_view>
 #include <vector>
 
+// What the help calls the person's screen and a serial device: a console and a COM port on
+// Windows, a terminal and a tty device elsewhere.
+#ifdef _WIN32
+#define XBN_TERMINAL "console"
+#define XBN_PORT_HELP "the port PATH (COM1, COM3, \\\\.\\COM12)"
+#else
+#define XBN_TERMINAL "terminal"
+#define XBN_PORT_HELP "the serial port PATH (a tty device)"
+#endif
+
 #include "reference_host.h"
 #include "text/ascii.h"
 

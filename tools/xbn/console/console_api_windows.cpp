@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "codepage.h"
 #include "console_text.h"
 
 namespace xbn {
@@ -251,6 +252,20 @@ namespace xbn {
 
 bool console_write_text(FILE* f, std::string_view bytes) {
     return console_stream_write(f, bytes);
+}
+
+bool console_write_codepage(FILE* f, std::string_view bytes, int codepage) {
+    DWORD mode = 0;
+    if (!GetConsoleMode(HANDLE(_get_osfhandle(_fileno(f))), &mode)) return false;
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        if (static_cast<unsigned char>(b) < 0x80)
+            text += b;
+        else
+            append_utf8(text, codepage_to_unicode(codepage, static_cast<unsigned char>(b)));
+    }
+    return console_stream_write(f, text);
 }
 
 }  // namespace xbn

@@ -366,4 +366,8 @@ bool console_write_text(FILE*, std::string_view) {
     return false;
 }
 
+bool console_write_codepage(FILE*, std::string_view, int) {
+    return false;
+}
+
 }  // namespace xbn

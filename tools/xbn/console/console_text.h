@@ -12,5 +12,8 @@ namespace xbn {
 // Writes bytes (UTF-8 text with SGR colour sequences) to f when f is a Windows console; false,
 // with nothing written, otherwise: the caller then writes the bytes itself.
 bool console_write_text(FILE* f, std::string_view bytes);
+// The same for the runtime's text, whose bytes are characters of the code page codepage: a
+// console shows them as that code page has them, whatever its own.
+bool console_write_codepage(FILE* f, std::string_view bytes, int codepage);
 
 }  // namespace xbn
