@@ -211,6 +211,12 @@ TEST(ShellCli, HelpListsTheOptions) {
     EXPECT_EQ(r.code, 0);
     for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    // -? as well, and /? on Windows, where the help speaks of a console.
+    EXPECT_EQ(xbn({"-?"}).out, r.out);
+#ifdef _WIN32
+    EXPECT_EQ(xbn({"/?"}).out, r.out);
+    EXPECT_NE(r.out.find("this console"), std::string::npos);
+#endif
 }
 
 }  // namespace

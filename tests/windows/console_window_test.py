@@ -4,7 +4,9 @@ console's input, and the lines of --show; both read from the console's own scree
 console-peek.exe, which runs in the same console. Under Xvfb; skipped (exit 77) without it.
 The Wine server is started again once the X server runs, so that Wine's desktop, which
 starts with the server, has the display (the suite's other tests start it without one).
-Usage: console_window_test.py WINE WINESERVER PEEK XBN POS_PRG SESSION_PRG"""
+The scripts saved in UTF-8 with a byte-order mark, CP1250 and CP852 (tests/scripts/encoding_*)
+print "6 Kenyér" on the console, whatever its code page.
+Usage: console_window_test.py WINE WINESERVER PEEK XBN POS_PRG SESSION_PRG SCRIPTS_DIR"""
 import os
 import subprocess
 import sys
@@ -13,7 +15,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "x11"))
 import xsession  # noqa: E402
 
-wine, wineserver, peek, xbn, pos, session = sys.argv[1:7]
+wine, wineserver, peek, xbn, pos, session, scripts = sys.argv[1:8]
 quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
 FRAMES = "═║╔╗╚╝─│┌┐└┘"
 
@@ -93,4 +95,15 @@ with xsession.XSession(width=1024, height=768) as x, tempfile.TemporaryDirectory
         print(shown)
     else:
         print("console window: --show ok")
+    # Scripts in the encodings Windows users save, printing to the console.
+    for name, args in (("encoding_utf_8_bom", []), ("encoding_cp1250", ["--codepage", "852", "--encoding", "cp1250"]),
+                       ("encoding_cp852", ["--codepage", "852"])):
+        out = run(work, ["end"], *args, win(os.path.join(scripts, name + ".prg")))
+        shown = read(out)
+        if shown.startswith("exit 0") and "6 Kenyér 130" in shown:
+            print(f"console window: {name} ok")
+        else:
+            failed += 1
+            print(f"console window: {name} FAILED")
+            print(shown)
 sys.exit(1 if failed else 0)
