@@ -3,24 +3,31 @@ FUZZ_SECONDS ?= 20
 SOAK_SECONDS ?= 300
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps test-deps fuzz-deps demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
+.PHONY: all build deps check-build check-test check-fuzz demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps windows windows32 test-windows dist-windows harbour-windows
+.PHONY: windows-deps check-windows windows windows32 test-windows dist-windows harbour-windows
 
 all: build
 
+# The Debian packages of every target here but the Windows ones (scripts/deps.sh says which):
+# installed as root, with apt-get's output shown. Every other target checks for its own and
+# names what is missing: as root it installs it first the same way, so a fresh machine's
+# quick start works; otherwise it stops there.
 deps:
-	@sh scripts/deps.sh build
+	@sh scripts/deps.sh build test fuzz harbour
+
+check-build:
+	@sh scripts/deps.sh --check build
 
 # The end-to-end test of terminal mode drives the shell through tmux; the install test uses
 # pkg-config.
-test-deps:
-	@sh scripts/deps.sh build test
+check-test:
+	@sh scripts/deps.sh --check build test
 
-fuzz-deps:
-	@sh scripts/deps.sh fuzz
+check-fuzz:
+	@sh scripts/deps.sh --check fuzz
 
-build: deps
+build: check-build
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
@@ -30,23 +37,23 @@ demo: build
 # One line per suite, "NAME: N passed, N failed"; a failing suite shows its log (each build
 # directory's make-test.log). The summary names the suites skipped and why.
 SUITES = release asan tsan fuzz harbour
-test: test-deps fuzz-deps
+test: check-test check-fuzz
 	@echo "make test: $(words $(SUITES)) suites ($(SUITES)); about 12 minutes on two cores"
 	@sh scripts/summary.sh reset
 	@$(MAKE) -s --no-print-directory $(addprefix test-,$(SUITES)) || { sh scripts/summary.sh print $(SUITES); exit 1; }
 	@sh scripts/summary.sh print $(SUITES)
 
-test-release: test-deps
+test-release: check-test
 	@sh scripts/suite.sh release release build $(JOBS)
 
-test-asan: test-deps
+test-asan: check-test
 	@sh scripts/suite.sh asan asan build-asan $(JOBS)
 
 # The tests that run routines on several threads, under ThreadSanitizer.
-test-tsan: deps
+test-tsan: check-build
 	@sh scripts/suite.sh tsan tsan build-tsan $(JOBS)
 
-fuzz-build: deps fuzz-deps
+fuzz-build: check-build check-fuzz
 	@sh scripts/suite.sh fuzz fuzz build-fuzz $(JOBS) build
 
 test-fuzz: fuzz-build
@@ -75,7 +82,7 @@ harbour: build
 	@sh bindings/harbour/build.sh
 
 # Skipped, with the reason in one line, when there is no Harbour.
-test-harbour: test-deps
+test-harbour: check-test
 	@sh scripts/suite.sh harbour release build $(JOBS) build
 	@sh tests/harbour/run.sh
 
@@ -99,6 +106,9 @@ WINDOWS32_GTEST = build-windows32/googletest/install/lib/cmake/GTest/GTestConfig
 windows-deps:
 	@sh scripts/deps.sh windows
 
+check-windows:
+	@sh scripts/deps.sh --check windows
+
 # GoogleTest has no mingw package: it is cross-built once from Debian's source, for each.
 # $(call gtest,BUILD_DIR,TOOLCHAIN)
 gtest = cmake -S /usr/src/googletest -B $(1)/googletest/build -G Ninja \
@@ -106,17 +116,18 @@ gtest = cmake -S /usr/src/googletest -B $(1)/googletest/build -G Ninja \
 	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(1)/googletest/install >/dev/null && \
 	cmake --build $(1)/googletest/build -j $(JOBS) >/dev/null && \
 	cmake --install $(1)/googletest/build >/dev/null
-$(WINDOWS_GTEST): | windows-deps
+$(WINDOWS_GTEST): | check-windows
 	@$(call gtest,build-windows,mingw-w64-x86_64)
-$(WINDOWS32_GTEST): | windows-deps
+$(WINDOWS32_GTEST): | check-windows
 	@$(call gtest,build-windows32,mingw-w64-i686)
 
-windows: windows-deps $(WINDOWS_GTEST)
+windows: check-windows $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
 
-# 32-bit Windows into build-windows32/: the library, its DLL and the shell for i686.
-windows32: windows-deps $(WINDOWS32_GTEST)
+# 32-bit Windows into build-windows32/: the library and its DLL for i686, with the library's
+# own tests (no shell).
+windows32: check-windows $(WINDOWS32_GTEST)
 	@cmake --preset windows32 >/dev/null
 	@cmake --build --preset windows32 -j $(JOBS)
 

@@ -163,5 +163,9 @@ int main(int argc, char** argv) {
     }
     std::printf("\naims met: %d of %d; load average after: %s\n", with_aim - missed, with_aim,
                 load_average().c_str());
+    // A miss is a finding for a person to look into, not a failure: the times vary with the
+    // machine and its load.
+    if (missed > 0)
+        std::printf("MISS: the median ratio is above the row's aim (a finding, not a failure)\n");
     return 0;
 }

@@ -31,10 +31,19 @@ bool left_out(const std::string& word, const std::string& before) {
            !starts("--codepage");
 }
 
+// A command line with no script reads the standard input: an empty one, never the terminal
+// the fuzzer or the replay was started at.
+#ifdef _WIN32
+const char* const kNoInput = "NUL";
+#else
+const char* const kNoInput = "/dev/null";
+#endif
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 2048) return 0;
+    static const bool no_input = std::freopen(kNoInput, "r", stdin) != nullptr;
+    if (size > 2048 || !no_input) return 0;
     std::vector<std::string> words{"xbn", "--memory", "1M"};
     std::string word;
     for (size_t i = 0; i <= size; ++i) {

@@ -10,8 +10,17 @@
 #          32-bit half (the i386 architecture added to dpkg first), GoogleTest's source,
 #          Python (the COM port test drives a pseudo-terminal), tmux, zip and unzip (the
 #          Windows package), Xvfb and xdotool (Harbour programs in a Wine console window)
-# As root it runs apt-get; otherwise it prints the one line to run.
+# make deps and make windows-deps install: as root it runs apt-get, its output shown; otherwise
+# it prints the one line to run. With --check first (every other target) it names what is
+# missing; as root it then installs it the same way, so that a fresh machine's make demo works,
+# and otherwise names the make target that installs it and exits 1.
+#   deps.sh [--check] PART...
 set -e
+check=no
+if [ "${1:-}" = --check ]; then
+  check=yes
+  shift
+fi
 need=""
 add_i386=""
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
@@ -72,12 +81,24 @@ for part in "$@"; do
   esac
 done
 [ -z "$need" ] && exit 0
+if [ "$check" = yes ]; then
+  installer="make deps"
+  case " $* " in *" windows "*) installer="make windows-deps" ;; esac
+  echo "missing packages:$need" >&2
+  # As root a target goes on as the quick start promises: it installs them, saying so.
+  if [ "$(id -u)" != 0 ]; then
+    echo "install them with:  $installer  (as root; it runs apt-get install)" >&2
+    exit 1
+  fi
+  echo "installing them first, as $installer does:" >&2
+fi
 if [ "$(id -u)" = 0 ]; then
   echo "installing:$need"
   export DEBIAN_FRONTEND=noninteractive
   [ -z "$add_i386" ] || dpkg --add-architecture i386
-  apt-get update -qq
-  apt-get install -y -qq $need >/dev/null
+  apt-get update
+  # shellcheck disable=SC2086
+  apt-get install -y $need
 else
   echo "missing packages:$need"
   [ -z "$add_i386" ] || echo "run:  sudo dpkg --add-architecture i386 && sudo apt-get update"

@@ -18,7 +18,7 @@ echo "$targets" | xargs -P "$jobs" -I{} sh -c '
   work="fuzz-out/${name#fuzz_}"
   mkdir -p "$work"
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-    -artifact_prefix="fuzz-out/crashes/$name-" "$work" "$seeds" >"fuzz-out/$name.log" 2>&1 ||
+    -artifact_prefix="fuzz-out/crashes/$name-" "$work" "$seeds" </dev/null >"fuzz-out/$name.log" 2>&1 ||
     touch "fuzz-out/$name.failed"
   exit 0'
 count=$(echo "$targets" | wc -l)

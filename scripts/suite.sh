@@ -25,7 +25,9 @@ fi
 built=$(date +%s)
 junit="$dir/make-test.xml"
 rm -f "$junit"
-ctest --preset "$preset" -j "$jobs" --output-junit "$(cd "$dir" && pwd)/make-test.xml" >>"$log" 2>&1
+# Standard input /dev/null for every test, wherever make test is started (a terminal's would
+# wait for keys); the preset's time limit fails a hang by the test's name.
+ctest --preset "$preset" -j "$jobs" --output-junit "$(cd "$dir" && pwd)/make-test.xml" </dev/null >>"$log" 2>&1
 rc=$?
 now=$(date +%s)
 

@@ -18,8 +18,9 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot -i >/dev/null 2>&1
 status=0
 rm -f "$build/make-test.xml"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$build/make-test.xml" ||
-  status=1
+# Standard input /dev/null and a time limit for every test, as in make test's suites.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 \
+  --output-junit "$build/make-test.xml" </dev/null || status=1
 # The suite's line in the form of make test's: "windows: N passed, N failed".
 sh "$(dirname "$0")/junit.sh" windows "$build/make-test.xml"
 rm -f "$build32/make-test.xml"

@@ -52,13 +52,16 @@ shell_objects=$("$ar" t "$prefix/$libdir/libxbnative.a" | grep -E 'console|signa
 case $check in
 pkg-config)
     command -v pkg-config >/dev/null 2>&1 ||
-        fail "pkg-config is not installed; sh scripts/deps.sh installs it"
+        fail "pkg-config is not installed; make deps installs it"
     pcdir=$prefix/$libdir/pkgconfig
     no_build_paths "$pcdir/xbnative.pc"
     flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs --static xbnative) ||
         fail "pkg-config does not accept the installed xbnative.pc"
     # $flags is split into words on purpose.
-    "$cc" -std=c99 -pedantic -Werror "$source/examples/embed/host.c" $flags -o "$tmp/host" ||
+    # The example as installed beside the README.
+    docdir=$prefix/$(cache CMAKE_INSTALL_DATAROOTDIR)/doc/xbnative
+    [ -f "$docdir/README.md" ] || fail "not installed: ${docdir#"$prefix"/}/README.md"
+    "$cc" -std=c99 -pedantic -Werror "$docdir/examples/embed/host.c" $flags -o "$tmp/host" ||
         fail "the example does not build with: $flags"
     "$cc" -std=c99 -pedantic -Werror -Wall -Wextra "$source/tests/c_interface/c_interface_test.c" \
         $flags -o "$tmp/c_interface_test" || fail "the C interface test does not build with: $flags"
@@ -71,7 +74,8 @@ harbour)
     hbc=$prefix/$libdir/harbour/xbnative.hbc
     if [ ! -f "$hbc" ]; then # make harbour has not been run: the .hbc as the install has it
         mkdir -p "$prefix/$libdir/harbour"
-        cp "$build/harbour-install/xbnative.hbc" "$hbc"
+        cp "$build/harbour-install/xbnative.hbc" "$source/bindings/harbour/clipper_screens.prg" \
+            "$prefix/$libdir/harbour/"
     fi
     no_build_paths "$hbc"
     # The binding from its sources and the prefix's headers alone, in the prefix's library folder.

@@ -105,7 +105,7 @@ class PosInTmux : public ::testing::Test {
                flag("cursor_flag");
     }
     void TearDown() override {
-        if (!socket.empty()) run(tmux("kill-server") + " 2>/dev/null");
+        if (!socket.empty()) kill_server();
         if (display >= 0) close(display);
     }
 
@@ -136,6 +136,11 @@ class PosInTmux : public ::testing::Test {
         return row < l.size() && col < l[row].size() ? l[row][col] : U' ';
     }
     std::string tmux(const std::string& args) const { return "tmux -L " + socket + " " + args; }
+    // Ends the test's tmux server and removes its socket, which tmux leaves behind.
+    void kill_server() const {
+        run(tmux("kill-server") + " 2>/dev/null; rm -f \"${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/" +
+            socket + "\"");
+    }
     std::string screen() const { return run(tmux("capture-pane -p -t pos")); }
     bool shows(const std::string& text) const {
         return eventually([&] { return screen().find(text) != std::string::npos; });
@@ -196,6 +201,7 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     keys("Up Delete");
     EXPECT_TRUE(shows("Bread (white) is not in the basket")) << screen();
     keys("Down");
+    ASSERT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
 
     // Clicks outside the item list, to which the mouse is confined (the basket at row 8,
     // column 60; the title bar), add nothing: the pointer is not where the cursor is held.
@@ -204,8 +210,12 @@ TEST_F(PosInTmux, KeysAndAClickChangeTheBasketAndTheDisplay) {
     raw("\x1b[<0;61;9m");
     raw("\x1b[<0;11;1M");
     raw("\x1b[<0;11;1m");
-    keys("Left");  // no key of the screen's: once it has been read, the clicks have been too
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Keys after the clicks, read after them: once the bar has moved down and back, the clicks
+    // have been read too.
+    keys("Down");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Butter 100g"); })) << styled();
+    keys("Up");
+    EXPECT_TRUE(eventually([&] { return highlighted("║ Milk 2.8%"); })) << styled();
     EXPECT_EQ(screen(), before_clicks);
     EXPECT_EQ(display_bytes(), frame(0) + frame(289));
 
@@ -373,7 +383,7 @@ TEST_F(PosInTmux, EveryWayOutGivesTheTerminalBack) {
             EXPECT_NE(screen().find("tty_error.prg:3: type mismatch"), std::string::npos)
                 << screen();
         }
-        run(tmux("kill-server") + " 2>/dev/null");
+        kill_server();
         close(display);
         display = -1;
     }

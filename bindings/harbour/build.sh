@@ -1,8 +1,9 @@
 #!/bin/sh
-# make harbour: builds the Harbour binding against the installed library. The release build
-# (build/) is installed into build/harbour/stage; hbmk2 compiles the binding into
-# build/harbour/lib/libxbnharbour.a; build/harbour/xbnative.hbc carries the paths and the link
-# libraries, so that `hbmk2 app.prg build/harbour/xbnative.hbc` builds an application.
+# make harbour: builds the Harbour binding. The release build (build/) is configured with
+# XBN_HARBOUR on and the hbmk2 found, and its target xbn_harbour compiles the binding into
+# build/harbour/lib/libxbnharbour.a; the build is installed into build/harbour/stage, and
+# build/harbour/xbnative.hbc carries the paths, the link libraries and the start-up source, so
+# that `hbmk2 app.prg build/harbour/xbnative.hbc` builds an application.
 # Keeps the path of the hbmk2 it used in build/harbour/hbmk2.path, which later runs fall back
 # on, and ends with the line that puts that hbmk2 on PATH. Exits 3 when there is no Harbour, 1
 # when a build fails, each with the reason, named after TARGET (the make target that runs it).
@@ -65,19 +66,20 @@ if [ "$platform" = windows ]; then
 else
   hbmk2=$found
 fi
+# The build's own target (XBN_HARBOUR) compiles the binding with this hbmk2.
+cmake -S "$root" -B "$build" -DXBN_HARBOUR=ON "-DHBMK2=$hbmk2" >/dev/null
+cmake --build "$build" --target xbn_harbour >&2
 cmake --install "$build" --prefix "$out/stage" >/dev/null
 libdir=$(cd "$out/stage" && dirname "$(ls lib*/libxbnative.a | head -n 1)")
-"$hbmk2" -hblib -q0 -inc -workdir="$out/obj" -o"$out/lib/xbnharbour" \
-  -i"$out/stage/include" -cflag=-Wall -cflag=-Wextra -cflag=-Werror \
-  "$root"/bindings/harbour/*.c >&2
 
 # Paths relative to the .hbc itself, which hbmk2 resolves from the file's own folder; the link
-# libraries as the installed .hbc has them.
+# libraries and the start-up source as the installed .hbc has them.
+cp "$root/bindings/harbour/clipper_screens.prg" "$out/clipper_screens.prg"
 {
   echo "# The xbnative routines for Harbour applications: hbmk2 app.prg xbnative.hbc"
   echo "incpaths=stage/include"
   echo "libpaths=lib stage/$libdir"
-  grep -E '^(libs|ldflags)=' "$build/harbour-install/xbnative.hbc"
+  grep -E '^(libs|ldflags|sources)=' "$build/harbour-install/xbnative.hbc"
 } >"$out/xbnative.hbc"
 if [ "$platform" = windows ]; then
   echo "$target: built $out/xbnative.hbc; Windows programs build with"

@@ -1,6 +1,7 @@
 * Saved screens as Clipper keeps them, 2 bytes a cell (the character, its attribute), on
 * every GT: what an application that packs or edits its saved screens (SCRCOMP, SCRDECOMP)
-* expects. Build it in with the application: hbmk2 app.prg clipper_screens.prg ...
+* expects. xbnative.hbc builds it in; an application that wants its GT's own cells back turns
+* HB_GTI_COMPATBUFFER off again in its code.
 #include "hbgtinfo.ch"
 
 INIT PROCEDURE xbn_ClipperScreens()

@@ -2,8 +2,8 @@
 # Finds the Harbour to build the binding with and prints the path of its hbmk2, trying in turn:
 # the hbmk2 on PATH; when HARBOUR_SRC names a Harbour source tarball, the one built from it into
 # a cache outside the clone (built once, then reused); the one an earlier make harbour used,
-# kept in build/harbour/hbmk2.path. With none it prints why on standard output and exits 3; a
-# failed build exits 1.
+# kept in build/harbour/hbmk2.path; the one built last into the cache, by any clone. With none
+# it prints why on standard output and exits 3; a failed build exits 1.
 # `harbour.sh windows` prints the folder of a 64-bit Windows Harbour instead (for mingw-w64),
 # cross-built from HARBOUR_SRC into the same cache with the native Harbour's tools;
 # `harbour.sh windows32` that of a 32-bit one (i686), `harbour.sh windows-dll` that of a 64-bit
@@ -12,9 +12,10 @@
 #   HARBOUR_SRC    a Harbour source tarball (.tar.xz or .tar.gz, one top folder)
 #   HARBOUR_CACHE  where built Harbours are kept (default: $XDG_CACHE_HOME/xbnative, or
 #                  ~/.cache/xbnative)
-#   JOBS           parallel jobs of the build (at most 6; default 2)
+#   JOBS           parallel jobs of the build (default: the machine's processors)
 set -eu
 target=${1:-native}
+cache=${HARBOUR_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/xbnative}
 case "$target" in
   native | windows | windows32 | windows-dll) ;;
   *) echo "harbour.sh: no such target '$target' (native, windows, windows32 or windows-dll)" >&2; exit 2 ;;
@@ -30,16 +31,28 @@ if [ -z "${HARBOUR_SRC:-}" ]; then
     exit 3
   fi
   kept="$(cd "$(dirname "$0")/../.." && pwd)/build/harbour/hbmk2.path"
+  gone=""
   if [ -f "$kept" ]; then
     hbmk2=$(cat "$kept")
     if [ -x "$hbmk2" ]; then
       echo "$hbmk2"
       exit 0
     fi
-    echo "no hbmk2 on PATH, HARBOUR_SRC is not set, and the hbmk2 make harbour used ($hbmk2) is gone"
-    exit 3
+    gone=", the hbmk2 make harbour used ($hbmk2) is gone"
   fi
-  echo "no hbmk2 on PATH and HARBOUR_SRC is not set"
+  # A Harbour built into the cache, by this clone or another, the newest first.
+  hbmk2=$(ls -td "$cache"/harbour-*/built 2>/dev/null | while IFS= read -r built; do
+    h="$(dirname "$built")/harbour-core/bin/linux/gcc/hbmk2"
+    if [ -x "$h" ]; then
+      echo "$h"
+      break
+    fi
+  done)
+  if [ -n "$hbmk2" ]; then
+    echo "$hbmk2"
+    exit 0
+  fi
+  echo "no hbmk2 on PATH, HARBOUR_SRC is not set$gone, and $cache holds no built Harbour"
   exit 3
 fi
 if [ ! -f "$HARBOUR_SRC" ]; then
@@ -51,7 +64,6 @@ fi
 # build and the programs linked with it do not depend on what else the machine has.
 flags="HB_BUILD_CONTRIBS=no HB_WITH_ZLIB=local HB_WITH_PCRE=local HB_WITH_CURSES=no HB_WITH_X11=no HB_WITH_GPM=no HB_WITH_SLANG=no"
 # One build per tarball content and flags, so a new tarball never reuses an old build.
-cache=${HARBOUR_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/xbnative}
 host_bin=""
 if [ "$target" != native ]; then
   # Only the libraries (no Windows tools): hbmk2 runs natively, its output linked with the
@@ -87,14 +99,14 @@ if [ "$target" != native ]; then
     exit "$status"
   fi
   host_bin=$(dirname "$native")
-  sh "$(dirname "$0")/../../scripts/deps.sh" windows >&2 || exit 1
+  sh "$(dirname "$0")/../../scripts/deps.sh" --check windows >&2 || exit 1
 fi
 
-sh "$(dirname "$0")/../../scripts/deps.sh" harbour >&2 || exit 1
-jobs=${JOBS:-2}
-case "$jobs" in '' | *[!0-9]*) jobs=2 ;; esac
+sh "$(dirname "$0")/../../scripts/deps.sh" --check harbour >&2 || exit 1
+processors=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$processors}
+case "$jobs" in '' | *[!0-9]*) jobs=$processors ;; esac
 [ "$jobs" -ge 1 ] || jobs=1
-[ "$jobs" -le 6 ] || jobs=6
 
 mkdir -p "$cache"
 # One build at a time per cache; a second caller waits for it and reuses it.

@@ -14,7 +14,8 @@ dir=$2
 sock="xbn-harbour-pos-$$"
 mkdir -p "$dir"
 rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/terminal" "$dir/behind.before" "$dir/behind.after"
-trap 'tmux -L "$sock" kill-server 2>/dev/null' EXIT
+# tmux leaves its socket behind.
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"' EXIT
 
 t() { tmux -L "$sock" "$@"; }
 # Waits up to 10 s for the screen to show a text.

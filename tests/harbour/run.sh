@@ -61,7 +61,8 @@ if [ "${XBN_HB_SANITIZED:-}" = 1 ]; then
   # The release build's .hbc with the sanitized binding first on the library path.
   sed -e "s|^incpaths=|incpaths=$root/build/harbour/|" \
     -e "s|^libpaths=lib stage/|libpaths=$out/lib $root/build/harbour/stage/|" \
-    -e "s|^ldflags=|ldflags=$san |" "$hbc" >"$out/xbnative.hbc"
+    -e "s|^ldflags=|ldflags=$san |" -e "s|^sources=|sources=$root/build/harbour/|" "$hbc" \
+    >"$out/xbnative.hbc"
   hbc="$out/xbnative.hbc"
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1"
 fi
@@ -95,6 +96,17 @@ printf '%s\n' 'OutStd(hb_ntos(COUNTSTR("aa", "aaaa")), PARSESTR(2, ",", "a,,b,c"
 if build t -gtnul t.prg; then
   got=$(./t)
   [ "$got" = "2 b" ] && pass "COUNTSTR and PARSESTR by name" || fail "COUNTSTR and PARSESTR by name" "printed '$got', not '2 b'"
+fi
+
+# ---- The .hbc alone gives saved screens of 2-byte cells, on the default GT (GTTRM) ----
+printf '%s\n' 'PROCEDURE Main()' '   CLS' \
+  '   hb_MemoWrit("cells.txt", hb_ntos(Len(SCRCOMP(SAVESCREEN(0, 0, 0, 10)))))' 'RETURN' >cells.prg
+rm -f cells.txt
+if build cells cells.prg; then
+  TERM=xterm ./cells </dev/null >/dev/null 2>&1
+  got=$(cat cells.txt 2>/dev/null)
+  [ "$got" = 4 ] && pass "SCRCOMP of a blank row with the .hbc alone" ||
+    fail "SCRCOMP of a blank row with the .hbc alone" "packed to '$got' bytes, not 4 (2-byte cells)"
 fi
 
 # ---- The binding built against an installed prefix alone ----
@@ -325,6 +337,7 @@ mouse_session() {
   report
   send q
   tmux -L "$sock" kill-server
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"  # tmux leaves its socket behind
 }
 if [ -n "$sanitized" ]; then
   :

@@ -341,6 +341,10 @@ def terminal_test():
                 break
     finally:
         tmux("kill-server")
+        # tmux leaves its socket behind.
+        path = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}", socket)
+        if os.path.exists(path):
+            os.remove(path)
     report("point of sale under Wine on a terminal, with wine_console.prg", faults)
 
 

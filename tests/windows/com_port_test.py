@@ -36,10 +36,10 @@ def read_for(fd, seconds):
     return got
 
 
-def run(statements, reader=None):
+def run(statements, reader=None, options=()):
     """Runs the shell with COM1 as its COM2; reader(process) drives the display side while it
     runs. Returns the exit code, standard output, and the seconds taken."""
-    args = [wine, xbn, "--com2", "COM1"]
+    args = [wine, xbn, "--com2", "COM1", *options]
     for s in statements:
         args += ["-e", s]
     start = time.monotonic()
@@ -96,15 +96,28 @@ while True:
             if not select.select([], [filler], [], 0.2)[1]:
                 break
 os.close(filler)
-# Once the display reads again, the next frame goes out.
+# Once the display reads again, the next frame goes out. The display starts reading once the
+# shell has given both frames up: then it sends a frame on COM1 (simulated), which its trace
+# shows.
+trace = "com_port_trace.txt"
+if os.path.exists(trace):
+    os.remove(trace)
+
+
 def drain(p):
-    time.sleep(1)
+    deadline = time.monotonic() + 30
+    while p.poll() is None and time.monotonic() < deadline:
+        with open(trace, errors="replace") if os.path.exists(trace) else open(os.devnull) as f:
+            if "out 03F8" in f.read():
+                break
+        time.sleep(0.05)
     check("the filler read back", read_for(master, 1), b"x" * filled)
 
 
-code, out, seconds = run(["KIJELZO(1234, 2)", "KIJELZO(7, 2)",
+code, out, seconds = run(["KIJELZO(1234, 2)", "KIJELZO(7, 2)", "KIJELZO(0, 1)",
                           "t := SECONDS()\nDO WHILE SECONDS() < t + 3\nENDDO",
-                          "KIJELZO(5, 2)", "? STRTOHEX(SIM_SENT(2))"], drain)
+                          "KIJELZO(5, 2)", "? STRTOHEX(SIM_SENT(2))"], drain,
+                         ["--trace=" + trace])
 check("exit on a full device", code, 0)
 check("sent after the full device", out, "FFFF05AF\n")
 check("the frame after the full device", read_for(master, 1).hex(" ").upper(), "FF FF 05 AF")

@@ -93,6 +93,10 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append(f"frames at the end: {frames()!r}")
     finally:
         tmux("kill-server")
+        # tmux leaves its socket behind.
+        path = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), f"tmux-{os.getuid()}", socket)
+        if os.path.exists(path):
+            os.remove(path)
 
 for f in failures:
     print("FAIL:", f)
