@@ -118,6 +118,20 @@ for bits in 64 32; do
   fi
 done
 
+# ---- A static program through the zip's pkg-config file: no DLL beside it ----
+app="$work/pc"
+mkdir "$app"
+if flags=$(PKG_CONFIG_LIBDIR="$dir/lib/pkgconfig" pkg-config --cflags --libs xbnative) &&
+  # shellcheck disable=SC2086
+  (cd "$app" && x86_64-w64-mingw32-gcc-posix -std=c99 "$dir/examples/embed/host.c" $flags -o host.exe) \
+    >"$app/build.log" 2>&1; then
+  got=$(cd "$app" && wine host.exe 2>&1 | sed 's/\r$//')
+  [ "$got" = "2 b" ] && pass "a static program through pkg-config, no DLL beside it" ||
+    fail "a static program through pkg-config" "printed '$got', not '2 b'"
+else
+  fail "building through the zip's pkg-config file" "$(tail -n 10 "$app/build.log")"
+fi
+
 # ---- A Harbour program built with the zip's binding ----
 if [ -f "$dir/lib/libxbnharbour.a" ] && [ -n "$hbmk2" ]; then
   mkdir "$work/app"
