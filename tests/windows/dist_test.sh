@@ -67,6 +67,11 @@ else
   fail "the README names only what the zip holds" "not in the zip:${missing:- none}" "$strays"
 fi
 
+# ---- Nothing in the zip names the machine it was built on ----
+build_paths=$(grep -rl -e build-windows -e "$(cd "$(dirname "$0")/../.." && pwd)" "$dir" | sed "s|^$dir/||")
+[ -z "$build_paths" ] && pass "no file names the build's folders" ||
+  fail "no file names the build's folders" $build_paths
+
 # ---- The package's own files ----
 for file in LICENSE README.txt CHANGES.txt; do
   if [ ! -s "$dir/$file" ]; then
