@@ -123,7 +123,10 @@ if [ ! -f "$dir/built" ]; then
     windows32) what="the 32-bit Windows Harbour" ;;
     windows-dll) what="the Windows Harbour built as DLLs" ;;
   esac
-  echo "building $what from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
+  # As measured on two cores: the native Harbour about 110 s, each Windows one 60 to 80 s.
+  took="about 2 minutes"
+  [ "$target" = native ] || took="about 80 seconds"
+  echo "building $what from $HARBOUR_SRC into $dir ($took on two cores)" >&2
   start=$(date +%s)
   # The tarball's one top folder becomes harbour-core, whatever it is called (a tarball of
   # the repository from its host is named after the commit).
