@@ -44,7 +44,7 @@ inline std::string show(const Value& v) {
         case Value::Kind::Nil:
             return "NIL";
         case Value::Kind::Character:
-            return "\"" + v.text + "\"";
+            return "\"" + v.text.str() + "\"";
         case Value::Kind::Numeric:
             return show_number(v.number);
         case Value::Kind::Logical:

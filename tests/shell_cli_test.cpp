@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,6 +130,73 @@ TEST(ShellCli, ScriptsLargerThanTheBoundAreRefused) {
 }
 
 #ifndef _WIN32
+// The shell runs on a stack of its own size: a small `ulimit -s` changes nothing, and a line
+// or a call too deep for the stack is an error with its place, never a crash.
+TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
+    const std::string parens = "? " + std::string(256, '(') + "1" + std::string(256, ')') + "\n";
+    const std::string calls = "FUNCTION f(n)\nRETURN f(n + 1)\n";
+    const xbn::test::TempFile deep(parens), recursive("? f(1)\n" + calls);
+    struct Case {
+        const char* stack;
+        std::string file, out, err;
+        int code;
+    } cases[] = {
+        {"64", "", "1\n", "", 0},
+        {"256", deep.path().string(), "",
+         "xbn: " + deep.path().string() + ":1: expression nested more than 256 deep\n", 1},
+        {"256", recursive.path().string(), "",
+         "xbn: " + recursive.path().string() + ":3: calls nested too deep in F()\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{
+            "/bin/sh", "-c", std::string("ulimit -s ") + c.stack + " && exec \"$0\" \"$@\"",
+            XBN_PATH};
+        if (c.file.empty())
+            argv.insert(argv.end(), {"-e", "? 1"});
+        else
+            argv.push_back(c.file);
+        const Outcome r = xbn::test::run_process(argv, "");
+        EXPECT_EQ(r.out, c.out) << c.stack;
+        EXPECT_EQ(r.err, c.err) << c.stack;
+        EXPECT_EQ(r.code, c.code) << c.stack;
+    }
+}
+
+// An output whose reader has gone is a failed write: exit 1 with the reason, not SIGPIPE,
+// both for a write the script makes and for the last one at the end of the run.
+TEST(ShellCli, AClosedOutputPipeIsAFailedWrite) {
+    const xbn::test::TempFile many("FOR i := 1 TO 100000\n? i\nNEXT\n"), messages;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-e", "? 1"}, "xbn: cannot write the output: Broken pipe\n"},
+        {{many.path().string()},
+         "xbn: " + many.path().string() + ":2: cannot write the output: Broken pipe\n"},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);  // no reader
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(fds[1], 1);
+            const int err = open(messages.path().c_str(), O_WRONLY | O_TRUNC);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(XBN_PATH)};
+            for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(XBN_PATH, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(messages.contents(), c.err);
+    }
+}
+
 // A script that never ends: the shell stops reading at the bound and says so, and the writer
 // finds the FIFO closed, having got no more than the bound and the pipe's buffer into it.
 TEST(ShellCli, AFifoThatNeverEndsIsReadOnlyToTheBound) {

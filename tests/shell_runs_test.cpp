@@ -328,9 +328,15 @@ TEST(HostileScripts, MemoryIsBoundedForValuesAndRoutines) {
         const char* script;
         const char* err;
     } cases[] = {
+        // s and s + s at once: 96 K of values.
         {"s := \"ab\"\nDO WHILE .T.\ns := s + s\nENDDO",
-         "xbn: -e:1:3: a character value of 131072 bytes would pass the memory limit of 65536 "
-         "bytes (--memory)\n"},
+         "xbn: -e:1:3: the script's values, 32808 bytes with 65536 more, would pass the memory "
+         "limit of 65536 bytes (--memory)\n"},
+        // The values in all, however small each one: texts in an array, arrays in an array.
+        {"a := {}\nFOR i := 1 TO 100\nAADD(a, SPACE(4096))\nNEXT",
+         "xbn: -e:1:3: the script's values, "},
+        {"a := {}\nFOR i := 1 TO 1000\nAADD(a, ARRAY(10))\nNEXT",
+         "xbn: -e:1:3: the script's values, "},
         {"KEYBOARD REPLICATE(\"a\", 60000)", "KEYBOARD queue of 60000 keys would pass"},
         {"x := ARRAY(100000)", "ARRAY: the array would pass the memory limit"},
         {"x := SPACE(2^40)", "SPACE: argument 1 is too large"},
@@ -345,7 +351,8 @@ TEST(HostileScripts, MemoryIsBoundedForValuesAndRoutines) {
 }
 
 // Every built-in that can make a value larger than its arguments is held to --memory: each
-// row makes one just past 1000 bytes, and the same call a size smaller passes.
+// row makes one just past 1000 bytes, and the same call a size smaller passes (with room for
+// the other values held at the same time).
 TEST(HostileScripts, EveryBuiltinThatMakesALargeValueIsBounded) {
     struct Case {
         const char* refused;
@@ -354,19 +361,19 @@ TEST(HostileScripts, EveryBuiltinThatMakesALargeValueIsBounded) {
     } cases[] = {
         {"SAVESCREEN(0, 0, 24, 79)", "SAVESCREEN(0, 0, 4, 79)", "character value of 4000 bytes"},
         {"STRTRAN(SPACE(900), \" \", \"ab\")", "STRTRAN(SPACE(400), \" \", \"ab\")",
-         "character value of"},
+         "the script's values,"},
         {"STRTRAN(REPLICATE(\"a \", 300) + SPACE(450), \"a\", \"bb\")",
-         "STRTRAN(REPLICATE(\"a \", 300), \"a\", \"bb\")", "character value of"},
+         "STRTRAN(REPLICATE(\"a \", 300), \"a\", \"bb\")", "the script's values,"},
         {"STR(1, 5000)", "STR(1, 1000)", "character value of 5000 bytes"},
         {"REPLICATE(\"ab\", 501)", "REPLICATE(\"ab\", 500)", "character value of 1002 bytes"},
         {"SPACE(1001)", "SPACE(1000)", "character value of 1001 bytes"},
         {"PADL(\"a\", 2000)", "PADL(\"a\", 1000)", "character value of 2000 bytes"},
         {"PADR(\"a\", 1001, \"*\")", "PADR(\"a\", 1000, \"*\")", "character value of 1001 bytes"},
         {"STRTOHEX(SPACE(501))", "STRTOHEX(SPACE(500))", "character value of 1002 bytes"},
-        {"SPACE(600) + SPACE(401)", "SPACE(600) + SPACE(400)", "character value of 1001 bytes"},
+        {"SPACE(600) + SPACE(401)", "SPACE(600) + SPACE(400)", "the script's values,"},
         {"ARRAY(100)", "ARRAY(2)", "ARRAY: the array would pass"},
         {"ASIZE({}, 100)", "ASIZE({}, 2)", "an array of 100 elements"},
-        {"Grow(100)", "Grow(2)", "an array of"},
+        {"Grow(100)", "Grow(2)", "the script's values,"},
         {"SCRCOMP(REPLICATE(CHR(255) + CHR(7), 300))", "SCRCOMP(REPLICATE(CHR(255) + CHR(7), 100))",
          "unrecoverable error 5304: memory exhausted in SCRCOMP"},
         {"SCRDECOMP(REPLICATE(HEXTOSTR(\"FF FF 41 07\"), 2))",
@@ -386,7 +393,9 @@ TEST(HostileScripts, EveryBuiltinThatMakesALargeValueIsBounded) {
                       std::string::npos)
                 << refused.err;
         }
-        const Outcome taken = run({"--memory", "1000", "-e", grow + "? LEN(" + c.taken + ")"});
+        // The bound is on all the values at once: room for the arguments and the script's own
+        // besides the value.
+        const Outcome taken = run({"--memory", "4000", "-e", grow + "? LEN(" + c.taken + ")"});
         EXPECT_EQ(taken.code, 0) << c.taken << ": " << taken.err;
     }
 }
@@ -397,7 +406,7 @@ TEST(HostileScripts, AFullDeviceIsAnError) {
         std::vector<std::string> args;
         const char* err;
     } cases[] = {
-        {{"-e", "? \"hello\""}, "xbn: cannot write the output\n"},
+        {{"-e", "? \"hello\""}, "xbn: cannot write the output: No space left on device\n"},
         {{"--show", "-e", "x := 1"}, "xbn: cannot write the output\n"},
         {{"-e", "DO WHILE .T.\n? REPLICATE(\"x\", 100)\nENDDO"},
          "xbn: -e:1:2: cannot write the output: No space left on device\n"},

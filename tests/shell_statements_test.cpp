@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ast.h"
 #include "run_process.h"
 #include "shell.h"
 
@@ -87,6 +88,12 @@ TEST(Statements, CompoundAssignmentAndIncrement) {
         {"s := \"ab\"\ns += \"cd\"\ns += s\n? s", "abcdabcd\n"},
         {"s := \"ab\"\ns := s + s + \"x\"\n? s", "ababx\n"},
         {"a := {1}\na[1] += 10\n? a[1]", "11\n"},
+        // Texts grown in place, in a variable and in an element: the copies keep what they had.
+        {"s := \"ab\"\nt := s\ns += \"c\"\na := {s, {s}}\nb := a[1]\na[1] += \"d\"\n"
+         "a[2][1] := a[2][1] + \"e\"\ni := 1\na[i] := a[i] + a[i]\na[2] := a[1] + \"f\"\n"
+         "? t, s, b, a[1], a[2]",
+         "ab abc abc abcdabcd abcdabcdf\n"},
+        {"a := {1, 2}\na[1] := a[1] + \"x\"", "", "2: type mismatch: numeric + character"},
         {"x := 1\nx++\n++x\n? x", "3\n"},
         {"x := 1\n? x++, x, ++x, x--, --x", "1 2 3 3 1\n"},
         {"a := {5}\na[1]--\n? a[1]", "4\n"},
@@ -251,9 +258,67 @@ TEST(Statements, Preprocessor) {
          "1: #COMMAND is not supported; the shell's preprocessor "
          "has #define NAME value and #include \"file\""},
         {"#define F(x) x", "", "1: #define with parameters is not supported; write a FUNCTION"},
-        {"#define A A\n? A", "", "2: a #define refers to itself"},
+        {"#define A A\n? A", "", "2: the #define A refers to itself"},
+        {"#define A B\n#define B C + A\n#define C 1\n? A", "", "4: the #define A refers to itself"},
+        // A chain of nine, none referring to itself, and one name used twice in a value.
+        {"#define A0 1\n#define A1 A0\n#define A2 A1\n#define A3 A2\n#define A4 A3\n"
+         "#define A5 A4\n#define A6 A5\n#define A7 A6\n#define A8 A7 + A7\n? A8",
+         "2\n"},
+        {"#define A 1\n#define A 2\n? A", "2\n"},
+        // Each level doubles the line: bounded, with a message, before it fills the memory.
+        {"#define B0 1\n#define B1 B0 B0\n#define B2 B1 B1\n#define B3 B2 B2\n"
+         "#define B4 B3 B3\n#define B5 B4 B4\n#define B6 B5 B5\n#define B7 B6 B6\n"
+         "#define B8 B7 B7\n#define B9 B8 B8\n#define C0 B9 B9\n#define C1 C0 C0\n"
+         "#define C2 C1 C1\n#define C3 C2 C2\n#define C4 C3 C3\n#define C5 C4 C4\n"
+         "#define C6 C5 C5\n#define C7 C6 C6\n#define C8 C7 C7\n#define C9 C8 C8\n"
+         "#define D0 C9 C9\n? D0",
+         "", "22: the #define values add more than 262144 tokens to the line"},
     };
     for (const Case& c : cases) check(c);
+}
+
+// The parser keeps to the stack it is given as the evaluator does: a line nested deeper than
+// the stack allows is refused with its place, whatever the count of levels allows.
+TEST(Statements, TheParserKeepsToItsStack) {
+    const std::string name = "deep.prg";
+    const std::string text = "x := 1\n? " + std::string(200, '(') + "1" + std::string(200, ')');
+    xbn::shell::SourceText source{&name, &text, 1};
+    source.stack_top = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    source.stack_budget = 64 << 10;
+    xbn::shell::Program program;
+    try {
+        xbn::shell::parse_into(program, source);
+        ADD_FAILURE() << "parsed";
+    } catch (const xbn::shell::ParseError& e) {
+        EXPECT_EQ(e.message, "expression nested too deep for the stack");
+        EXPECT_EQ(e.place.line, 2);
+    }
+    source.stack_budget = 4 << 20;  // the same line within a stack of the usual size
+    xbn::shell::Program fits;
+    xbn::shell::parse_into(fits, source);
+    EXPECT_EQ(fits.main.size(), 2u);
+}
+
+// --script-size bounds a script with every file it includes, each time it is included.
+TEST(Statements, IncludedFilesCountTowardsTheScriptSize) {
+    std::string lines;
+    while (lines.size() < 3000) lines += "x := 1\n";
+    xbn::test::TempFile header(lines);
+    const std::string name = header.path().filename().string();
+    const std::string twice = "#include \"" + name + "\"\n#include \"" + name + "\"\n? x\n";
+    EXPECT_EQ(run_file(twice, {"--script-size", "8K"}).out, "1\n");
+    const Outcome refused = run_file(twice, {"--script-size", "5000"});
+    EXPECT_EQ(refused.err, "xbn: S:2: #include: " + name +
+                               " makes the script longer than 5000 bytes, the most a script may "
+                               "have with the files it includes (raise it with --script-size)\n");
+    EXPECT_EQ(refused.code, 1);
+}
+
+// A NUL byte of the script in a message is shown, not the end of the message.
+TEST(Statements, AMessageShowsItsNulBytes) {
+    const Outcome r = run_file(std::string("#include \"a") + '\0' + "b\"\n? 1 +\n");
+    EXPECT_EQ(r.err, "xbn: S:1: #include: a\\x00b cannot be opened: a file name has no NUL byte\n");
+    EXPECT_EQ(r.code, 1);
 }
 
 TEST(Statements, SeveralOnALine) {

@@ -351,6 +351,60 @@ TEST(PosixTerminal, GivesTheTerminalBackWhenTheProcessCrashes) {
     }
 }
 
+// A signal that ends the process gives the terminal back first (raw input off, mouse
+// reporting off), and the process dies of it; one the process ignored before (SIGPIPE, which
+// the shell ignores, or nohup's SIGHUP) stays ignored.
+TEST(PosixTerminal, GivesTheTerminalBackOnEverySignalThatEnds) {
+    const struct {
+        int sig;
+        bool ignored;
+    } cases[] = {{SIGTERM, false},   {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, false},
+                 {SIGVTALRM, false}, {SIGPIPE, true},  {SIGHUP, true}};
+    for (const auto& c : cases) {
+        int master = -1, slave = -1;
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        termios before{};
+        tcgetattr(slave, &before);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.ignored) signal(c.sig, SIG_IGN);
+            PosixTerminal t(slave, slave);
+            std::string error;
+            if (!t.enter(error)) _exit(99);
+            t.write_all("x");
+            raise(c.sig);
+            t.write_all("y");
+            t.leave();
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        // All the child wrote is there once it has ended: what can be read without waiting.
+        std::string seen;
+        char buf[512];
+        for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 0) > 0 && (p.revents & POLLIN);) {
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            seen.append(buf, size_t(n));
+        }
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.sig;
+            EXPECT_NE(seen.find('y'), std::string::npos) << c.sig;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << c.sig;
+        }
+        const size_t x = seen.rfind('x');
+        ASSERT_NE(x, std::string::npos) << c.sig;
+        for (const char* off : {"\x1b[?1006l", "\x1b[?1002l", "\x1b[?25h"})
+            EXPECT_NE(seen.find(off, x), std::string::npos) << c.sig << ": " << off;
+        termios after{};
+        tcgetattr(slave, &after);
+        EXPECT_EQ(after.c_lflag, before.c_lflag) << c.sig;
+        close(master);
+        close(slave);
+    }
+}
+
 TEST(PosixTerminal, GivesTheTerminalBackAsItWas) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

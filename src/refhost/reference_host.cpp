@@ -65,10 +65,37 @@ Value Value::day(int32_t days) {
     v.date = days;
     return v;
 }
+namespace {
+
+// Takes an array's count out of the books as the array goes.
+struct ArrayBooks {
+    size_t counted = 0;
+    void operator()(std::vector<Value>* elements) const {
+        detail::value_books.fetch_sub(counted, std::memory_order_relaxed);
+        delete elements;
+    }
+};
+
+}  // namespace
+
+size_t value_bytes() {
+    return detail::value_books.load(std::memory_order_relaxed);
+}
+
+void settle_array(const ArrayRef& array) {
+    auto* books = std::get_deleter<ArrayBooks>(array);
+    if (!books) return;
+    const size_t now = sizeof(std::vector<Value>) + array->capacity() * sizeof(Value);
+    detail::value_books.fetch_add(now - books->counted, std::memory_order_relaxed);  // or less
+    books->counted = now;
+}
+
 Value Value::make_array(std::vector<Value> elements) {
     Value v;
     v.kind = Kind::Array;
-    v.array = std::make_shared<std::vector<Value>>(std::move(elements));
+    // (Should the control block fail to come, the elements go through the deleter.)
+    v.array = ArrayRef(new std::vector<Value>(std::move(elements)), ArrayBooks{});
+    settle_array(v.array);
     return v;
 }
 
@@ -393,8 +420,13 @@ struct HostOps {
         if (!exhausted) {
             Value& r = *host.result_;
             try {
-                if (!host.memory_.adopt(bytes, length, r.text))  // a block of the call's own
-                    r.text.assign(static_cast<const char*>(bytes), length);
+                // The slot's own string (the bytes may lie in it); one shared with another
+                // value is left to that value.
+                if (r.text.shared()) r.text.clear();
+                std::string& text = r.text.edit();
+                if (!host.memory_.adopt(bytes, length, text))  // a block of the call's own
+                    text.assign(static_cast<const char*>(bytes), length);
+                r.text.settle();
                 r.kind = Value::Kind::Character;
                 r.exact = false;
                 if (r.array) r.array.reset();

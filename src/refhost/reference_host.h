@@ -4,6 +4,8 @@
 
 #include <xbnative/host.h>
 
+#include <atomic>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +20,138 @@ namespace xbn {
 struct Value;
 using ArrayRef = std::shared_ptr<std::vector<Value>>;
 
+// The bytes that values hold in all, their texts' storage and their arrays' elements, across
+// the process: a host bounds its values by it (the shell's --memory). Each text and each array
+// made by Value::make_array keeps the count of what it added, and takes it back when it goes.
+size_t value_bytes();
+namespace detail {
+inline std::atomic<size_t> value_books{0};
+}  // namespace detail
+
+// A character value's bytes, shared by the copies of the value until one of them changes
+// (copy on write): reading a variable, passing it to a call or storing it in an array copies
+// no text, and a text held once grows in place. Reads see a std::string; changes go through
+// the operations below, or edit() followed by settle().
+class Text {
+  public:
+    Text() = default;
+    Text(std::string s) {
+        if (!s.empty()) make(std::move(s));
+    }
+    Text(const char* s) : Text(std::string(s)) {}
+
+    const std::string& str() const { return s_ ? s_->s : none(); }
+    operator const std::string&() const { return str(); }
+    // The bytes to change: this value's own (copied first when another value shares them).
+    // Its size counts in value_bytes once settle() has been called after the change.
+    std::string& edit() {
+        if (!s_)
+            make(std::string());
+        else if (s_.use_count() != 1)
+            make(std::string(s_->s));
+        return s_->s;
+    }
+    void settle() {
+        if (!s_) return;
+        const size_t now = sizeof(Bytes) + s_->s.capacity();
+        if (now == s_->counted) return;
+        detail::value_books.fetch_add(now - s_->counted, std::memory_order_relaxed);  // or less
+        s_->counted = now;
+    }
+    // The bytes taken out, without a copy when no other value shares them.
+    std::string take() {
+        std::string out = s_ && s_.use_count() == 1 ? std::move(s_->s) : str();
+        s_.reset();
+        return out;
+    }
+    // Whether other values share these bytes.
+    bool shared() const { return s_ && s_.use_count() > 1; }
+
+    size_t size() const { return str().size(); }
+    size_t length() const { return str().size(); }
+    bool empty() const { return !s_ || s_->s.empty(); }
+    const char* data() const { return str().data(); }
+    const char* c_str() const { return str().c_str(); }
+    char operator[](size_t i) const { return str()[i]; }
+    char back() const { return str().back(); }
+    std::string::const_iterator begin() const { return str().begin(); }
+    std::string::const_iterator end() const { return str().end(); }
+    std::string::const_iterator cbegin() const { return str().cbegin(); }
+    std::string::const_iterator cend() const { return str().cend(); }
+    template <class... A>
+    int compare(A&&... a) const {
+        return str().compare(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find(A&&... a) const {
+        return str().find(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find_first_not_of(A&&... a) const {
+        return str().find_first_not_of(std::forward<A>(a)...);
+    }
+    template <class... A>
+    size_t find_last_not_of(A&&... a) const {
+        return str().find_last_not_of(std::forward<A>(a)...);
+    }
+    std::string substr(size_t at = 0, size_t n = std::string::npos) const {
+        return str().substr(at, n);
+    }
+
+    Text& operator+=(const std::string& s) {
+        edit() += s;
+        settle();
+        return *this;
+    }
+    Text& operator+=(char c) {
+        edit() += c;
+        settle();
+        return *this;
+    }
+    Text& assign(const char* p, size_t n) {
+        if (n == 0)
+            s_.reset();
+        else if (s_ && s_.use_count() == 1)
+            s_->s.assign(p, n);
+        else
+            make(std::string(p, n));
+        settle();
+        return *this;
+    }
+    void clear() { s_.reset(); }
+
+    friend bool operator==(const Text& a, const Text& b) {
+        return a.s_ == b.s_ || a.str() == b.str();
+    }
+    friend bool operator==(const Text& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const Text& a, const char* b) { return a.str() == b; }
+    friend auto operator<=>(const Text& a, const Text& b) { return a.str() <=> b.str(); }
+    friend auto operator<=>(const Text& a, const std::string& b) { return a.str() <=> b; }
+
+  private:
+    struct Bytes {
+        std::string s;
+        size_t counted = 0;  // what value_books holds for these bytes
+        explicit Bytes(std::string bytes) : s(std::move(bytes)) {}
+        ~Bytes() { detail::value_books.fetch_sub(counted, std::memory_order_relaxed); }
+        Bytes(const Bytes&) = delete;
+        Bytes& operator=(const Bytes&) = delete;
+    };
+    std::shared_ptr<Bytes> s_;  // null for no bytes
+    void make(std::string bytes) {
+        s_ = std::make_shared<Bytes>(std::move(bytes));
+        settle();
+    }
+    static const std::string& none() {
+        static const std::string empty;
+        return empty;
+    }
+};
+
+// An array's elements count in value_bytes from Value::make_array on; after a change of its
+// size, settle_array brings the count up to date (an array made otherwise is not counted).
+void settle_array(const ArrayRef& array);
+
 // A host value. Arrays are shared, as in the xBase language: a copy refers to the same elements.
 struct Value {
     // Block is a host's code block: the host that makes one gives it its meaning (the shell's
@@ -29,7 +163,7 @@ struct Value {
     // take the room the alignment leaves after kind.)
     int16_t width = 10;
     int16_t decimals = 0;
-    std::string text;   // Character: any bytes
+    Text text;          // Character: any bytes
     double number = 0;  // Numeric
     bool logical = false;
     // Numeric: a whole number the runtime keeps exact (an integer written or read as such,

@@ -187,7 +187,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
 // Through the shell: an allocation that fails in a built-in is a script error at its line.
 TEST(BuiltinMemory, AFailedAllocationIsAScriptError) {
     std::vector<std::string> words{"xbn", "-e", "x := 1", "-e", "? REPLICATE(\"ab\", 100)"};
-    size_t fired = 0;
+    size_t fired = 0, in_parse = 0;
     for (size_t n = 1; n < 100000; ++n) {
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
@@ -206,8 +206,14 @@ TEST(BuiltinMemory, AFailedAllocationIsAScriptError) {
         ++fired;
         EXPECT_EQ(code, 1) << n;
         EXPECT_NE(said.find("memory exhausted"), std::string::npos) << n << ": " << said;
+        // One while the script is read names the source, not a statement not run yet.
+        if (said.find("reading the script") != std::string::npos) {
+            ++in_parse;
+            EXPECT_EQ(said.find("?:0"), std::string::npos) << said;
+        }
     }
     EXPECT_GT(fired, 10u);
+    EXPECT_GT(in_parse, 0u);
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ struct Program {
 // evaluator can run out of stack on them.
 constexpr int kMaxExprDepth = 256;
 constexpr int kMaxBlockDepth = 64;
+// The most of a thread's stack of this size (0 when unknown) that the parser and the evaluator
+// take: on a small stack a line or a call nested too deep for it is refused before the stack
+// runs out.
+size_t stack_budget(size_t stack_size);
 
 // Parses sources into one program; throws ParseError with the place of the fault.
 struct ParseError {
@@ -143,7 +147,16 @@ struct SourceText {
     bool more_may_follow = false;  // at the prompt: a function without its RETURN is not done
     // #define constants, carried from one source to the next of a run.
     std::vector<std::pair<std::string, std::string>>* defines = nullptr;
+    // Where the run began on the stack and how far below it the parser may go (stack_budget);
+    // when 0, from where the parse begins.
+    uintptr_t stack_top = 0;
+    size_t stack_budget = 0;
+    // The most bytes the source may have with every file it includes, each counted as often as
+    // it is included (--script-size); 0 for the bound of one included file alone.
+    size_t most_bytes = 0;
 };
+// A bound of --script-size as the messages give it: "4M (4194304 bytes)".
+std::string size_text(size_t bytes);
 void parse_into(Program& program, const SourceText& source);
 
 }  // namespace xbn::shell

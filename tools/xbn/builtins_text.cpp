@@ -117,6 +117,7 @@ void add(Tables& t) {
         if (array->size() >= kMostElements) a.fail("the array would be too large");
         session.check_array_size(array->size() + 1);
         array->push_back(a[1].get());
+        settle_array(array);
         return a[1].get();
     });
     // ASIZE(array, n): shortened, or grown with NILs; the same array back.
@@ -126,6 +127,7 @@ void add(Tables& t) {
         if (n > double(kMostElements)) a.fail("the array would be too large");
         if (n > 0) session.check_array_size(size_t(n));
         array->resize(n < 0 ? 0 : size_t(n));
+        settle_array(array);
         return a[0].get();
     });
     // ASCAN(array, value [, start [, count]]): the position of the first match, or 0.

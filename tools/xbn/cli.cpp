@@ -76,8 +76,8 @@ void add(Tables& t) {
                   return "";
               }});
     t.option({"memory", "BYTES",
-              "most bytes the routines may hold at once, and the most one value of the script "
-              "may hold (K and M allowed; default 1024M)",
+              "most bytes the routines may hold at once, and the most the script's values may "
+              "hold in all, arrays' strings included (K and M allowed; default 1024M)",
               false, [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 0, (1LL << 40), n))
@@ -86,8 +86,8 @@ void add(Tables& t) {
                   return "";
               }});
     t.option({"script-size", "SIZE",
-              "most bytes of one script: a file, standard input, a statement at the prompt (K "
-              "and M allowed; default 4M)",
+              "most bytes of one script with the files it includes: a file, standard input, a "
+              "statement at the prompt (K and M allowed; default 4M)",
               false, [](Session& s, const std::string& v) -> std::string {
                   long long n;
                   if (!parse_count(v, 1, (1LL << 40), n))
@@ -192,14 +192,6 @@ int usage_error(Session& s, const std::string& message) {
     return 2;
 }
 
-// The bound of --script-size as the messages give it: "4M (4194304 bytes)".
-std::string size_text(size_t bytes) {
-    std::string text = std::to_string(bytes) + " bytes";
-    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + "M (" + text + ")";
-    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + "K (" + text + ")";
-    return text;
-}
-
 std::string too_long(const std::string& what, size_t bound) {
     return what + " is longer than " + size_text(bound) +
            ", the most a script may have (raise it with --script-size)";
@@ -287,11 +279,12 @@ bool read_line(Session& s, const char* prompt, std::string& line) {
 
 // A stream the run wrote to: a write that failed turns a run that went well into exit 1. (A
 // run that failed already has said so.)
-int check_written(Session& s, FILE* f, const char* what, int code) {
+int check_written(Session& s, FILE* f, const char* what, int code, int failed = 0) {
     if (!f || code != 0) return code;
     errno = 0;
     if (std::fflush(f) == 0 && !std::ferror(f)) return code;
-    const std::string reason = errno ? std::string(": ") + std::strerror(errno) : "";
+    if (errno) failed = errno;
+    const std::string reason = failed ? std::string(": ") + std::strerror(failed) : "";
     std::fprintf(s.err, "xbn: cannot write %s%s\n", what, reason.c_str());
     std::clearerr(f);
     return 1;
@@ -464,10 +457,11 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         exhausted = true;
         code = 1;
     }
-    std::fflush(s.out);
+    errno = 0;
+    const int out_failed = std::fflush(s.out) == 0 ? 0 : errno;
     finish(s);
     if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");
-    code = check_written(s, s.out, "the output", code);
+    code = check_written(s, s.out, "the output", code, out_failed);
     if (s.trace != s.out) code = check_written(s, s.trace, "the trace", code);
     std::fflush(s.err);
     return code;
@@ -484,6 +478,13 @@ int shell_main(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(err, "xbn: memory exhausted\n");
         return 1;
     }
+}
+
+std::string size_text(size_t bytes) {
+    std::string text = std::to_string(bytes) + " bytes";
+    if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + "M (" + text + ")";
+    if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + "K (" + text + ")";
+    return text;
 }
 
 }  // namespace xbn::shell

@@ -29,7 +29,7 @@ std::string pad_source(const Value& v) {
         const std::string s = str_default(v);
         return s.substr(std::min(s.find_first_not_of(' '), s.size()));
     }
-    return v.kind == Value::Kind::Character ? v.text : value_text(v);
+    return v.kind == Value::Kind::Character ? v.text.str() : value_text(v);
 }
 
 // VAL: blanks, a sign, digits and a fraction; the rest is ignored. Its width is the text's

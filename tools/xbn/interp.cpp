@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cli.h"
 #include "console_text.h"
 #include "numbers.h"
 #include "thread_stack.h"
@@ -21,16 +22,6 @@ namespace xbn::shell {
 namespace {
 
 constexpr size_t kMaxDepth = 2000;  // nested script function calls
-
-// The most stack the evaluator takes below the start of a run: the thread's stack but 2 MB
-// (half of a small one), so that the deepest level still has room for a routine or a
-// built-in, and no more than 6 MB.
-size_t stack_budget() {
-    size_t size = thread_stack_size();
-    constexpr size_t kMargin = size_t(2) << 20;
-    if (size == 0) size = size_t(1) << 20;
-    return std::min(size < 2 * kMargin ? size / 2 : size - kMargin, size_t(6) << 20);
-}
 
 std::string kind_word(const Value& v) {
     switch (v.kind) {
@@ -132,6 +123,28 @@ bool reads_only(const Expr& e) {
     }
 }
 
+// Whether two expressions that change nothing read the same: the same names, the same
+// constants, the same operators on them.
+bool same_reading(const Expr& a, const Expr& b) {
+    if (a.kind != b.kind || a.operands.size() != b.operands.size()) return false;
+    switch (a.kind) {
+        case Expr::Kind::Variable:
+            return a.name == b.name;
+        case Expr::Kind::Literal:
+            return a.value.kind == b.value.kind && a.value.kind != Value::Kind::Array &&
+                   a.value.kind != Value::Kind::Block && equal(a.value, b.value, true);
+        case Expr::Kind::Index:
+        case Expr::Kind::Unary:
+        case Expr::Kind::Binary:
+            if (a.op != b.op) return false;
+            for (size_t i = 0; i < a.operands.size(); ++i)
+                if (!same_reading(*a.operands[i], *b.operands[i])) return false;
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The element a[i] names; the array's elements are shared, so the reference stays valid
 // while the array value lives.
 Value& element(const Value& base, const Value& index) {
@@ -175,6 +188,18 @@ Value moved_date(int32_t date, double days) {
 
 }  // namespace
 
+// The thread's stack but 2 MB (half of a small one), so that the deepest level still has room
+// for a routine or a built-in, and no more than 6 MB. At least 16 KB stay free in any case: the
+// first error thrown finds its way out through the loader and the unwinder, which take that
+// much; a stack smaller than that has no room for the script at all.
+size_t stack_budget(size_t size) {
+    constexpr size_t kMargin = size_t(2) << 20, kLeast = size_t(16) << 10;
+    if (size == 0) size = size_t(1) << 20;
+    if (size <= kLeast) return 0;
+    return std::min(
+        {size < 2 * kMargin ? size / 2 : size - kMargin, size - kLeast, size_t(6) << 20});
+}
+
 bool truthy(const Value& v, const char* what) {
     if (v.kind != Value::Kind::Logical)
         throw ScriptError{std::string(what) + " needs a logical value, not " + kind_word(v)};
@@ -197,8 +222,15 @@ Interpreter::~Interpreter() {
 }
 
 void Interpreter::begin_run() {
-    stack_top_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    stack_budget_ = stack_budget();
+    // The budget counts from the top of the stack, so that what the program took before the
+    // run is counted in it too (all of a small stack).
+    if (!stack_budget_) {
+        const ThreadStack stack = thread_stack();
+        stack_top_ = stack.top;
+        stack_budget_ = stack_budget(stack.size);
+    }
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (stack_top_ < here) stack_top_ = here;
 }
 
 void Interpreter::check_stack() const {
@@ -223,6 +255,11 @@ void Interpreter::note_holder(const Value& array) {
     }
 }
 
+void Interpreter::report_parse_exhausted(const Source& source) {
+    s_.tell("xbn: " + source.name +
+            ": memory exhausted: reading the script needs more than the machine gives");
+}
+
 void Interpreter::report_exhausted() {
     report(place_, "memory exhausted: the script's values need more than the machine gives");
 }
@@ -241,7 +278,13 @@ void Interpreter::parse(Program& program, const Source& source) {
     names_.push_back(std::make_unique<std::string>(source.name));
     SourceText st{names_.back().get(), &source.text, source.first_line};
     st.defines = &defines_;
+    st.stack_top = stack_top_;
+    st.stack_budget = stack_budget_;
+    st.most_bytes = s_.settings->script_size;
+    const size_t before = value_bytes();
     parse_into(program, st);
+    const size_t after = value_bytes();
+    if (after > before) s_.leave_out_values(after - before);
 }
 
 void Interpreter::adopt(std::unique_ptr<Program> program) {
@@ -263,6 +306,10 @@ int Interpreter::run(const std::vector<Source>& sources) {
                 parse(*program, src);
             } catch (const ParseError& e) {
                 report(e.place, e.message);
+                return 1;
+            } catch (const std::bad_alloc&) {
+                program.reset();  // the tree so far goes first, so that the message has room
+                report_parse_exhausted(src);
                 return 1;
             }
             parsed.push_back(std::move(program));
@@ -337,6 +384,10 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
         parse(*program, source);
     } catch (const ParseError& e) {
         report(e.place, e.message);
+        return true;
+    } catch (const std::bad_alloc&) {
+        program.reset();
+        report_parse_exhausted(source);
         return true;
     }
     // A function defined twice (in this piece, or once before) is refused, as in a file.
@@ -688,7 +739,24 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
     const Value base = eval(*target.operands[0]);
     const Value index = eval(*target.operands[1]);
     Value v;
-    if (e.op == Op::None) {
+    // What is appended to the element itself: a[i] += expr, or a[i] := a[i] + expr.
+    const Expr* added = nullptr;
+    if (e.op == Op::Add)
+        added = &rhs;
+    else if (e.op == Op::None && rhs.kind == Expr::Kind::Binary && rhs.op == Op::Add &&
+             reads_only(target) && same_reading(*rhs.operands[0], target))
+        added = rhs.operands[1].get();
+    if (added && reads_only(*added)) {
+        // The element's own text grows in place, as a variable's does.
+        Value b = eval(*added);
+        Value& now = element(base, index);
+        if (now.kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
+            s_.check_text_size(now.text.size(), b.text.size());
+            now.text += b.text;
+            return wanted ? now : Value::nil();
+        }
+        v = binary(e.op == Op::Add ? e : rhs, now, b);
+    } else if (e.op == Op::None) {
         v = eval(rhs);
     } else {
         const Value a = element(base, index);
@@ -801,7 +869,11 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
                 return Value::numeric(a.number + b.number, most);
             if (a.kind == K::Character && b.kind == K::Character) {
                 s_.check_text_size(a.text.size(), b.text.size());
-                return Value::character(a.text + b.text);
+                std::string out;
+                out.reserve(a.text.size() + b.text.size());
+                out += a.text;
+                out += b.text;
+                return Value::character(std::move(out));
             }
             if (a.kind == K::Date && b.kind == K::Numeric) return moved_date(a.date, b.number);
             if (a.kind == K::Numeric && b.kind == K::Date) return moved_date(b.date, a.number);

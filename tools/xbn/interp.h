@@ -98,6 +98,7 @@ class Interpreter {
     void step();
     void note_holder(const Value& array);
     void report_exhausted();
+    void report_parse_exhausted(const Source& source);
 
     void parse(Program& program, const Source& source);
     void adopt(std::unique_ptr<Program> program);

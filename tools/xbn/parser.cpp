@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ast.h"
 #include "text/ascii.h"
@@ -356,10 +359,13 @@ constexpr const char* kSetHint =
 // The most files one #include may nest, and the most bytes an included file may have.
 constexpr int kMaxIncludeDepth = 16;
 constexpr size_t kMaxIncludeSize = size_t(16) << 20;
+// The most tokens the #define values may add to one line.
+constexpr size_t kMaxAddedTokens = size_t(1) << 18;
 
 class Parser {
   public:
-    Parser(Program& program, const SourceText& source) : program_(program), source_(source) {
+    Parser(Program& program, const SourceText& source)
+        : program_(program), source_(source), read_bytes_(source.text->size()) {
         if (!source_.defines) source_.defines = &own_defines_;
         preprocess(logical_lines(*source.text, source.first_line), source.name, 0);
     }
@@ -384,7 +390,11 @@ class Parser {
   private:
     Program& program_;
     SourceText source_;
+    size_t read_bytes_;  // the source's bytes and those of every file it included so far
     std::vector<std::pair<std::string, std::string>> own_defines_;
+    // The defines by name (their place in the list), and each value read into tokens once.
+    std::unordered_map<std::string, size_t> define_index_;
+    std::unordered_map<size_t, std::vector<Token>> define_tokens_;
     std::vector<LogicalLine> lines_;
     size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
@@ -393,6 +403,11 @@ class Parser {
     Place place_;
     int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
     int blocks_ = 0;   // statements open around the one being parsed
+    // Where the parse began on the stack and how far below it the parser may go.
+    uintptr_t stack_top_ = source_.stack_top
+                               ? source_.stack_top
+                               : reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    size_t stack_budget_ = source_.stack_budget ? source_.stack_budget : stack_budget(0);
 
     [[noreturn]] void fail(const std::string& message) { throw ParseError{place_, message}; }
 
@@ -403,6 +418,12 @@ class Parser {
             if (++depth > most) {
                 --depth;
                 p.fail(std::string(what) + " nested more than " + std::to_string(most) + " deep");
+            }
+            // A small stack ends the recursion before the count does, as it ends the run's.
+            const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+            if (p.stack_top_ > here && p.stack_top_ - here > p.stack_budget_) {
+                --depth;
+                p.fail(std::string(what) + " nested too deep for the stack");
             }
         }
         ~Nested() { --depth; }
@@ -463,12 +484,24 @@ class Parser {
         const std::string name = rest.substr(0, j);
         const std::string value = trim(rest.substr(j));
         auto& defines = *source_.defines;
-        for (auto& d : defines)
-            if (d.first == name) {
-                d.second = value;
-                return;
-            }
+        index_defines();
+        if (const auto it = define_index_.find(name); it != define_index_.end()) {
+            defines[it->second].second = value;
+            define_tokens_.erase(it->second);
+            return;
+        }
+        define_index_.emplace(name, defines.size());
         defines.emplace_back(name, value);
+    }
+
+    // The index of the defines by name, made again when the list has changed without it (the
+    // defines an earlier source of the run left).
+    void index_defines() {
+        const auto& defines = *source_.defines;
+        if (define_index_.size() == defines.size()) return;
+        define_index_.clear();
+        define_tokens_.clear();
+        for (size_t i = 0; i < defines.size(); ++i) define_index_[defines[i].first] = i;
     }
 
     void include(const std::string& rest, int depth) {
@@ -476,6 +509,8 @@ class Parser {
             rest.back() != (rest[0] == '"' ? '"' : '>'))
             fail("#include needs a file name in quotes");
         const std::string file = rest.substr(1, rest.size() - 2);
+        if (file.find('\0') != std::string::npos)
+            fail("#include: " + file + " cannot be opened: a file name has no NUL byte");
         if (depth >= kMaxIncludeDepth)
             fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
 #ifdef _WIN32
@@ -501,46 +536,88 @@ class Parser {
                       : " cannot be opened: there is no such file"));
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) fail("#include: cannot open " + file);
+        // The source and all it includes are bound together, so that no file included over and
+        // over makes a script of any size.
         std::string text;
         char buf[65536];
         size_t n;
+        const size_t most = source_.most_bytes ? source_.most_bytes : kMaxIncludeSize;
+        const size_t room = most - std::min(most, read_bytes_);
         while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (text.size() + n > kMaxIncludeSize) {
+            if (n > room - text.size()) {
                 std::fclose(f);
-                fail("#include: " + file + " is larger than " +
-                     std::to_string(kMaxIncludeSize >> 20) + " MB");
+                if (!source_.most_bytes)
+                    fail("#include: " + file + " is larger than " +
+                         std::to_string(kMaxIncludeSize >> 20) + " MB");
+                fail("#include: " + file + " makes the script longer than " + size_text(most) +
+                     ", the most a script may have with the files it includes (raise it with "
+                     "--script-size)");
             }
             text.append(buf, n);
         }
         std::fclose(f);
+        read_bytes_ += text.size();
         program_.included_names.push_back(path);
         preprocess(logical_lines(text, 1), &program_.included_names.back(), depth + 1);
     }
 
-    // Replaces the names #define gave a value by the value's tokens, a few levels deep.
+    // Replaces the names #define gave a value by the value's tokens, and the names in those
+    // by theirs, in one pass over the line: each value is read into tokens once, and a name
+    // met again while its own value is being expanded is a #define that refers to itself.
     void expand_defines() {
         const auto& defines = *source_.defines;
         if (defines.empty()) return;
-        for (int round = 0; round < 8; ++round) {
-            bool changed = false;
-            for (size_t i = 0; i < toks_.size(); ++i) {
-                if (toks_[i].kind != Token::Kind::Ident) continue;
-                for (const auto& d : defines) {
-                    if (d.first != toks_[i].raw) continue;
-                    std::vector<Token> with = Lexer(d.second, place_).all();
-                    with.pop_back();  // its End
-                    for (Token& t : with) t.offset = toks_[i].offset;
-                    toks_.erase(toks_.begin() + long(i));
-                    toks_.insert(toks_.begin() + long(i), with.begin(), with.end());
-                    i += with.size();
-                    --i;
-                    changed = true;
-                    break;
+        index_defines();
+        std::vector<Token> out;
+        out.reserve(toks_.size());
+        // The values being expanded, innermost last: the tokens and how far they are taken.
+        struct Open {
+            const std::vector<Token>* tokens;
+            size_t next;
+            const std::string* name;
+            size_t offset;  // where the name stood in the line
+        };
+        std::vector<Open> open;
+        std::unordered_set<std::string_view> expanding;
+        for (Token& t : toks_) {
+            if (t.kind != Token::Kind::End && !expand_one(t, t.offset, open, expanding))
+                out.push_back(std::move(t));
+            while (!open.empty()) {
+                Open& o = open.back();
+                if (o.next == o.tokens->size()) {
+                    expanding.erase(*o.name);
+                    open.pop_back();
+                    continue;
+                }
+                const Token& inner = (*o.tokens)[o.next++];
+                if (!expand_one(inner, o.offset, open, expanding)) {
+                    out.push_back(inner);
+                    out.back().offset = open.back().offset;
+                    if (out.size() > toks_.size() + kMaxAddedTokens)
+                        fail("the #define values add more than " + std::to_string(kMaxAddedTokens) +
+                             " tokens to the line");
                 }
             }
-            if (!changed) return;
+            if (t.kind == Token::Kind::End) out.push_back(std::move(t));
         }
-        fail("a #define refers to itself");
+        toks_ = std::move(out);
+    }
+
+    template <class Open>
+    bool expand_one(const Token& t, size_t offset, std::vector<Open>& open,
+                    std::unordered_set<std::string_view>& expanding) {
+        if (t.kind != Token::Kind::Ident) return false;
+        const auto it = define_index_.find(t.raw);
+        if (it == define_index_.end()) return false;
+        const auto& d = (*source_.defines)[it->second];
+        if (!expanding.insert(d.first).second) fail("the #define " + d.first + " refers to itself");
+        auto [lexed, fresh] = define_tokens_.try_emplace(it->second);
+        if (fresh) {
+            lexed->second = Lexer(d.second, place_).all();
+            lexed->second.pop_back();  // its End
+        }
+        open.push_back(Open{&lexed->second, 0, &d.first, offset});
+        return true;
     }
 
     // Takes the depth of a new node from its operands; a tree too deep is refused here.

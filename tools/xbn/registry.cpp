@@ -95,23 +95,45 @@ void Session::too_large(const std::string& what) const {
                       " bytes (--memory)"};
 }
 
+size_t Session::values_held() const {
+    const size_t now = value_bytes();
+    return now > values_before_ ? now - values_before_ : 0;
+}
+
+void Session::check_total(size_t more) const {
+    const size_t held = values_held(), limit = memory_limit();
+    if (held > limit || more > limit - held)
+        too_large("the script's values, " + std::to_string(held) + " bytes with " +
+                  std::to_string(more) + " more,");
+}
+
 void Session::check_text_size(size_t a, size_t b) const {
     const size_t limit = std::min(memory_limit(), std::string().max_size());
     if (a > limit || b > limit - a)
         too_large("a character value of " + std::to_string(b > SIZE_MAX - a ? SIZE_MAX : a + b) +
                   " bytes");
+    check_total(a + b);
 }
 
 void Session::check_array_size(size_t elements) const {
     if (elements > memory_limit() / sizeof(Value))
         too_large("an array of " + std::to_string(elements) + " elements");
+    check_total(elements * sizeof(Value));
 }
 
+// The value is made already: it counts among the values held.
 void Session::check_value(const Value& v) const {
-    if (v.kind == Value::Kind::Character)
-        check_text_size(v.text.size());
-    else if (v.kind == Value::Kind::Array)
-        check_array_size(v.array->size());
+    if (v.kind == Value::Kind::Character) {
+        if (v.text.size() > memory_limit())
+            too_large("a character value of " + std::to_string(v.text.size()) + " bytes");
+    } else if (v.kind == Value::Kind::Array) {
+        settle_array(v.array);
+        if (v.array->size() > memory_limit() / sizeof(Value))
+            too_large("an array of " + std::to_string(v.array->size()) + " elements");
+    } else {
+        return;
+    }
+    check_total(0);
 }
 
 void Session::check_queue_size(size_t more) const {
@@ -126,7 +148,18 @@ void Session::tell(const std::string& line) {
         return;
     }
     std::fflush(out);
-    std::fprintf(err, "%s\n", line.c_str());
+    // Written as bytes, a NUL of a script's text shown as \x00 rather than ending the line;
+    // and without printf, whose copy for an unbuffered stream is more than a small stack holds.
+    std::string shown;
+    shown.reserve(line.size() + 1);
+    for (const char c : line) {
+        if (c == '\0')
+            shown += "\\x00";
+        else
+            shown += c;
+    }
+    shown += '\n';
+    std::fwrite(shown.data(), 1, shown.size(), err);
 }
 
 void Session::tell_held() {

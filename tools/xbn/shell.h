@@ -104,8 +104,14 @@ class Session {
     std::deque<QueuedInput> keyboard;
 
     // --memory bounds the script's values as it bounds the routines: a character value, an
-    // array or a KEYBOARD queue that would pass it is a script error (ScriptError).
+    // array or a KEYBOARD queue that would pass it is a script error (ScriptError), and so is
+    // one that would take all the values the script holds (value_bytes, arrays' texts
+    // included) past it.
     size_t memory_limit() const { return host.memory().limit; }
+    size_t values_held() const;  // value_bytes since the session began, but the constants
+    // The constants of a script just parsed, which are no values of the script's making.
+    void leave_out_values(size_t bytes) { values_before_ += bytes; }
+    void check_total(size_t more) const;
     void check_text_size(size_t a, size_t b = 0) const;
     void check_array_size(size_t elements) const;
     void check_queue_size(size_t more) const;
@@ -129,6 +135,7 @@ class Session {
     Interpreter& interpreter() { return *interp_; }
 
   private:
+    size_t values_before_ = value_bytes();
     std::unique_ptr<Interpreter> interp_;
 };
 

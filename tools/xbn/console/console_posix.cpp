@@ -71,7 +71,21 @@ void unhook(const int (&sigs)[N], const struct sigaction (&before)[N]) {
     for (size_t i = 0; i < N; ++i) sigaction(sigs[i], &before[i], nullptr);
 }
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Every signal whose default is to end the process, but the faults (below) and SIGPIPE, which
+// the shell ignores so that a closed output is a failed write.
+constexpr int kSignals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 struct sigaction previous[std::size(kSignals)];
 
 void on_signal(int sig) {
@@ -213,12 +227,17 @@ void on_crash(int sig, siginfo_t* info, void*) {
     if (info->si_code <= 0) raise(sig);  // sent, not a fault: returning would not repeat it
 }
 
+// The thread's alternate stack before ours, put back when the terminal is left: the thread may
+// end after that (the shell runs on a thread of its own), and what set it up (a sanitizer)
+// takes it down then.
+stack_t alternate_before{};
+
 void hook_crashes() {
     static char alternate[64 * 1024];
     stack_t ss{};
     ss.ss_sp = alternate;
     ss.ss_size = sizeof alternate;
-    sigaltstack(&ss, nullptr);
+    sigaltstack(&ss, &alternate_before);
     hook(kCrashSignals, crash_previous, [](size_t) {
         struct sigaction sa {};
         sa.sa_sigaction = on_crash;
@@ -291,6 +310,9 @@ bool PosixTerminal::enter(std::string& error) {
         sigemptyset(&sa.sa_mask);
         return sa;
     });
+    // One the shell was started with ignored (nohup's SIGHUP) stays ignored.
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (previous[i].sa_handler == SIG_IGN) sigaction(kSignals[i], &previous[i], nullptr);
     hook_crashes();
     hook_sanitizer_exit();
     saved.active = 1;
@@ -307,6 +329,7 @@ void PosixTerminal::leave() {
     unwatch_job_control();
     unhook(kSignals, previous);
     unhook(kCrashSignals, crash_previous);
+    sigaltstack(&alternate_before, nullptr);
 }
 
 void PosixTerminal::cursor_at_line_start(bool yes) {

@@ -1,18 +1,23 @@
-// The calling thread's stack size from its attributes.
+// The calling thread's stack from its attributes.
 #include <pthread.h>
 
 #include "thread_stack.h"
 
 namespace xbn {
 
-size_t thread_stack_size() {
-    size_t size = 0;
+ThreadStack thread_stack() {
+    ThreadStack stack;
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        pthread_attr_getstacksize(&attr, &size);
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+            stack.size = size;
+            if (low) stack.top = reinterpret_cast<uintptr_t>(low) + size;
+        }
         pthread_attr_destroy(&attr);
     }
-    return size;
+    return stack;
 }
 
 }  // namespace xbn

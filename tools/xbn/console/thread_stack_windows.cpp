@@ -1,14 +1,19 @@
-// The calling thread's stack size: the span between the limits the system reserved for it.
+// The calling thread's stack: the limits the system reserved for it.
 #include <windows.h>
 
 #include "thread_stack.h"
 
 namespace xbn {
 
-size_t thread_stack_size() {
+ThreadStack thread_stack() {
     ULONG_PTR low = 0, high = 0;
     GetCurrentThreadStackLimits(&low, &high);
-    return high > low ? size_t(high - low) : 0;
+    ThreadStack stack;
+    if (high > low) {
+        stack.size = size_t(high - low);
+        stack.top = uintptr_t(high);
+    }
+    return stack;
 }
 
 }  // namespace xbn
