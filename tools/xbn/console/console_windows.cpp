@@ -242,10 +242,12 @@ bool WindowsConsole::enter(std::string& error) {
     }
     int rows = 0, cols = 0;
     const bool sized = size(rows, cols);
-    const char* choice = std::getenv("XBN_CONSOLE");
-    api_ = (choice && std::string(choice) == "api") || !console_has_vt() ||
-           (!SetConsoleMode(out_, vt_out) &&
-            !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN)));
+    // XBN_CONSOLE=api or =vt chooses; otherwise the console is asked what it does.
+    const char* choice_env = std::getenv("XBN_CONSOLE");
+    const std::string choice = choice_env ? choice_env : "";
+    const bool vt_ok = choice == "vt" || (choice != "api" && console_has_vt());
+    api_ = !vt_ok || (!SetConsoleMode(out_, vt_out) &&
+                      !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN)));
     if (api_) {
         // A screen buffer the size of the window, shown while the shell runs, then dropped.
         if (!sized) {
