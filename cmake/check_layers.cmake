@@ -4,14 +4,14 @@
 # Run as: cmake -DROOT=<source dir> -P check_layers.cmake
 
 cmake_policy(SET CMP0007 NEW)
-set(all "attribute version host routines mouse_driver port_io uart sim serial")
+set(all "attribute version host routines mouse_driver mouse_device port_io uart sim serial")
 # folder, then the installed headers (xbnative/NAME.h) its files may include
 set(layers
   "src/host:attribute version host"
   "src/device:version mouse_driver port_io"
   "src/routines:attribute version host routines mouse_driver port_io uart"
-  "src/sim:version mouse_driver port_io uart sim"
-  "src/os:version mouse_driver port_io uart sim serial"
+  "src/sim:version mouse_driver mouse_device port_io uart sim"
+  "src/os:version mouse_driver mouse_device port_io uart sim serial"
   "src/terminal:attribute"
   "src/refhost:attribute version host"
   "include/xbnative:${all}"

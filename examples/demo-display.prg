@@ -16,4 +16,4 @@ KIJELZO(1234567, 1)
 ? "  COM1 so far:", STRTOHEX(SIM_SENT(1))
 ?
 ? "A selector other than 0, 1 or 2 sends nothing, and KIJELZO still returns NIL:"
-? "  KIJELZO(5, 7) =", KIJELZO(5, 7), " COM1 still", LEN(SIM_SENT(1)), "bytes"
+? "  KIJELZO(5, 7) =", KIJELZO(5, 7), " COM1 still", HB_NTOS(LEN(SIM_SENT(1))), "bytes"

@@ -13,10 +13,10 @@ NEXT
 screen := screen + HEXTOSTR("46 70 31 70") + REPLICATE(HEXTOSTR("2070"), 78)
 ? "An 80 x 25 screen: a title, blank rows, a status line."
 packed := SCRCOMP(screen)
-? "  cells:", LEN(screen), "bytes;  packed:", LEN(packed), "bytes"
+? "  cells:", HB_NTOS(LEN(screen)), "bytes;  packed:", HB_NTOS(LEN(packed)), "bytes"
 ? "  packed begins:", STRTOHEX(LEFT(packed, 12))
 back := SCRDECOMP(packed)
-? "  unpacked:", LEN(back), "bytes, the same as the screen:", back == screen
+? "  unpacked:", HB_NTOS(LEN(back)), "bytes, the same as the screen:", back == screen
 ?
 ? "A stretch of equal cells is one run element (0xFF, count, cell):"
 ? '  SCRCOMP of 41 07 41 07 41 07 42 1F =', STRTOHEX(SCRCOMP(HEXTOSTR("410741074107421F")))

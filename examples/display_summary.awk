@@ -1,6 +1,7 @@
 # What the customer display showed, from the bytes its UART sent (one hexadecimal byte a line):
 # four bytes a frame, two digits a byte (the nibble F a blank position), the fourth the check
-# byte. Prints the totals in order on one line, the middle of a long sale left out.
+# byte. Prints the totals in order on one line ("blank" for a frame that shows nothing), the
+# middle of a long sale left out.
 #   awk -f display_summary.awk BYTES
 NF { b[n++] = toupper($1) }
 END {
@@ -13,6 +14,10 @@ END {
         d = substr(byte, j, 1)
         if (d != "F") shown = shown d
       }
+    }
+    if (shown == "") {  # every position blank: the display shows nothing
+      total[f] = "blank"
+      continue
     }
     sub(/^0+/, "", shown)
     total[f] = shown == "" ? "0" : shown

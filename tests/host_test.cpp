@@ -226,6 +226,49 @@ TEST(HostBooks, AnAdoptedBlockIsStillTheRoutines) {
     EXPECT_EQ(host.memory().live_blocks(), 0u);
 }
 
+// Routines that write into a block after releasing it: one the host took over as the result,
+// and one it did not (a short result is copied). Each is a defect of the call.
+static void writes_result_after_release() {
+    auto* p = static_cast<char*>(host_alloc(300));
+    std::memset(p, 'a', 300);
+    host_return_bytes(p, 300);
+    host_free(p);
+    p[0] = 'X';
+}
+static void writes_copied_after_release() {
+    auto* p = static_cast<char*>(host_alloc(300));
+    std::memset(p, 'a', 300);
+    host_return_bytes(p, 2);
+    host_free(p);
+    p[299] = 'X';
+}
+static void writes_before_release() {
+    auto* p = static_cast<char*>(host_alloc(300));
+    std::memset(p, 'a', 300);
+    host_return_bytes(p, 300);
+    p[0] = 'X';  // still the routine's: the result it returned is its own business
+    host_free(p);
+}
+
+TEST(HostBooks, AWriteAfterReleaseIsADefect) {
+    const struct {
+        HostRoutine routine;
+        bool adopted;
+        size_t defects;
+    } cases[] = {
+        {writes_result_after_release, true, 1},
+        {writes_copied_after_release, false, 1},
+        {writes_before_release, true, 0},
+    };
+    for (const auto& c : cases) {
+        ReferenceHost host;
+        const CallResult r = host.call(c.routine, std::vector<Value>{});
+        EXPECT_EQ(host.memory().adopted_blocks(), c.adopted ? 1u : 0u);
+        EXPECT_EQ(r.defects.size(), c.defects);
+        EXPECT_EQ(host.memory().live_blocks(), 0u);
+    }
+}
+
 // A call made inside another has a result and defects of its own: the outer call's result and
 // the defects it had before the inner call stay as they were.
 static ReferenceHost* nesting_host = nullptr;

@@ -425,3 +425,76 @@ TEST(MouseSim, OtherFunctionsLeaveTheRegisters) {
 }
 
 }  // namespace
+
+// The events of an event source between status calls: each button change read once, in
+// order, where it happened. Steps: 'f' feeds (col, row, held), 's' is a status call expecting
+// (buttons, col, row), 'k' a key read by a wait with no time limit, 'r' a reader reading the
+// change number given in held.
+TEST(MouseSim, EachButtonChangeIsReadOnceInItsPlace) {
+    struct Step {
+        char what;
+        int col, row;
+        uint16_t held;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a press and its release in one read: the press, then the release",
+         {{'f', 10, 5, 1}, {'f', 10, 5, 0}, {'s', 10, 5, 1}, {'s', 10, 5, 0}, {'s', 10, 5, 0}}},
+        {"two quick clicks: two presses",
+         {{'f', 7, 7, 1}, {'f', 7, 7, 0}, {'f', 7, 7, 1}, {'f', 7, 7, 0}, {'s', 7, 7, 1},
+          {'s', 7, 7, 0}, {'s', 7, 7, 1}, {'s', 7, 7, 0}}},
+        {"a change is reported where it happened, then the cursor where it is",
+         {{'f', 3, 4, 1}, {'f', 30, 20, 1}, {'s', 3, 4, 1}, {'s', 30, 20, 1}}},
+        {"a click during a wait for a key with no time limit is dropped",
+         {{'f', 10, 5, 1}, {'f', 10, 5, 0}, {'k', 0, 0, 0}, {'s', 10, 5, 0}}},
+        {"a button held through it stays held",
+         {{'f', 10, 5, 1}, {'k', 0, 0, 0}, {'s', 10, 5, 1}}},
+        {"a reader that read the press leaves the release",
+         {{'f', 10, 5, 1}, {'f', 10, 5, 0}, {'r', 0, 0, 1}, {'s', 10, 5, 0}}},
+        {"moves alone make no change to read",
+         {{'f', 1, 1, 0}, {'f', 2, 2, 0}, {'s', 2, 2, 0}}},
+    };
+    for (const Case& c : cases) {
+        MouseSim sim(25, 80);
+        for (const Step& st : c.steps) {
+            if (st.what == 'f') {
+                sim.pointer_input(st.col * 8, st.row * 8, st.held);
+            } else if (st.what == 'k') {
+                sim.keys_read();
+            } else if (st.what == 'r') {
+                EXPECT_TRUE(sim.unread(st.held)) << c.name;
+                sim.read(st.held);
+                EXPECT_FALSE(sim.unread(st.held)) << c.name;
+            } else {
+                const MouseRegisters r = int33(sim, MOUSE_GET_STATUS);
+                EXPECT_EQ(r.bx, st.held) << c.name;
+                EXPECT_EQ(r.cx, st.col * 8) << c.name;
+                EXPECT_EQ(r.dx, st.row * 8) << c.name;
+            }
+        }
+    }
+}
+
+TEST(MouseSim, ChangesKeptAreBoundedAndAResetDropsThem) {
+    MouseSim sim(25, 80);
+    for (int i = 0; i < 100; ++i) sim.pointer_input(8, 8, uint16_t(i % 2 == 0 ? 1 : 0));
+    EXPECT_EQ(sim.changes_waiting(), MouseSim::kKept);
+    int33(sim, MOUSE_RESET);
+    EXPECT_EQ(sim.changes_waiting(), 0u);
+}
+
+// A driver made for one screen follows it: limits that spanned the screen span the new one;
+// limits an application set stay.
+TEST(MouseSim, ResizeKeepsLimitsThatWereSet) {
+    MouseSim sim(150, 80);
+    sim.resize(25, 80);
+    EXPECT_EQ(sim.limits().max_y, 199);
+    EXPECT_LE(sim.y(), 199);
+    int33(sim, MOUSE_SET_Y_LIMITS, 16, 80);
+    sim.resize(50, 80);
+    EXPECT_EQ(sim.limits().max_y, 80);
+    EXPECT_EQ(int33(sim, MOUSE_RESET).ax, MOUSE_INSTALLED);
+    EXPECT_EQ(sim.limits().max_y, 399);
+}

@@ -31,7 +31,7 @@ Outcome xbn(const std::vector<std::string>& args, const std::string& input = "")
 TEST(ShellCli, StatementsFromEInOrderSharingVariables) {
     Outcome r =
         xbn({"-e", "x := 2", "-e", "? COUNTSTR(\"aa\", \"aaaa\"), PARSESTR(x, \",\", \"a,,b,c\")"});
-    EXPECT_EQ(r.out, "2 b\n");
+    EXPECT_EQ(r.out, "\n         2 b\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -50,6 +50,8 @@ TEST(ShellCli, ErrorsNameTheSourceAndLine) {
         {{"--bogus"}, "", "xbn: unknown option --bogus\n(see xbn --help)\n", 2},
         {{"--rows", "0"}, "", "xbn: --rows needs a number from 1 to 1000\n(see xbn --help)\n", 2},
         {{"-e"}, "", "xbn: -e needs a statement\n(see xbn --help)\n", 2},
+        // Terminal mode takes the terminal for its screen: it has no prompt to read from.
+        {{"--tty"}, "? 1\n", "xbn: --tty needs a script to run (a file or -e STATEMENT)\n", 1},
         {{"/no/such/file.prg"},
          "",
          "xbn: cannot read /no/such/file.prg: No such file or directory\n(see xbn --help)\n",
@@ -104,14 +106,14 @@ TEST(ShellCli, ScriptsLargerThanTheBoundAreRefused) {
          "xbn: -e:1 is longer than 10 bytes, the most a script may have (raise it with "
          "--script-size)\n",
          1},
-        {{"--script-size", "10", "-e", "? 'ten'"}, "", "ten\n", "", 0},
+        {{"--script-size", "10", "-e", "? 'ten'"}, "", "\nten\n", "", 0},
         {{"--script-size", "8"},
          "? 'just'\n",
          "",
          "xbn: the standard input is longer than 8 bytes, the most a script may have (raise it "
          "with --script-size)\n",
          1},
-        {{file.path().string(), "--script-size", "6M"}, "", "1\n", "", 0},
+        {{file.path().string(), "--script-size", "6M"}, "", "\n         1\n", "", 0},
         {{"--script-size", "0"},
          "",
          "",
@@ -141,7 +143,7 @@ TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
         std::string file, out, err;
         int code;
     } cases[] = {
-        {"64", "", "1\n", "", 0},
+        {"64", "", "\n         1\n", "", 0},
         {"256", deep.path().string(), "",
          "xbn: " + deep.path().string() + ":1: expression nested more than 256 deep\n", 1},
         {"256", recursive.path().string(), "",
@@ -157,7 +159,8 @@ TEST(ShellCli, ASmallStackLimitGivesErrorsNotCrashes) {
             argv.push_back(c.file);
         const Outcome r = xbn::test::run_process(argv, "");
         EXPECT_EQ(r.out, c.out) << c.stack;
-        EXPECT_EQ(r.err, c.err) << c.stack;
+        // The error's line; the calls it came through follow it.
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), c.err) << c.stack;
         EXPECT_EQ(r.code, c.code) << c.stack;
     }
 }
@@ -255,7 +258,7 @@ TEST(ShellCli, BaudTakesDigitsWithBlanksAround) {
 
 TEST(ShellCli, ReadsStandardInputWhenGivenNoStatements) {
     Outcome r = xbn({}, "a := 'x'\n? a + 'y'\n");
-    EXPECT_EQ(r.out, "xy\n");
+    EXPECT_EQ(r.out, "\nxy\n");
     EXPECT_EQ(r.code, 0);
 }
 
@@ -263,22 +266,26 @@ TEST(ShellCli, ByReferenceArgumentsCarryTheFlag) {
     // A by-reference character passes the routines' type tests like a value.
     Outcome r =
         xbn({"-e", "s := \"a,b\"", "-e", "? PARSESTR(2, \",\", @s), s, COUNTSTR(\"a\", @s)"});
-    EXPECT_EQ(r.out, "b a,b 1\n");
+    EXPECT_EQ(r.out, "\nb a,b          1\n");
 }
 
 TEST(ShellCli, OutputAndTraceFileEndLinesWithLineFeedAlone) {
     xbn::test::TempFile trace;
     Outcome r = xbn({"--trace=" + trace.path().string(), "-e", "KIJELZO(1234, 2)", "-e", "? 1, 2"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "1 2\n");
+    EXPECT_EQ(r.out, "\n         1          2\n");
     EXPECT_EQ(trace.contents(), "out 02F8 FF\nout 02F8 12\nout 02F8 34\nout 02F8 73\n");
 }
 
-TEST(ShellCli, HelpListsTheOptions) {
+TEST(ShellCli, HelpListsTheOptionsAndStatementsIn80Columns) {
     Outcome r = xbn({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace"})
+    for (const char* word : {"-e STATEMENT", "--rows N", "--cols N", "--memory BYTES", "--trace",
+                             "@ row, col SAY", "CLS", "SET COLOR", "STATIC", "PRIVATE", "PUBLIC",
+                             "MEMVAR", "WAIT", "KEYBOARD", "QUIT", "#define", "#include"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
+        EXPECT_LE(to - from, 80u) << r.out.substr(from, to - from);
     // -? as well, and /? on Windows, where the help speaks of a console.
     EXPECT_EQ(xbn({"-?"}).out, r.out);
 #ifdef _WIN32
@@ -291,15 +298,17 @@ TEST(ShellCli, HelpListsTheOptions) {
 
 namespace {
 
-// A function ends at its own RETURN, the same from a file and a pipe (and at the prompt, see
-// PromptInTmux): what follows is main code again.
-TEST(ShellCli, AFunctionEndsAtItsReturnFromEverySource) {
+// A file (or a pipe) that begins with a function is read as the runtime reads a program: each
+// line belongs to the function above it, and the first function runs. In -e (and at the
+// prompt, see PromptInTmux) a function ends at its own RETURN, and what follows is main code.
+TEST(ShellCli, AFunctionEndsWhereTheFormOfItsSourceSays) {
     const std::string script =
-        "FUNCTION sq(n)\nIF n < 0\nRETURN 0\nENDIF\nRETURN n * n\n? sq(7), sq(-2)\n"
-        "PROCEDURE p\n? 'in p'\n";
+        "PROCEDURE Main\n? sq(7), sq(-2)\nRETURN\nx := 1\nFUNCTION sq(n)\nIF n < 0\nRETURN 0\n"
+        "ENDIF\nRETURN n * n\n? 'never'\n";
     const xbn::test::TempFile file(script);
-    EXPECT_EQ(xbn({file.path().string()}).out, "49 0\n");
-    EXPECT_EQ(xbn({}, script).out, "49 0\n");
+    EXPECT_EQ(xbn({file.path().string()}).out, "\n        49          0\n");
+    EXPECT_EQ(xbn({}, script).out, "\n        49          0\n");
+    EXPECT_EQ(xbn({"-e", "FUNCTION sq(n)\nRETURN n * n\n? sq(7)"}).out, "\n        49\n");
     EXPECT_NE(xbn({"--version"}).out.find("xbn "), std::string::npos);
     const std::string help = xbn({"--help"}).out;
     for (const char* name : {"COUNTSTR", "KIJELZO", "ALLTRIM", "STRTRAN", "IIF", "SETCOLOR"})

@@ -59,16 +59,21 @@ TEST(ShellRuns, NothingOfARunCarriesOverToTheNext) {
                                "? MAXROW(), MAXCOL(), SETCOLOR(), x, foo(), ADM_ROW()",
                                "-e",
                                "SIM_MOUSE(0, 0, 0)"});
-    EXPECT_EQ(first.out, "4 39 W+/B 1 7 -1\n\n\n\n\n\n");  // then the 5 rows of --show
+    EXPECT_EQ(
+        first.out,
+        "\n         4         39 W+/B          1          7         -1\n\n\n\n\n\n");  // then the 5
+                                                                                       // rows of
+                                                                                       // --show
     EXPECT_EQ(first.err, "xbn: -e:6: SIM_MOUSE: no mouse driver is installed (--no-mouse)\n");
     EXPECT_EQ(first.code, 1);
 
-    const Outcome second =
-        run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), VALTYPE(x), INKEY(1)", "-e",
-             "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
-    EXPECT_EQ(second.out, "24 79 W/N U 0\n5 10\n");  // no driver calls traced, no screen shown
+    const Outcome second = run({"-e", "? MAXROW(), MAXCOL(), SETCOLOR(), INKEY(1)", "-e",
+                                "ADM_MOVE(5, 10)\n? ADM_ROW(), ADM_COLUMN()", "-e", "? foo()"});
+    // No driver calls traced, no screen shown.
+    EXPECT_EQ(second.out, "\n        24         79 W/N          0\n         5         10\n");
     EXPECT_EQ(second.err, "xbn: -e:3: unknown function FOO()\n");
     EXPECT_EQ(second.code, 1);
+    EXPECT_EQ(run({"-e", "? x"}).err, "xbn: -e:1: Error BASE/1003  Variable does not exist: X\n");
     EXPECT_EQ(mouse_driver_bound(), nullptr);  // the run's driver went with it
 }
 
@@ -91,7 +96,7 @@ TEST(ShellRuns, AFailedStartLeavesNothingBehind) {
         EXPECT_EQ(failed.code, 1) << c.args[0];
 
         const Outcome next = run({"-e", "? 1"});
-        EXPECT_EQ(next.out, "1\n") << c.args[0];
+        EXPECT_EQ(next.out, "\n         1\n") << c.args[0];
         EXPECT_EQ(next.err, "") << c.args[0];
         EXPECT_EQ(next.code, 0) << c.args[0];
     }
@@ -148,6 +153,7 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "PADR(\"ab\", X)",
         "PADL(X, 3)",
         "INKEY(X)",
+        "HB_KEYPUT(X)",
         "SETPOS(X, 1)",
         "SETPOS(1, X)",
         "SAVESCREEN(X, 0, 1, 1)",
@@ -194,13 +200,31 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
         "ASORT({2, 1}, X)",
         "ASORT({2, 1}, 1, X)",
         "HB_NTOS(X)",
+        "STUFF(\"abc\", X, 1, \"x\")",
+        "STUFF(\"abc\", 1, X, \"x\")",
+        "PADC(\"ab\", X)",
+        "PADC(X, 3)",
+        "STRZERO(X, 5)",
+        "STRZERO(1, X)",
+        "ADEL({1, 2}, X)",
+        "AINS({1, 2}, X)",
+        "AFILL({1, 2}, 0, X, X)",
+        "ACOPY({1, 2}, {3}, X, X, X)",
+        "SET(5, X)",
+        "SETMODE(X, 80)",
+        "SETMODE(25, X)",
     };
     // Every built-in of the registration table is here, or takes no number at all.
     const std::set<std::string> no_number{
-        "LEN",   "ASC",    "UPPER",   "LOWER",   "VALTYPE",  "STRTOHEX", "HEXTOSTR", "LTRIM",
-        "RTRIM", "TRIM",   "ALLTRIM", "AT",      "RAT",      "AADD",     "VAL",      "ROW",
-        "COL",   "MAXROW", "MAXCOL",  "SECONDS", "SETCOLOR", "DISPOUT",  "EVAL",     "AEVAL",
-        "QOUT",  "QQOUT",  "DATE",    "TIME",    "__WAIT",   "DEVOUT"};
+        "LEN",      "ASC",     "UPPER",    "LOWER",   "VALTYPE",      "STRTOHEX",
+        "HEXTOSTR", "LTRIM",   "RTRIM",    "TRIM",    "ALLTRIM",      "AT",
+        "RAT",      "AADD",    "VAL",      "ROW",     "COL",          "MAXROW",
+        "MAXCOL",   "SECONDS", "SETCOLOR", "DISPOUT", "EVAL",         "AEVAL",
+        "QOUT",     "QQOUT",   "DATE",     "TIME",    "__WAIT",       "DEVOUT",
+        "ACLONE",   "ATAIL",   "CDOW",     "CMONTH",  "CTOD",         "DAY",
+        "DOW",      "DTOC",    "DTOS",     "MONTH",   "YEAR",         "STOD",
+        "ISALPHA",  "ISDIGIT", "ISUPPER",  "ISLOWER", "__SETCENTURY", "__SETDATESTYLE",
+        "TYPE"};
     for (const auto& [name, fn] : xbn::shell::tables().builtins) {
         const bool listed = std::any_of(std::begin(calls), std::end(calls), [&](const char* c) {
             return std::string(c).rfind(name + "(", 0) == 0;
@@ -215,7 +239,7 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
                 expr.replace(at, 1, number);
             const Outcome r = run({"-e", "x := " + expr, "-e", "? \"done\""});
             if (r.code == 0) {
-                EXPECT_EQ(r.out, "done\n") << expr;
+                EXPECT_EQ(r.out, "\ndone\n") << expr;
             } else {
                 EXPECT_EQ(r.code, 1) << expr;
                 EXPECT_EQ(r.err.rfind("xbn: -e:1: ", 0), 0u) << expr << ": " << r.err;
@@ -230,10 +254,11 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
     } answers[] = {
         {"LEFT(\"abc\", 10^308) + RIGHT(\"abc\", 10^400) + SUBSTR(\"abc\", -(10^400))",
          "abcabcabc"},
-        {"ASC(CHR(2^63)), ASC(CHR(10^300)), ASC(CHR(-1))", "0 0 255"},
+        {"ASC(CHR(2^63)), ASC(CHR(10^300)), ASC(CHR(-1))", "         0          0        255"},
     };
     for (const Answer& a : answers)
-        EXPECT_EQ(run({"-e", std::string("? ") + a.expr}).out, std::string(a.out) + "\n");
+        EXPECT_EQ(run({"-e", std::string("? ") + a.expr}).out,
+                  std::string("\n").append(a.out) + "\n");
     const Outcome nan = run({"-e", "x := {1, 2}", "-e", "x[(-1)^0.5] := \"hello\""});
     EXPECT_EQ(nan.err, "xbn: -e:2: array index NaN is out of range (1 to 2)\n");
     EXPECT_EQ(run({"-e", "? 0d99991231 + 2147483000"}).err,
@@ -260,7 +285,7 @@ TEST(HostileScripts, TheDisplayShowsNoWrongAmount) {
     for (const Case& c : cases) {
         const Outcome r =
             run({"-e", c.call, "-e", "? STRTOHEX(SIM_SENT(1)) + \"/\" + STRTOHEX(SIM_SENT(2))"});
-        EXPECT_EQ(r.out, std::string(c.com1) + "/" + c.com2 + "\n") << c.call;
+        EXPECT_EQ(r.out, std::string("\n").append(c.com1) + "/" + c.com2 + "\n") << c.call;
     }
 }
 
@@ -299,16 +324,16 @@ TEST(HostileScripts, NestingPastTheLimitsIsAScriptError) {
 TEST(HostileScripts, CyclicAndDeepArrays) {
     const Outcome cyclic = run({"-e", "a := {1}", "-e", "a[1] := a", "-e", "b := {1, {2}}", "-e",
                                 "b[2][1] := b", "-e", "? a, b", "-e", "a := NIL"});
-    EXPECT_EQ(cyclic.out, "{{...}} {1, {{...}}}\n");
+    EXPECT_EQ(cyclic.out, "\n{{...}} {1, {{...}}}\n");
     EXPECT_EQ(cyclic.code, 0);
     const Outcome deep = run({"-e",
                               "a := {}\nFOR i := 1 TO 1000000\na := {a}\nNEXT\n"
                               "? LEN(a)\na := NIL\n? \"freed\""});
-    EXPECT_EQ(deep.out, "1\nfreed\n");
+    EXPECT_EQ(deep.out, "\n         1\nfreed\n");
     // Shared elements: a thousand levels that would print 2^1000 elements.
     const Outcome shared =
         run({"-e", "a := {1}\nFOR i := 1 TO 1000\na := {a, a}\nNEXT\n? LEN(a)\n? a"});
-    EXPECT_EQ(shared.out, "2\n");
+    EXPECT_EQ(shared.out, "\n         2\n");
     EXPECT_EQ(shared.err, "xbn: -e:1:6: an array too large to print (more than 64 MB of text)\n");
     // ARRAY nests one array in the next for each dimension: 256 of them at the most.
     auto dimensions = [](int n) {
@@ -316,7 +341,7 @@ TEST(HostileScripts, CyclicAndDeepArrays) {
         for (int i = 1; i < n; ++i) ones += ", 1";
         return "? LEN(ARRAY(" + ones + "))";
     };
-    EXPECT_EQ(run({"-e", dimensions(256)}).out, "1\n");
+    EXPECT_EQ(run({"-e", dimensions(256)}).out, "\n         1\n");
     const Outcome many = run({"-e", dimensions(200000)});
     EXPECT_EQ(many.err, "xbn: -e:1: ARRAY: takes at most 256 dimensions\n");
     EXPECT_EQ(many.code, 1);

@@ -67,6 +67,77 @@ TEST(ScreenPainter, DrawsEverythingOnceThenOnlyChanges) {
     EXPECT_EQ(p.paint(cells, 2, 3), "\x1b[1;1H\x1b[0;37;40ma\x1b[0m");
 }
 
+// A terminal of the Latin-1 set (0xA0 to 0xFF as U+00A0 to U+00FF), and one of ASCII alone.
+TerminalCharset latin1() {
+    TerminalCharset c;
+    c.utf8 = false;
+    for (int b = 0xA0; b < 0x100; ++b) c.high[size_t(b - 0x80)] = char32_t(b);
+    return c;
+}
+TerminalCharset ascii() {
+    TerminalCharset c;
+    c.utf8 = false;
+    return c;
+}
+
+// Not UTF-8: box lines from the terminal's line-drawing set, each frame back in its own set;
+// other characters as the set's byte, the line-drawing set's where the set lacks them, '?'
+// where both do.
+TEST(ScreenPainter, ATerminalThatIsNotUtf8) {
+    const struct {
+        uint8_t byte;  // of code page 437
+        const char* latin1;
+        const char* ascii;
+    } cases[] = {
+        {0xC9, "\x1b(0l", "\x1b(0l"},  // ╔, double lines as single ones
+        {0xC4, "\x1b(0q", "\x1b(0q"},  // ─
+        {0xBA, "\x1b(0x", "\x1b(0x"},  // ║
+        {0xCE, "\x1b(0n", "\x1b(0n"},  // ╬
+        {0xB1, "\x1b(0a", "\x1b(0a"},  // ▒
+        {0x82, "\xE9", "?"},           // é
+        {0xF8, "\xB0", "\x1b(0f"},     // °: the set's own where it has it
+        {0xE0, "?", "?"},              // α
+        {0x41, "A", "A"},
+    };
+    for (const auto& c : cases) {
+        for (const bool l1 : {true, false}) {
+            ScreenPainter p(437, l1 ? latin1() : ascii());
+            const uint8_t cells[2] = {c.byte, 0x07};
+            p.paint(cells, 1, 1);
+            const uint8_t changed[2] = {'.', 0x07};
+            p.paint(changed, 1, 1);
+            std::string want = std::string("\x1b[1;1H\x1b[0;37;40m") + (l1 ? c.latin1 : c.ascii);
+            if (want.find("\x1b(0") != std::string::npos) want += "\x1b(B";
+            EXPECT_EQ(p.paint(cells, 1, 1), want + "\x1b[0m") << int(c.byte) << " latin1 " << l1;
+        }
+    }
+    // A row of a frame switches once each way.
+    const uint8_t row[8] = {0xC9, 0x07, 0xCD, 0x07, ' ', 0x07, 0xBB, 0x07};
+    ScreenPainter p(437, ascii());
+    const std::string out = p.paint(row, 1, 4);
+    EXPECT_NE(out.find("\x1b(0lq\x1b(B \x1b(0k\x1b(B"), std::string::npos) << out;
+}
+
+// Keys typed on such a terminal: a byte of its set is that character's key in the code page,
+// with Esc before it too; a byte the set does not have is no key.
+TEST(InputDecoder, ATerminalThatIsNotUtf8) {
+    const auto keys = [](const TerminalCharset& c, const std::string& bytes) {
+        InputDecoder d(852, c);
+        d.feed(bytes.data(), bytes.size());
+        std::string got;
+        TerminalEvent ev;
+        for (bool more = d.next(ev) || d.flush(ev); more; more = d.next(ev) || d.flush(ev))
+            got += std::to_string(ev.key) + " ";
+        return got;
+    };
+    EXPECT_EQ(keys(latin1(), "\xE1x\x1b\xE1\xF5"), "160 120 160 ");  // á (0xA0 in 852); õ none
+    EXPECT_EQ(keys(ascii(), "\xE1x\x1b\xE1"), "120 ");
+    EXPECT_EQ(keys(ascii(),
+                   "\x1b"
+                   "a\x03"),
+              "286 3 ");  // Alt-A, Ctrl-C as a key
+}
+
 // Every event the decoder makes of the bytes, the wait for more given up at the end: keys as
 // their code, mouse reports as "buttons@row,col".
 std::vector<std::string> decoded(const std::string& bytes) {

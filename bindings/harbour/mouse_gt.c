@@ -1,335 +1,348 @@
-/* The mouse driver behind the mouse routines, over the GT's mouse: the driver functions of
-   interrupt 33h answered from the GT's position and buttons, in driver pixels, 8 to a cell,
-   kept as a driver keeps them (hidden after a reset, nested hides, positions within the
-   limits).
+/* The mouse behind the mouse routines on Harbour: the library's mouse driver
+   (xbnative/mouse_device.h), fed with the GT's mouse events, and the GT's mouse cursor shown
+   as the driver holds it. The driver's state and its rules (the state after a reset, the hide
+   counter, the limits, the clamping, the clicks between calls) are the library's alone; this
+   file only reads the GT's events and shows the cursor.
 
-   The routine holds the library's mouse lock while it calls the driver, and a GT call can wait
-   for the VM (a collection that stops every thread, say), so the driver never calls the GT:
-   the binding reads what the GT shows before a mouse routine (xbn_hb_mouse_before) and gives
-   the GT what the routine changed after it (xbn_hb_mouse_after), both with no lock of the
-   library's held. The driver's own lock guards its state between those calls and is never held
-   across a call into the runtime either.
-
-   A click can come and go while the application waits in INKEY(), between two mouse routines,
-   and the GT's button state no longer shows it then. So the driver keeps the presses from the
-   runtime's mouse events, as a real driver counts them: the binding puts a key filter
-   (HB_GTI_INKEYFILTER) on the GT that notes each press, and lets the GT give the press events
-   (INKEY_LDOWN, INKEY_RDOWN, INKEY_MMIDDLE added to the calling thread's event mask) to the
-   filter, which drops those the application's own mask does not take. The next status call
-   shows a kept press as held, once. An application with a key filter of its own keeps it, and
-   its clicks are read from the button state alone. */
-#include <limits.h>
+   Reading the events: a GT layer of the binding's own, put over the running GT (hb_gtLoad,
+   with the GT's table as its super table) when the first mouse routine runs:
+   - every event the GT takes from the terminal passes its InkeyPut: a mouse event is fed to
+     the driver there, with the cell the GT gives for it and the buttons its code tells, in the
+     order the events come, before any reader sees it;
+   - every INKEY passes its InkeyGet with INKEY's own mask and wait: the layer asks the GT for
+     the mouse events too, gives INKEY those its mask takes (a button event that a status call
+     has read already is not given again; one given is read, as the driver's rule has it) and
+     drops the rest, the wait going on for the time it has left. A key that ends a wait with no
+     time limit that took no button events tells the driver so (mouse_device_keys_read).
+   The layer's own lock guards its list of the button events the GT holds, and is never held
+   across a call into the GT or the driver. */
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <xbnative/mouse_device.h>
 #include <xbnative/sim.h>
 
 #include "hbapigt.h"
-#include "hbapiitm.h"
-#include "hbgtinfo.ch"
+#include "hbdate.h"
+#include "hbgtcore.h"
 #include "hbinit.h"
-#include "hbset.h"
 #include "hbthread.h"
 #include "inkey.ch"
 #include "xbnative_hb.h"
 
-enum { CELL_PIXELS = 8, GRID_MASK = ~(CELL_PIXELS - 1) };
+enum { CELL_PIXELS = 8 };
+enum {
+    BUTTON_EVENTS = INKEY_LDOWN | INKEY_LUP | INKEY_RDOWN | INKEY_RUP | INKEY_MMIDDLE,
+    MOUSE_EVENTS = BUTTON_EVENTS | INKEY_MOVE | INKEY_MWHEEL
+};
 
-/* What the GT shows, read outside every lock. */
-typedef struct GtView {
-    int present;       /* the GT has a mouse */
-    int buttons_count; /* the GT's count of buttons; 0 when it does not know */
-    int rows, cols;    /* the screen */
-    int row, col;      /* the mouse, in cells */
-    unsigned held;     /* the buttons held: bit 0 left, bit 1 right, bit 2 middle */
-} GtView;
+static MouseDevice* device; /* the driver over the GT's mouse; null with XBN_MOUSE */
 
-/* What the routines leave for the GT, given to it after the routine. */
-typedef struct GtOut {
-    int visible;
-    int min_x, max_x, min_y, max_y;
-    int x, y;          /* the position a routine set, in pixels */
-    unsigned long set; /* count of positions set; the GT is moved when it grows */
-} GtOut;
+/* ---- The GT's events ---- */
 
-typedef struct GtMouse {
-    HB_CRITICAL_T lock; /* zero: ready to use */
-    GtView view;
-    int counter; /* 0 visible; below 0 hidden, one step a hide */
-    int min_x, max_x, min_y, max_y;
-    int x, y; /* the position in pixels: the GT's, or the one a routine set */
-    /* Changes made for the GT and changes given to it: equal when the GT has all of them. */
-    unsigned long changed, given;
-    unsigned long positions_set, positions_given;
-    unsigned pressed; /* presses from the runtime's events not yet shown by a status call */
-} GtMouse;
-
-static int clamp(int v, int lo, int hi) {
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
-/* ---- The driver: on the kept state alone, under its lock ---- */
-
-static void changed(GtMouse* m) {
-    ++m->changed;
-}
-
-static void set_position(GtMouse* m, int x, int y) {
-    m->x = clamp(x, m->min_x, m->max_x);
-    m->y = clamp(y, m->min_y, m->max_y);
-    ++m->positions_set;
-    changed(m);
-}
-
-static void reset(GtMouse* m) {
-    const int rows = m->view.rows, cols = m->view.cols;
-    m->counter = -1;
-    m->min_x = 0, m->max_x = cols * CELL_PIXELS - 1;
-    m->min_y = 0, m->max_y = rows * CELL_PIXELS - 1;
-    set_position(m, cols * CELL_PIXELS / 2, rows * CELL_PIXELS / 2);
-}
-
-static void gt_interrupt(void* self, MouseRegisters* r) {
-    GtMouse* m = self;
-    const int cx = (int16_t)r->cx, dx = (int16_t)r->dx; /* signed on the driver's side */
-    hb_threadEnterCriticalSection(&m->lock);
-    switch (r->ax) {
-        case MOUSE_RESET:
-            if (!m->view.present) break; /* no driver: the registers come back unchanged */
-            reset(m);
-            r->ax = MOUSE_INSTALLED;
-            r->bx = (uint16_t)(m->view.buttons_count > 0 ? m->view.buttons_count : 2);
-            break;
-        case MOUSE_SHOW_CURSOR:
-            if (m->counter < 0 && ++m->counter == 0) changed(m);
-            break;
-        case MOUSE_HIDE_CURSOR:
-            if (m->counter > INT_MIN) --m->counter;
-            changed(m);
-            break;
-        case MOUSE_GET_STATUS:
-            r->bx = (uint16_t)(m->view.held | m->pressed);
-            m->pressed = 0;
-            r->cx = (uint16_t)(clamp(m->x, m->min_x, m->max_x) & GRID_MASK);
-            r->dx = (uint16_t)(clamp(m->y, m->min_y, m->max_y) & GRID_MASK);
-            break;
-        case MOUSE_SET_POSITION:
-            set_position(m, cx, dx);
-            break;
-        case MOUSE_SET_X_LIMITS:
-            m->min_x = cx < dx ? cx : dx;
-            m->max_x = cx < dx ? dx : cx;
-            changed(m);
-            break;
-        case MOUSE_SET_Y_LIMITS:
-            m->min_y = cx < dx ? cx : dx;
-            m->max_y = cx < dx ? dx : cx;
-            changed(m);
-            break;
-        default: /* not a function of this driver */
-            break;
-    }
-    hb_threadLeaveCriticalSection(&m->lock);
-}
-
-/* ---- Between the driver and the GT: outside the library's lock ---- */
-
-static GtMouse gt_mouse;
-
-/* ---- The presses from the runtime's mouse events ---- */
-
-enum { PRESS_EVENTS = INKEY_LDOWN | INKEY_RDOWN | INKEY_MMIDDLE };
-
-/* The event mask the application set on this thread, and the one the binding made of it;
-   the filter runs on the thread whose INKEY() reads the terminal. */
-static _Thread_local int application_mask, widened_mask, widened;
-
-/* The event class (a bit of the event mask) and the button of a mouse event's key code. */
-static int event_class(int key, unsigned* button) {
-    *button = 0;
-    switch (key) {
+/* The event class of a key code (a bit of an event mask; 0 for a key) and the buttons it
+   presses or releases. */
+static int event_class(int key, unsigned* down, unsigned* up) {
+    *down = *up = 0;
+    switch (hb_inkeyKeyStd(key)) {
+        case K_MOUSEMOVE:
+        case K_MMLEFTDOWN:
+        case K_MMRIGHTDOWN:
+        case K_MMMIDDLEDOWN:
+            return INKEY_MOVE;
         case K_LBUTTONDOWN:
         case K_LDBLCLK:
-            *button = 1;
+            *down = 1;
             return INKEY_LDOWN;
+        case K_LBUTTONUP:
+            *up = 1;
+            return INKEY_LUP;
         case K_RBUTTONDOWN:
         case K_RDBLCLK:
-            *button = 2;
+            *down = 2;
             return INKEY_RDOWN;
+        case K_RBUTTONUP:
+            *up = 2;
+            return INKEY_RUP;
         case K_MBUTTONDOWN:
         case K_MDBLCLK:
-            *button = 4;
+            *down = 4;
             return INKEY_MMIDDLE;
         case K_MBUTTONUP:
+            *up = 4;
             return INKEY_MMIDDLE;
+        case K_MWFORWARD:
+        case K_MWBACKWARD:
+        case K_MWLEFT:
+        case K_MWRIGHT:
+            return INKEY_MWHEEL;
         default:
             return 0;
     }
 }
 
-/* The key filter: notes a press, and gives the key on unless it is an event the binding
-   added to the mask. */
-HB_FUNC(__XBN_MOUSE_KEY) {
-    const int key = hb_parni(1);
-    unsigned button;
-    const int kind = event_class(key, &button);
-    if (button) {
-        hb_threadEnterCriticalSection(&gt_mouse.lock);
-        gt_mouse.pressed |= button;
-        hb_threadLeaveCriticalSection(&gt_mouse.lock);
+/* The button events the GT holds, in order, each with the number of the change it made in the
+   driver (0 for none); and the buttons the events have left held. */
+enum { HELD_EVENTS = 256 };
+static struct {
+    HB_CRITICAL_T lock; /* Harbour's own lock; zero: ready to use */
+    uint64_t change[HELD_EVENTS];
+    unsigned head, count;
+    unsigned held;
+} events;
+
+static HB_GT_FUNCS super_table;
+#define HB_GTSUPER (&super_table)
+
+/* ---- The screen through a resize ----
+   The application's screen keeps the size it was drawn for (the GT's when the layer went on,
+   or the last SETMODE's). A terminal smaller than that shows a notice and no key acts, the
+   pointer over the notice moves nothing; back at size (or larger), the screen comes back as it
+   was, drawn whole. Kept under the GT's own lock, in the GT's calls. */
+static struct {
+    int rows, cols; /* the application's screen */
+    int small;      /* the terminal is smaller than that */
+    void* saved;    /* the application's screen while the notice shows */
+} view_size;
+
+static void notice(PHB_GT gt, int rows, int cols) {
+    char line[3][96];
+    snprintf(line[0], sizeof line[0], "The terminal is too small for this screen.");
+    snprintf(line[1], sizeof line[1], "It needs %d x %d (columns x rows); it has %d x %d.",
+             view_size.cols, view_size.rows, cols, rows);
+    snprintf(line[2], sizeof line[2], "Enlarge it, and the screen comes back.");
+    HB_GTSELF_SCROLL(gt, 0, 0, rows - 1, cols - 1, 0x07, ' ', 0, 0);
+    const int top = rows > 3 ? (rows - 3) / 2 : 0;
+    for (int i = 0; i < 3 && top + i < rows; ++i) {
+        HB_SIZE n = strlen(line[i]);
+        if (n > (HB_SIZE)cols) n = (HB_SIZE)cols;
+        HB_GTSELF_PUTTEXT(gt, top + i, (cols - (int)n) / 2, 0x07, line[i], n);
     }
-    hb_retni(widened && kind && !(application_mask & kind) ? 0 : key);
+    HB_GTSELF_REFRESH(gt);
 }
 
-static int filter_taken; /* under gt_mouse.lock */
-
-/* Puts the filter on the GT, once, unless the application has one. */
-static void put_filter(void) {
-    hb_threadEnterCriticalSection(&gt_mouse.lock);
-    const int taken = filter_taken;
-    filter_taken = 1;
-    hb_threadLeaveCriticalSection(&gt_mouse.lock);
-    if (taken) return;
-    HB_GT_INFO info;
-    memset(&info, 0, sizeof info);
-    hb_gtInfo(HB_GTI_INKEYFILTER, &info);
-    const int own = info.pResult && HB_IS_EVALITEM(info.pResult);
-    if (info.pResult) hb_itemRelease(info.pResult);
-    if (own) return;
-    PHB_ITEM text = hb_itemPutC(NULL, "{|nKey| __XBN_MOUSE_KEY(nKey)}");
-    PHB_ITEM maker = hb_itemDoC("HB_MACROBLOCK", 1, text);
-    PHB_ITEM block = maker && HB_IS_BLOCK(maker) ? hb_itemDo(maker, 0) : NULL;
-    if (block && HB_IS_BLOCK(block)) {
-        memset(&info, 0, sizeof info);
-        info.pNewVal = block;
-        hb_gtInfo(HB_GTI_INKEYFILTER, &info);
-        if (info.pResult) hb_itemRelease(info.pResult);
-    }
-    if (block) hb_itemRelease(block);
-    if (maker) hb_itemRelease(maker);
-    hb_itemRelease(text);
-}
-
-/* The press events in the calling thread's event mask, the application's own mask kept for
-   the filter; again whenever the application has set the mask since. */
-static void widen_mask(void) {
-    const int mask = hb_setGetEventMask();
-    if (widened && mask == widened_mask) return;
-    application_mask = mask;
-    widened_mask = mask | PRESS_EVENTS;
-    widened = 1;
-    if (widened_mask == mask) return;
-    PHB_ITEM item = hb_itemPutNI(NULL, widened_mask);
-    hb_setSetItem(HB_SET_EVENTMASK, item);
-    hb_itemRelease(item);
-}
-
-HB_FUNC_EXTERN(HB_MACROBLOCK);
-/* The filter's function in the VM's symbol table, and the macro block maker it is made by. */
-/* clang-format off */
-HB_INIT_SYMBOLS_BEGIN(xbn_hb_mouse_symbols)
-{"__XBN_MOUSE_KEY", {HB_FS_PUBLIC | HB_FS_LOCAL}, {HB_FUNCNAME(__XBN_MOUSE_KEY)}, NULL},
-{"HB_MACROBLOCK", {HB_FS_PUBLIC}, {HB_FUNCNAME(HB_MACROBLOCK)}, NULL}
-HB_INIT_SYMBOLS_END(xbn_hb_mouse_symbols)
-/* clang-format on */
-
-#if defined(HB_PRAGMA_STARTUP)
-#pragma startup xbn_hb_mouse_symbols
-#elif defined(HB_DATASEG_STARTUP)
-#define HB_DATASEG_BODY HB_DATASEG_FUNC(xbn_hb_mouse_symbols)
-#include "hbiniseg.h"
-#endif
-
-        static void read_gt(GtView* v) {
-    v->present = hb_mouseIsPresent();
-    v->buttons_count = hb_mouseCountButton();
-    v->rows = hb_gtMaxRow() + 1;
-    v->cols = hb_gtMaxCol() + 1;
-    hb_inkeyPoll(); /* the GT learns of the terminal's mouse while it reads input */
-    hb_mouseGetPos(&v->row, &v->col);
-    v->held = (hb_mouseButtonState(HB_MBUTTON_LEFT) ? 1u : 0u) |
-              (hb_mouseButtonState(HB_MBUTTON_RIGHT) ? 2u : 0u) |
-              (hb_mouseButtonState(HB_MBUTTON_MIDDLE) ? 4u : 0u);
-}
-
-static void before(GtMouse* m) {
-    hb_threadEnterCriticalSection(&m->lock);
-    const unsigned long changed_then = m->changed, given_then = m->given;
-    hb_threadLeaveCriticalSection(&m->lock);
-    GtView view;
-    read_gt(&view);
-    hb_threadEnterCriticalSection(&m->lock);
-    m->view = view;
-    /* The GT's position is the mouse's unless a change of a routine's has not reached the GT
-       yet, or reached it while the GT was read. */
-    if (changed_then == given_then && m->changed == changed_then && m->given == given_then) {
-        m->x = view.col * CELL_PIXELS;
-        m->y = view.row * CELL_PIXELS;
-    }
-    hb_threadLeaveCriticalSection(&m->lock);
-}
-
-/* Gives the GT the newest of the routines' changes; again when another thread's came in
-   meanwhile, so that the GT ends with the newest whichever thread gives last. */
-static void after(GtMouse* m) {
-    for (;;) {
-        hb_threadEnterCriticalSection(&m->lock);
-        if (m->given == m->changed) {
-            hb_threadLeaveCriticalSection(&m->lock);
-            return;
+static HB_BOOL layer_resize(PHB_GT gt, int rows, int cols) {
+    if (rows < view_size.rows || cols < view_size.cols) {
+        if (!view_size.small) {
+            const HB_SIZE size =
+                HB_GTSELF_RECTSIZE(gt, 0, 0, view_size.rows - 1, view_size.cols - 1);
+            view_size.saved = malloc(size ? size : 1);
+            if (view_size.saved)
+                HB_GTSELF_SAVE(gt, 0, 0, view_size.rows - 1, view_size.cols - 1, view_size.saved);
+            view_size.small = 1;
         }
-        const unsigned long giving = m->changed;
-        const GtOut out = {m->counter == 0, m->min_x, m->max_x, m->min_y,
-                           m->max_y,        m->x,     m->y,     m->positions_set};
-        const int move = m->positions_set != m->positions_given;
-        hb_threadLeaveCriticalSection(&m->lock);
+        const HB_BOOL done = HB_GTSUPER_RESIZE(gt, rows, cols);
+        notice(gt, rows, cols);
+        return done;
+    }
+    /* At size or larger: the application's screen, as it was. */
+    const HB_BOOL done = HB_GTSUPER_RESIZE(gt, view_size.rows, view_size.cols);
+    if (view_size.small) {
+        view_size.small = 0;
+        if (view_size.saved) {
+            HB_GTSELF_REST(gt, 0, 0, view_size.rows - 1, view_size.cols - 1, view_size.saved);
+            free(view_size.saved);
+            view_size.saved = NULL;
+        }
+    }
+    HB_GTSELF_EXPOSEAREA(gt, 0, 0, view_size.rows - 1, view_size.cols - 1);
+    HB_GTSELF_REFRESH(gt);
+    return done;
+}
 
-        /* The driver's limits as the GT's bounds, in cells, so the GT's own mouse calls
-           agree. */
-        hb_mouseSetBounds(out.min_y / CELL_PIXELS, out.min_x / CELL_PIXELS, out.max_y / CELL_PIXELS,
-                          out.max_x / CELL_PIXELS);
-        if (move) hb_mouseSetPos(out.y / CELL_PIXELS, out.x / CELL_PIXELS);
-        hb_mouseSetCursor(out.visible ? HB_TRUE : HB_FALSE);
+static HB_BOOL layer_setmode(PHB_GT gt, int rows, int cols) {
+    const HB_BOOL done = HB_GTSUPER_SETMODE(gt, rows, cols);
+    if (done && !view_size.small) HB_GTSELF_GETSIZE(gt, &view_size.rows, &view_size.cols);
+    return done;
+}
 
-        hb_threadEnterCriticalSection(&m->lock);
-        if (m->given < giving) m->given = giving;
-        if (move && m->positions_given < out.set) m->positions_given = out.set;
-        hb_threadLeaveCriticalSection(&m->lock);
+static void layer_put(PHB_GT gt, int key) {
+    unsigned down, up;
+    if (view_size.small && event_class(key, &down, &up)) return; /* over the notice */
+    if (event_class(key, &down, &up)) {
+        int row = 0, col = 0;
+        HB_GTSELF_MOUSEGETPOS(gt, &row, &col);
+        hb_threadEnterCriticalSection(&events.lock);
+        events.held = (events.held | down) & ~up;
+        const MouseEvent ev = {sizeof ev, col * CELL_PIXELS, row * CELL_PIXELS, events.held,
+                               (uint64_t)hb_dateMilliSeconds() * 1000};
+        /* Fed under the list's lock, so that the list keeps the order the driver has; the
+           driver calls out to nothing. */
+        const uint64_t change = mouse_device_feed(device, &ev);
+        if (down | up) {
+            if (events.count == HELD_EVENTS) { /* the oldest goes, as the GT's buffer drops it */
+                events.head = (events.head + 1) % HELD_EVENTS;
+                --events.count;
+            }
+            events.change[(events.head + events.count++) % HELD_EVENTS] = change;
+        }
+        hb_threadLeaveCriticalSection(&events.lock);
+    }
+    HB_GTSUPER_INKEYPUT(gt, key);
+}
+
+/* The change of the oldest button event the GT held, now that a reader has taken it. */
+static uint64_t taken_change(void) {
+    uint64_t change = 0;
+    hb_threadEnterCriticalSection(&events.lock);
+    if (events.count) {
+        change = events.change[events.head];
+        events.head = (events.head + 1) % HELD_EVENTS;
+        --events.count;
+    }
+    hb_threadLeaveCriticalSection(&events.lock);
+    return change;
+}
+
+static void layer_reset(PHB_GT gt) {
+    hb_threadEnterCriticalSection(&events.lock);
+    events.count = 0;
+    hb_threadLeaveCriticalSection(&events.lock);
+    HB_GTSUPER_INKEYRESET(gt);
+}
+
+static int layer_get(PHB_GT gt, HB_BOOL wait, double seconds, int mask) {
+    const int untimed = wait && seconds <= 0;
+    const HB_MAXUINT end =
+        wait && seconds > 0 ? hb_dateMilliSeconds() + (HB_MAXUINT)(seconds * 1000) : 0;
+    for (;;) {
+        HB_BOOL wait_now = wait;
+        double left = seconds;
+        if (end) {
+            const HB_MAXUINT now = hb_dateMilliSeconds();
+            if (now >= end) return 0;
+            /* What is left of the wait, in whole milliseconds; a wait too short for the GT to
+               tell from none (which would be a wait for ever) is a look without waiting. */
+            left = (double)(end - now) / 1000;
+            if (end - now < 10) wait_now = HB_FALSE;
+        }
+        const int key = HB_GTSUPER_INKEYGET(gt, wait_now, left, mask | MOUSE_EVENTS);
+        unsigned down, up;
+        const int kind = event_class(key, &down, &up);
+        if (!kind) {
+            if (key && view_size.small && key != HB_K_RESIZE) continue; /* no key acts */
+            if (key && untimed && !(mask & BUTTON_EVENTS)) mouse_device_keys_read(device);
+            if (key || !wait || !wait_now) return key;
+            continue; /* the GT's own wait ended early */
+        }
+        const uint64_t change = (down | up) ? taken_change() : 0;
+        if (mask & kind) {
+            if (!change) return key;
+            if (mouse_device_unread(device, change)) {
+                mouse_device_read(device, change);
+                return key;
+            }
+            /* a status call read this change already: it is not read twice */
+        }
+        /* dropped: the wait goes on for the time it has left */
     }
 }
 
+static HB_BOOL layer_init(PHB_GT_FUNCS table) {
+    table->InkeyPut = layer_put;
+    table->InkeyGet = layer_get;
+    table->InkeyReset = layer_reset;
+    table->Resize = layer_resize;
+    table->SetMode = layer_setmode;
+    return HB_TRUE;
+}
+
+#define HB_GT_NAME XBNM
+static int layer_id;
+#define HB_GTID_PTR (&layer_id)
+#define hb_gt_FuncInit layer_init
+#include "hbgtreg.h"
+
+/* Puts the layer over the GT of the calling thread, once. */
+static void put_layer(void) {
+    static HB_CRITICAL_NEW(put_lock);
+    static int put;
+    hb_threadEnterCriticalSection(&put_lock);
+    const int was_put = put;
+    put = 1;
+    hb_threadLeaveCriticalSection(&put_lock);
+    if (was_put) return;
+    PHB_GT gt = hb_gt_Base();
+    if (!gt) return;
+    HB_GTSELF_GETSIZE(gt, &view_size.rows, &view_size.cols);
+    hb_gtLoad(HB_GT_DRVNAME(HB_GT_NAME), gt, &super_table);
+    hb_gt_BaseFree(gt);
+}
+
+/* ---- The cursor, as the driver holds it ---- */
+
+/* What the GT was last given, so that it is given only what changed. */
+static struct {
+    HB_CRITICAL_T lock; /* Harbour's own lock; zero: ready to use */
+    int visible;        /* -1 before the first */
+    uint64_t positions_set;
+} given = {.visible = -1};
+
+static void show_cursor(void) {
+    MouseDeviceView view;
+    memset(&view, 0, sizeof view);
+    view.size = sizeof view;
+    mouse_device_view(device, &view);
+    hb_threadEnterCriticalSection(&given.lock);
+    const int show = view.visible != given.visible;
+    const int move = view.positions_set != given.positions_set;
+    given.visible = view.visible;
+    given.positions_set = view.positions_set;
+    hb_threadLeaveCriticalSection(&given.lock);
+    if (move) hb_mouseSetPos(view.y / CELL_PIXELS, view.x / CELL_PIXELS);
+    if (show) hb_mouseSetCursor(view.visible ? HB_TRUE : HB_FALSE);
+}
+
+/* ---- The driver ---- */
+
+/* The driver is made once, by the first thread to call a mouse routine. What it needs of the
+   GT is read before, outside the once: a GT call can wait for the VM (a collection stopping
+   every thread), and a thread waiting in the once could not be stopped. */
 static HB_CRITICAL_NEW(mouse_once);
-static int mouse_made; /* under mouse_once */
+static HB_COUNTER mouse_made; /* read and set through hb_atomic_get and hb_atomic_set */
 static MouseDriver* mouse_driver;
-static int over_gt; /* the driver is the GT's */
+static _Thread_local int screen_rows, screen_cols, gt_buttons;
 
 static void make_driver(void) {
     const char* choice = getenv("XBN_MOUSE");
     if (choice && strcmp(choice, "none") == 0) return;
     if (choice && strcmp(choice, "sim") == 0) {
-        SimMouse* sim = sim_mouse_create(hb_gtMaxRow() + 1, hb_gtMaxCol() + 1, 3);
+        SimMouse* sim = sim_mouse_create(screen_rows, screen_cols, 3);
         mouse_driver = sim ? sim_mouse_driver(sim) : NULL;
         return;
     }
-    mouse_driver = mouse_driver_create(gt_interrupt, &gt_mouse);
-    over_gt = mouse_driver != NULL;
+    /* On a GT with no mouse the driver stands there all the same, and no event comes. */
+    device =
+        mouse_device_create(screen_rows, screen_cols, (unsigned)(gt_buttons > 0 ? gt_buttons : 2));
+    mouse_driver = mouse_device_driver(device);
+}
+
+static void made(void) {
+    hb_threadEnterCriticalSection(&mouse_once);
+    if (!hb_atomic_get(&mouse_made)) {
+        make_driver();
+        hb_atomic_set(&mouse_made, 1);
+    }
+    hb_threadLeaveCriticalSection(&mouse_once);
 }
 
 MouseDriver* xbn_hb_mouse(void) {
-    hb_threadEnterCriticalSection(&mouse_once);
-    if (!mouse_made) make_driver();
-    mouse_made = 1;
-    MouseDriver* const driver = mouse_driver;
-    hb_threadLeaveCriticalSection(&mouse_once);
-    return driver;
+    if (!hb_atomic_get(&mouse_made)) {
+        screen_rows = hb_gtMaxRow() + 1;
+        screen_cols = hb_gtMaxCol() + 1;
+        gt_buttons = hb_mouseCountButton();
+        made();
+    }
+    return mouse_driver;
 }
 
 void xbn_hb_mouse_before(void) {
-    if (!xbn_hb_mouse() || !over_gt) return;
-    put_filter();
-    widen_mask();
-    before(&gt_mouse);
+    if (!xbn_hb_mouse() || !device) return;
+    put_layer();
+    mouse_device_resize(device, hb_gtMaxRow() + 1, hb_gtMaxCol() + 1);
+    hb_inkeyPoll(); /* the GT takes what the terminal has sent, and the layer feeds it */
 }
 
 void xbn_hb_mouse_after(void) {
-    if (over_gt) after(&gt_mouse);
+    if (device) show_cursor();
 }

@@ -19,9 +19,26 @@
 
 enum { ERROR_SIZE = 512 };
 
-/* The ports of the process: one bus, rebuilt whenever a mapping changes. The routine's port
-   accesses, SIM_SENT and XBN_PORT each hold the lock, so threads share the ports safely. */
-static HB_CRITICAL_NEW(lock);
+/* The ports of the process: one bus, rebuilt whenever a mapping changes. A routine holds the
+   lock from its first port access to its return (xbn_hb_ports_done), so its frame goes out
+   whole and XBN_PORT changes a port only between frames; SIM_SENT and XBN_PORT hold it too.
+   The routine makes no call into the VM once it touches a port (KIJELZO sets its result
+   first), so no lock of ours is held across one. */
+static HB_CRITICAL_NEW(lock);        /* Harbour's own lock: the binding builds with any compiler */
+static _Thread_local int frame_held; /* this thread's routine holds the lock */
+
+/* The lock, for the rest of the routine's call. */
+static void hold_for_frame(void) {
+    if (frame_held) return;
+    hb_threadEnterCriticalSection(&lock);
+    frame_held = 1;
+}
+
+void xbn_hb_ports_done(void) {
+    if (!frame_held) return;
+    frame_held = 0;
+    hb_threadLeaveCriticalSection(&lock);
+}
 static int environment_read;
 static char* path[2]; /* the device of COM1 and COM2; null: simulated */
 static unsigned baud[2];
@@ -124,7 +141,7 @@ static void time_after(const PortBackend* b, uint64_t before) {
 
 static uint8_t ports_in(void* self, uint16_t address) {
     (void)self;
-    hb_threadEnterCriticalSection(&lock);
+    hold_for_frame();
     const PortBackend* b = bus_backend();
     uint8_t byte = 0xFF;
     if (b) {
@@ -132,41 +149,37 @@ static uint8_t ports_in(void* self, uint16_t address) {
         byte = b->in(b->self, address);
         time_after(b, before);
     }
-    hb_threadLeaveCriticalSection(&lock);
     return byte;
 }
 
 static void ports_out(void* self, uint16_t address, uint8_t byte) {
     (void)self;
-    hb_threadEnterCriticalSection(&lock);
+    hold_for_frame();
     const PortBackend* b = bus_backend();
     if (b) {
         const uint64_t before = time_before(b);
         b->out(b->self, address, byte);
         time_after(b, before);
     }
-    hb_threadLeaveCriticalSection(&lock);
 }
 
 static uint64_t ports_clock(void* self) {
     (void)self;
-    hb_threadEnterCriticalSection(&lock);
+    hold_for_frame();
     const PortBackend* b = bus_backend();
     const uint64_t now = !b ? 0 : simulated_time ? own_time : b->clock(b->self);
-    hb_threadLeaveCriticalSection(&lock);
     return now;
 }
 
 static void ports_sleep(void* self, uint32_t microseconds) {
     (void)self;
-    hb_threadEnterCriticalSection(&lock);
+    hold_for_frame();
     const PortBackend* b = bus_backend();
     if (b) {
         const uint64_t before = time_before(b);
         b->sleep(b->self, microseconds);
         time_after(b, before);
     }
-    hb_threadLeaveCriticalSection(&lock);
 }
 
 /* The two times are the defaults: pause and wait_limit are left null. */

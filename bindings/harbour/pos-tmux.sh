@@ -1,19 +1,21 @@
 #!/bin/sh
 # The point-of-sale program built by Harbour (GTTRM) in a tmux terminal of 80 x 25, driven by
 # the keys and clicks a person would give: the bread, two boxes of eggs, a click on the
-# coffee, the help pop-up, one box of eggs taken back, Esc. COM2 is the device in XBN_PTY
-# when it is set (pty_capture runs this script), simulated otherwise.
+# coffee, the help pop-up, one box of eggs taken back, F2 to end the sale; then 3 and Enter
+# for three boxes of eggs, and Ctrl-C and Y to drop that sale and close. COM2 is the device
+# in XBN_PTY when it is set (pty_capture runs this script), simulated otherwise.
 # Usage: pos-tmux.sh POS-PROGRAM WORKDIR. Leaves in WORKDIR: screen (the final screen),
-# help (the screen with the help pop-up), behind.before and behind.after (the rows under the
-# pop-up before it opened and after it closed), exit (the program's exit status), terminal (the
-# terminal's state after the program, as "stty-same mouse alternate-screen"); exits 1 when
-# the program did not come up or did not end.
+# help (the screen with the help pop-up), ended (the screen after F2), behind.before and
+# behind.after (the rows under the pop-up before it opened and after it closed), exit (the
+# program's exit status), terminal (the terminal's state after the program, as "stty-same
+# mouse alternate-screen"); exits 1 when the program did not come up or did not end.
 set -u
 pos=$1
 dir=$2
 sock="xbn-harbour-pos-$$"
 mkdir -p "$dir"
-rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/terminal" "$dir/behind.before" "$dir/behind.after"
+rm -f "$dir/exit" "$dir/screen" "$dir/help" "$dir/ended" "$dir/terminal" "$dir/behind.before" \
+  "$dir/behind.after"
 # tmux leaves its socket behind.
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"' EXIT
 
@@ -41,8 +43,8 @@ wait_gone() {
   echo "pos-tmux: the screen still shows '$1'" >&2
   return 1
 }
-# The rows the help pop-up covers (7 to 17).
-behind() { t capture-pane -p | sed -n 8,18p; }
+# The rows the help pop-up covers (3 to 14).
+behind() { t capture-pane -p | sed -n 4,15p; }
 keys() {
   t send-keys "$@"
   sleep 0.2
@@ -78,7 +80,13 @@ wait_gone "closes this help" || exit 1
 behind >"$dir/behind.after"
 keys Up Up
 keys DC
-keys Escape
+keys F2
+wait_for "Sale ended: 3 pieces, 3 430 Ft" || exit 1
+t capture-pane -p >"$dir/ended"
+keys 3
+keys Enter
+wait_for "Added 3 x Eggs x10" || exit 1
+keys C-c
 wait_for "Y/N" || exit 1
 keys y
 i=0

@@ -12,6 +12,7 @@
 #include "hbapierr.h"
 #include "hbapigt.h"
 #include "hbapiitm.h"
+#include "hbgtcore.h"
 #include "hbinit.h"
 #include "hbstack.h"
 
@@ -156,11 +157,7 @@ static void hb_host_screen_size(void* self, int* rows, int* cols) {
 static int clip(int* top, int* left, int* bottom, int* right) {
     int rows, cols;
     hb_host_screen_size(NULL, &rows, &cols);
-    if (*top < 0) *top = 0;
-    if (*left < 0) *left = 0;
-    if (*bottom > rows - 1) *bottom = rows - 1;
-    if (*right > cols - 1) *right = cols - 1;
-    return *top <= *bottom && *left <= *right;
+    return host_clip_rect(rows, cols, top, left, bottom, right);
 }
 
 /* The GT's saved cells: 2 bytes (character, attribute) with HB_GTI_COMPATBUFFER on; 4 bytes
@@ -303,35 +300,36 @@ const HostRuntime xbn_hb_host = {
 /* ---- The routines ---- */
 
 /* One call of a routine on the VM's current thread: the bindings are per thread, so threads
-   of a multi-threaded VM call routines side by side. Each call binds what its routine reaches:
-   the mouse routines (ADM_*) the mouse driver, with the GT's mouse read before and written
-   after, outside the routine's lock; the customer display the ports, whose error, if opening
-   one failed, is raised after it (under the ports' lock). The other routines' calls bind the
-   host alone and take no lock. */
-static void call_routine(HostRoutine routine, const char* name, int mouse, int ports) {
-    if (!mouse && !ports) {
+   of a multi-threaded VM call routines side by side. Each call binds what its routine reaches,
+   as the routine list says: the mouse routines the mouse driver, with the GT's mouse read
+   before and written after, outside the routine's lock; the customer display the ports, whose
+   error, if opening one failed, is raised after it (under the ports' lock). A routine that
+   saves and restores the screen holds the GT for the whole call, as the GT's own functions
+   hold it for one of theirs, so that no other thread writes between its save and its restore.
+   The other routines' calls bind the host alone and take no lock. */
+static void call_routine(HostRoutine routine, const char* name, int uses) {
+    if (!uses) {
         host_call(&xbn_hb_host, routine);
         return;
     }
+    const int mouse = uses & ROUTINE_USES_MOUSE, ports = uses & ROUTINE_USES_PORTS;
+    PHB_GT gt = uses & ROUTINE_USES_SCREEN ? hb_gt_Base() : NULL;
     if (mouse) xbn_hb_mouse_before();
     const RoutineContext context = {sizeof context, &xbn_hb_host, mouse ? xbn_hb_mouse() : NULL,
                                     ports ? xbn_hb_ports() : NULL};
     routine_call(&context, routine);
+    if (ports) xbn_hb_ports_done();
+    if (gt) hb_gt_BaseFree(gt);
     if (mouse) xbn_hb_mouse_after();
     if (ports) xbn_hb_ports_report(name);
 }
 
-#define XBN_IS_MOUSE(name) \
-    (#name[0] == 'A' && #name[1] == 'D' && #name[2] == 'M' && #name[3] == '_')
-#define XBN_IS_PORTS(name) (strcmp(#name, "KIJELZO") == 0) /* folded when optimising */
-#define XBN_HB_FUNC(name)                                                  \
-    HB_FUNC(name) {                                                        \
-        call_routine(name, #name, XBN_IS_MOUSE(name), XBN_IS_PORTS(name)); \
+#define XBN_HB_FUNC(name, uses)          \
+    HB_FUNC(name) {                      \
+        call_routine(name, #name, uses); \
     }
-XBN_ROUTINES(XBN_HB_FUNC)
+XBN_ROUTINES_USES(XBN_HB_FUNC)
 #undef XBN_HB_FUNC
-#undef XBN_IS_PORTS
-#undef XBN_IS_MOUSE
 
 /* The routines in the VM's symbol table too, so that a macro call (&("ADM_" + cName)) finds
    every one once the application calls any. */

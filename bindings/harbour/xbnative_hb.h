@@ -26,5 +26,8 @@ const PortBackend* xbn_hb_ports(void);
 /* Raises, once, the error of a port the environment maps and that could not be opened. Called
    after a routine returns, so the routine itself never meets a runtime error. */
 void xbn_hb_ports_report(const char* operation);
+/* After a routine that used the ports returns, on its thread: lets the ports go to the other
+   threads (its accesses held them from the first, so that its frame went out whole). */
+void xbn_hb_ports_done(void);
 
 #endif

@@ -13,6 +13,8 @@
      asking the runtime: param_string and param_string_size are called only for a character
      parameter, param_number for a numeric one, param_logical for a logical one,
      param_array_length for an array, and store_int for an element 1 to the array's length.
+     A character parameter whose bytes the runtime gives as null reads as "" (size 0), whatever
+     size it claims.
    - Parameters are read by position from 1. A position past the count reads as NIL.
    - Numbers reach the library as doubles (param_number); the library itself converts them to
      the 16- and 32-bit integers the routines read (host_to_int16, host_to_int32), so every
@@ -23,10 +25,18 @@
      through a routine). A runtime that ends a call frees that call's blocks itself: a routine
      may hold a block while a host_return_* copies its result, and that copy can end the call
      too.
+   - A result taken over: a routine may return with host_return_bytes the bytes at the start of
+     a block it took with host_alloc in the same call (length at most the block's size), and
+     then releases that block with host_free. A runtime's return_bytes, seeing the start of a
+     live block of its own alloc and a length within it, may keep that block as the result in
+     place of a copy (shrunk to the length, if it likes); the host_free that follows must then
+     leave the block alone. A routine touches a block it returned only to release it, and none
+     after releasing it: one that writes into a released block is at fault, whether the block
+     became a result or not (the reference host reports it).
    - Which operations a runtime must provide and which have defaults: see HostRuntime.
    - A runtime that binds per call binds, calls and binds back in one step with host_call (or
-     routine_call, xbnative/routines.h): the library then asks the runtime for each parameter
-     once however often the routine reads it. */
+     routine_call, xbnative/routines.h): the library then reads the call's parameters from the
+     runtime once, before the routine, however often the routine reads them. */
 #ifndef XBNATIVE_HOST_H
 #define XBNATIVE_HOST_H
 
@@ -120,6 +130,17 @@ void host_screen_restore(int top, int left, int bottom, int right, const void* b
    screen_size should give sizes in that range; one outside it is taken as the nearer end. */
 enum { HOST_SCREEN_MOST = 32767 };
 void host_screen_size(int* rows, int* cols);
+/* The part of the rectangle top..bottom, left..right on a screen of rows x cols cells, in
+   place; 0 when the rectangle is inverted or holds no cell of the screen (its sides are then
+   left as they fall). The one clip of the library, for runtimes too; in line, as it is short. */
+static inline int host_clip_rect(int rows, int cols, int* top, int* left, int* bottom, int* right) {
+    if (*bottom < *top || *right < *left) return 0;
+    if (*top < 0) *top = 0;
+    if (*left < 0) *left = 0;
+    if (*bottom > rows - 1) *bottom = rows - 1;
+    if (*right > cols - 1) *right = cols - 1;
+    return *top <= *bottom && *left <= *right;
+}
 
 /* The current colour as a ColourPair of 8 bytes: the foreground ColourRecord (red, green,
    blue, each 0 or 255, then its flags), then the background ColourRecord. */
@@ -200,9 +221,14 @@ const HostRuntime* host_bind(const HostRuntime* runtime);
 const HostRuntime* host_bound(void);
 
 /* One call of a routine through the runtime: binds it on the calling thread, calls the routine,
-   and binds back the one bound before (0.3). For that call the library reads each parameter from
-   the runtime once, type and value together, however often the routine reads it; a plain
-   host_bind reads afresh every time, as a runtime bound for many calls needs. A call that the
+   and binds back the one bound before (0.3). Before the routine runs, the library reads the
+   call's count and its first eight parameters into the call's frame: with one param_read, or
+   from a runtime without it a part at a time (each parameter's type, then the reads of that
+   type); every read of the routine's then comes from the frame, and a parameter past the
+   eighth is read afresh. A plain host_bind holds no frame: each read asks the runtime afresh,
+   as a runtime bound for many calls needs. A host_call made while another runs on the thread
+   (by the routine, or by the runtime from inside its reading of the parameters) keeps the
+   outer call's frame aside: the outer call reads its own parameters after it. A call that the
    runtime ends without returning (longjmp) leaves the runtime bound as in the call: the
    runtime binds again (host_bind, routine_bind or its next host_call) before that thread uses
    the routines again. */

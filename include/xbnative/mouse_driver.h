@@ -3,7 +3,23 @@
 
    A host creates a MouseDriver around its interrupt handler and binds it on the thread that
    calls the mouse routines. The driver also holds the mouse module's state for that mouse, so
-   one driver is one mouse whichever thread calls: calls on one driver are serialised. */
+   one driver is one mouse whichever thread calls: calls on one driver are serialised. A handler
+   does not call the routines itself. A handler that ends without returning (a runtime's
+   longjmp) leaves the driver held by its thread until that thread binds a driver again
+   (mouse_driver_bind, routine_bind or routine_call), as it does after any jump out of a call
+   before it uses the routines again; other threads' calls on the driver wait until then.
+
+   The library's own driver, which every runtime here puts behind the routines, is in
+   xbnative/mouse_device.h: an event source (a terminal, a GT, a console) feeds it the pointer.
+   Its rule for clicks between calls: every change of the buttons is one event, read once, in
+   its place among the keys. A status call (function 3) reads the oldest change not yet read,
+   with the cell where it happened, or with none left the buttons and the cursor as they are;
+   an event reader that takes mouse events (INKEY with a mask that asks for them) reads the
+   changes up to the one it gives; a key read by a wait with no time limit that took no mouse
+   events drops the changes nobody read. So a click is seen by the first reader after it and
+   never again, a click made while a question waits on INKEY(0) is not applied after it, a
+   press and its release between two status calls are seen by the next two, and quick clicks
+   count one each. */
 #ifndef XBNATIVE_MOUSE_DRIVER_H
 #define XBNATIVE_MOUSE_DRIVER_H
 

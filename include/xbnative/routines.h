@@ -72,22 +72,35 @@ extern "C" {
      missing or non-N amount is 0, a missing or non-N port 0; an amount outside 0 to 999,999
      (or NaN) blanks the display (FF FF FF 55); any other port, NaN and the infinities
      included, sends nothing. */
-#define XBN_ROUTINES(X) \
-    X(COUNTSTR)         \
-    X(PARSESTR)         \
-    X(SET_ATTRI)        \
-    X(SCRCOMP)          \
-    X(SCRDECOMP)        \
-    X(ADM_SHOW)         \
-    X(ADM_HIDE)         \
-    X(ADM_MOVE)         \
-    X(ADM_LIMIT)        \
-    X(ADM_BUTTON)       \
-    X(ADM_ROW)          \
-    X(ADM_COLUMN)       \
-    X(ADM_STATUS)       \
-    X(ADM_ENABLE)       \
-    X(KIJELZO)
+/* What a routine reaches besides its parameters and result, the list's second column: a
+   runtime binds the mouse driver for the routines that use the mouse, the ports for those that
+   use the ports, and keeps its screen whole for those that save and restore it. */
+enum { ROUTINE_USES_SCREEN = 1, ROUTINE_USES_MOUSE = 2, ROUTINE_USES_PORTS = 4 };
+
+/* The list with its two columns, the name and what it uses, one routine a line:
+   XBN_ROUTINE_LIST(X, U) expands X(NAME) U(NAME, USES) for each. */
+/* clang-format off */
+#define XBN_ROUTINE_LIST(X, U)                       \
+    X(COUNTSTR)   U(COUNTSTR, 0)                     \
+    X(PARSESTR)   U(PARSESTR, 0)                     \
+    X(SET_ATTRI)  U(SET_ATTRI, ROUTINE_USES_SCREEN)  \
+    X(SCRCOMP)    U(SCRCOMP, 0)                      \
+    X(SCRDECOMP)  U(SCRDECOMP, 0)                    \
+    X(ADM_SHOW)   U(ADM_SHOW, ROUTINE_USES_MOUSE)    \
+    X(ADM_HIDE)   U(ADM_HIDE, ROUTINE_USES_MOUSE)    \
+    X(ADM_MOVE)   U(ADM_MOVE, ROUTINE_USES_MOUSE)    \
+    X(ADM_LIMIT)  U(ADM_LIMIT, ROUTINE_USES_MOUSE)   \
+    X(ADM_BUTTON) U(ADM_BUTTON, ROUTINE_USES_MOUSE)  \
+    X(ADM_ROW)    U(ADM_ROW, ROUTINE_USES_MOUSE)     \
+    X(ADM_COLUMN) U(ADM_COLUMN, ROUTINE_USES_MOUSE)  \
+    X(ADM_STATUS) U(ADM_STATUS, ROUTINE_USES_MOUSE)  \
+    X(ADM_ENABLE) U(ADM_ENABLE, ROUTINE_USES_MOUSE)  \
+    X(KIJELZO)    U(KIJELZO, ROUTINE_USES_PORTS)
+/* clang-format on */
+#define XBN_ROUTINE_NONE(...)
+/* XBN_ROUTINES(X): X(NAME) for each; XBN_ROUTINES_USES(U): U(NAME, USES) for each. */
+#define XBN_ROUTINES(X) XBN_ROUTINE_LIST(X, XBN_ROUTINE_NONE)
+#define XBN_ROUTINES_USES(U) XBN_ROUTINE_LIST(XBN_ROUTINE_NONE, U)
 
 #define XBN_DECLARE_ROUTINE(name) void name(void);
 XBN_ROUTINES(XBN_DECLARE_ROUTINE)

@@ -16,7 +16,10 @@ extern "C" {
 /* ---- The simulated mouse driver ----
    Functions 0, 1, 2, 3, 4, 7 and 8 of the mouse driver interface over a text screen of rows x
    cols cells, 8 pixels a cell on both axes: the cursor within its limits, a show counter
-   (hidden after a reset) and the buttons held. */
+   (hidden after a reset) and the buttons held. It is the library's driver of
+   xbnative/mouse_device.h, with its state set directly, as a test sets it (a move or a button
+   set here makes no change to be read). Safe when threads share it: each function here and its
+   handler take its own lock, held only inside them. */
 typedef struct SimMouse SimMouse;
 
 /* A driver for rows x cols cells (each 1 to 4095) with the given number of buttons, in the
@@ -42,7 +45,11 @@ typedef struct SimMouseState {
 } SimMouseState;
 void sim_mouse_state(const SimMouse* mouse, SimMouseState* state);
 
-/* ---- The bus of COM1 and COM2 ---- */
+/* ---- The bus of COM1 and COM2 ----
+   Threads may share a bus: each port access, the clock and uart_bus_sent hold the bus's lock,
+   so every byte is taken whole and in order. The bytes of frames that two threads send at once
+   may interleave: a host whose threads share a port holds it for a whole call, as the Harbour
+   binding does. */
 typedef struct UartBus UartBus;
 
 /* With UART_BUS_SIMULATED_TIME the bus keeps its own clock (1 microsecond a port access, plus

@@ -2,6 +2,7 @@
 // bus when none is bound.
 #include <xbnative/port_io.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace {
@@ -36,9 +37,14 @@ void port_out(uint16_t address, uint8_t byte) {
     if (XBN_OP(b, out)) b->out(b->self, address, byte);
 }
 
+uint64_t port_monotonic_clock(void) {
+    using namespace std::chrono;
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 uint64_t port_clock(void) {
     const PortBackend* b = bound;
-    return XBN_OP(b, clock) ? b->clock(b->self) : 0;
+    return XBN_OP(b, clock) ? b->clock(b->self) : port_monotonic_clock();
 }
 
 void port_pause(void) {

@@ -1,5 +1,8 @@
 // The host_* operations: each forwards to the runtime bound on the calling thread, with the
 // library's own number conversions, its type gate and the defaults of the optional operations.
+// Every call reads its parameters through one frame: within a host_call the parameters read for
+// the call, by one param_read where the runtime has it, else a part at a time; outside one
+// (host_bind) the frame holds none, and each read asks the runtime afresh.
 #include <xbnative/host.h>
 
 #include <cmath>
@@ -8,17 +11,34 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host_binding.h"
-
-namespace xbn::host {
-
-XBN_TLS_MODEL thread_local constinit Binding bound;
-
-}  // namespace xbn::host
-
 namespace {
 
-using xbn::host::bound;
+// Parameters a frame holds: every routine reads fewer.
+constexpr int kHeld = 8;
+
+// The parameters of the thread's call, as the host_* operations read them.
+struct Frame {
+    const HostRuntime* runtime = nullptr;
+    int held = 0;    // parameters 1 to held are in params[0] to params[held - 1]
+    int count = -1;  // the call's parameter count; -1 outside a host_call: asked at each read
+    const void* call_mark = nullptr;   // the stack frame of the host_call in progress, or null
+    HostParam params[kHeld + 1] = {};  // params[kHeld]: the one read afresh, for its read
+};
+
+#if defined(__ELF__)
+// The static archive ends up in a program, or a library loaded with it: its TLS is the
+// program's own, reached without a call.
+[[gnu::tls_model("initial-exec")]]
+#endif
+thread_local constinit Frame frame;
+
+// An operation of the runtime r, or null: null too when r's table ends before it.
+#define XBN_OP(r, op) \
+    ((r && offsetof(HostRuntime, op) + sizeof(r->op) <= r->size) ? r->op : nullptr)
+
+// A call of an operation of the runtime r, or the neutral value.
+#define XBN_HOST_CALL(r, op, neutral, ...) \
+    (XBN_OP(r, op) ? r->op(r->self __VA_OPT__(, ) __VA_ARGS__) : (neutral))
 
 // Truncates toward zero and wraps modulo 2^bits into the signed range, bits at most 32.
 // Doubles of magnitude 2^53 and more are whole and multiples of 2^(exponent - 52), so their
@@ -47,85 +67,144 @@ void* default_alloc(size_t size) {
     return block;
 }
 
-using xbn::host::Binding;
-using xbn::host::kAfresh;
-using xbn::host::kAllRead;
-using xbn::host::kKept;
-using xbn::host::kPerCall;
-
-// A call of an operation of the runtime r, or the neutral value.
-#define XBN_HOST_CALL(r, op, neutral, ...) (XBN_OP(r, op) ? r->op(r->self, __VA_ARGS__) : (neutral))
-
-// Within a host_call, through param_read: the count and the kept parameters in one read. Those
-// past the count are not kept: they read as NIL without asking the runtime.
-void read_kept(Binding& b, HostParamRead read) {
-    const HostRuntime* r = b.runtime;
-    const int count = read(r->self, 1, kKept, &b.params[1]);
-    b.count = count < 0 ? 0 : count;
-    b.kept = kPerCall | kAllRead | ((2u << (b.count < kKept ? b.count : kKept)) - 2);
-}
-
-// Within a host_call, through a runtime without param_read: parameter n (1 to kKept) read
-// whole and kept, its type and then the reads of that type.
-[[gnu::noinline]] const HostParam* keep_whole(Binding& b, int n) {
-    const HostRuntime* r = b.runtime;
-    HostParam& p = b.params[n];
+// Parameter n of the runtime r into p a part at a time, every member of its type: its type,
+// then the reads of that type alone (the type gate). A null string reads as "".
+void read_parts(const HostRuntime* r, int n, HostParam& p) {
     p.type = XBN_HOST_CALL(r, param_type, 0, n);
     if (p.type & HOST_CHARACTER) {
         p.string = XBN_HOST_CALL(r, param_string, nullptr, n);
-        p.size = XBN_HOST_CALL(r, param_string_size, size_t(0), n);
+        p.size = p.string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
+        if (!p.string) p.string = "";
     }
     if (p.type & HOST_NUMERIC) p.number = XBN_HOST_CALL(r, param_number, 0.0, n);
     if (p.type & HOST_LOGICAL) p.logical = XBN_HOST_CALL(r, param_logical, 0, n);
     if (p.type & HOST_ARRAY) p.array_length = XBN_HOST_CALL(r, param_array_length, 0, n);
-    b.kept |= 1u << n;
-    return &p;
 }
 
-// Parameter n read from the runtime, out of line so that the reads of a kept one stay small.
-// Within a host_call it is kept (all the kept ones come in one read through param_read); else
-// it is read afresh into params[0] through param_read.
-[[gnu::noinline]] const HostParam* read_param(Binding& b, int n) {
-    const HostRuntime* r = b.runtime;
-    const HostParamRead read = XBN_OP(r, param_read);
-    HostParam& p = b.params[0];
+// Parameter n where the frame holds it, else null.
+inline const HostParam* held(const Frame& f, int n) {
+    return unsigned(n - 1) < unsigned(f.held) ? &f.params[n - 1] : nullptr;
+}
+
+// Past the count of the host_call in progress: NIL without asking the runtime.
+inline bool past_count(const Frame& f, int n) {
+    return f.count >= 0 && n > f.count;
+}
+
+// Parameter n read afresh through param_read into the frame's last slot: NIL when the call
+// has no such parameter.
+const HostParam* read_one(Frame& f, HostParamRead read, int n) {
+    HostParam& p = f.params[kHeld];
     p.type = 0;
-    if (n < 1) return &p;
-    if (b.kept & kPerCall) {
-        if (!read) return n <= kKept ? keep_whole(b, n) : nullptr;
-        if (b.count < 0) read_kept(b, read);
-        if (n > b.count) return &p;  // past the count: NIL
-        if (n <= kKept) return &b.params[n];
-    }
-    if (!read) return nullptr;
-    if (read(r->self, n, 1, &p) < n) p.type = 0;
+    if (n >= 1 && !past_count(f, n) && read(f.runtime->self, n, 1, &p) < n) p.type = 0;
     return &p;
 }
 
-// Parameter n as a call keeps it: null when the call keeps nothing of it.
-inline const HostParam* kept(const Binding& b, int n) {
-    return unsigned(n - 1) < unsigned(kKept) && (b.kept >> n & 1) ? &b.params[n] : nullptr;
+// A character parameter's bytes and size: a null string, whatever size it claims, reads as "".
+inline const char* bytes_of(const HostParam* p) {
+    return !(p->type & HOST_CHARACTER) ? nullptr : p->string ? p->string : "";
+}
+inline size_t size_of(const HostParam* p) {
+    return (p->type & HOST_CHARACTER) && p->string ? p->size : 0;
 }
 
-// For a runtime without param_read, outside what a call keeps: parameter n's type, asked
-// afresh before each read of that type (the type gate).
-inline bool is_type(const HostRuntime* r, int n, int bits) {
-    return (XBN_HOST_CALL(r, param_type, 0, n) & bits) != 0;
+// Parameter n read afresh through param_read, out of the way of the reads a part at a time.
+[[gnu::noinline]] const HostParam* read_whole(Frame& f, int n) {
+    return read_one(f, XBN_OP(f.runtime, param_read), n);
 }
 
-[[gnu::noinline]] int read_count(Binding& b) {
-    const HostRuntime* r = b.runtime;
-    const HostParamRead read = XBN_OP(r, param_read);
-    if (read && (b.kept & kPerCall)) {
-        read_kept(b, read);
-        return b.count;
+// Each read of a parameter the frame does not hold: through param_read, or from a runtime
+// without it a part at a time, its type first (the type gate) and only then the value.
+[[gnu::always_inline]] inline int type_afresh(Frame& f, int n) {
+    const HostRuntime* r = f.runtime;
+    if (XBN_OP(r, param_read)) return read_whole(f, n)->type;
+    if (past_count(f, n)) return 0;
+    return XBN_HOST_CALL(r, param_type, 0, n);
+}
+// Whether parameter n of a runtime without param_read has the type bits.
+inline bool is_type(const Frame& f, const HostRuntime* r, int n, int bits) {
+    return !past_count(f, n) && (XBN_HOST_CALL(r, param_type, 0, n) & bits);
+}
+[[gnu::always_inline]] inline const char* string_afresh(Frame& f, int n) {
+    const HostRuntime* r = f.runtime;
+    if (XBN_OP(r, param_read)) return bytes_of(read_whole(f, n));
+    if (!is_type(f, r, n, HOST_CHARACTER)) return nullptr;
+    const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
+    return string ? string : "";
+}
+[[gnu::always_inline]] inline size_t size_afresh(Frame& f, int n) {
+    const HostRuntime* r = f.runtime;
+    if (XBN_OP(r, param_read)) return size_of(read_whole(f, n));
+    // The size means nothing without the bytes: a null string's is 0.
+    if (!is_type(f, r, n, HOST_CHARACTER)) return 0;
+    const char* string = XBN_HOST_CALL(r, param_string, nullptr, n);
+    return string ? XBN_HOST_CALL(r, param_string_size, size_t(0), n) : 0;
+}
+// The other reads, whose values need no second look.
+#define XBN_AFRESH(name, T, bits, member, op)               \
+    [[gnu::always_inline]] inline T name(Frame& f, int n) { \
+        const HostRuntime* r = f.runtime;                   \
+        if (XBN_OP(r, param_read)) {                        \
+            const HostParam* p = read_whole(f, n);          \
+            return p->type & (bits) ? p->member : T();      \
+        }                                                   \
+        if (!is_type(f, r, n, bits)) return T();            \
+        return XBN_HOST_CALL(r, op, T(), n);                \
     }
-    int count = read                     ? read(r->self, 1, 0, nullptr)
-                : XBN_OP(r, param_count) ? r->param_count(r->self)
-                                         : 0;
-    if (count < 0) count = 0;
-    if (b.kept & kPerCall) b.count = count;
-    return count;
+XBN_AFRESH(number_afresh, double, HOST_NUMERIC, number, param_number)
+XBN_AFRESH(logical_afresh, int, HOST_LOGICAL, logical, param_logical)
+#undef XBN_AFRESH
+// The element count of an array parameter, or -1 with its type bits in type.
+[[gnu::always_inline]] inline int array_afresh(Frame& f, int n, int& type) {
+    const HostRuntime* r = f.runtime;
+    if (XBN_OP(r, param_read)) {
+        const HostParam* p = read_whole(f, n);
+        type = p->type;
+        return p->type & HOST_ARRAY ? p->array_length : -1;
+    }
+    type = past_count(f, n) ? 0 : XBN_HOST_CALL(r, param_type, 0, n);
+    return type & HOST_ARRAY ? XBN_HOST_CALL(r, param_array_length, 0, n) : -1;
+}
+// The same for any parameter, held or not.
+inline int array_length(int n, int& type) {
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) {
+        type = p->type;
+        return p->type & HOST_ARRAY ? p->array_length : -1;
+    }
+    return array_afresh(f, n, type);
+}
+
+// The count of the runtime's call, asked afresh.
+[[gnu::noinline]] int count_afresh(const HostRuntime* r) {
+    const HostParamRead read = XBN_OP(r, param_read);
+    const int count = read ? read(r->self, 1, 0, nullptr) : XBN_HOST_CALL(r, param_count, 0);
+    return count < 0 ? 0 : count;
+}
+
+// The frame of a call: its count and the parameters it holds, read from its runtime.
+void fill(Frame& f) {
+    const HostRuntime* r = f.runtime;
+    int count;
+    if (const HostParamRead read = XBN_OP(r, param_read)) {
+        count = read(r->self, 1, kHeld, f.params);
+        if (count < 0) count = 0;
+    } else {
+        count = XBN_HOST_CALL(r, param_count, 0);
+        if (count < 0) count = 0;
+        for (int n = 1; n <= count && n <= kHeld; ++n) read_parts(r, n, f.params[n - 1]);
+    }
+    f.count = count;
+    f.held = count < kHeld ? count : kHeld;
+}
+
+// A host_call made while another runs on the thread (from its routine or from inside its
+// runtime's param_read): the outer call's frame is kept aside and comes back after.
+[[gnu::noinline]] void nested_call(Frame& f, const HostRuntime* runtime, HostRoutine routine) {
+    const Frame outer = f;
+    f.call_mark = nullptr;
+    host_call(runtime, routine);
+    f = outer;
 }
 
 }  // namespace
@@ -144,139 +223,113 @@ int32_t host_to_int32(double d) {
 }
 
 const HostRuntime* host_bind(const HostRuntime* runtime) {
-    Binding& b = bound;
-    const HostRuntime* before = b.runtime;
-    b.runtime = runtime, b.count = -1;
-    b.kept = XBN_OP(runtime, param_read) ? 0 : kAfresh;
+    Frame& f = frame;
+    const HostRuntime* before = f.runtime;
+    f.runtime = runtime, f.held = 0, f.count = -1, f.call_mark = nullptr;
     return before;
 }
 
 const HostRuntime* host_bound(void) {
-    return bound.runtime;
+    return frame.runtime;
 }
 
 void host_call(const HostRuntime* runtime, HostRoutine routine) {
-    Binding& b = bound;
-    const HostRuntime* const before = b.runtime;
-    const unsigned before_kept = b.kept & (kPerCall | kAfresh);
-    b.runtime = runtime, b.kept = kPerCall, b.count = -1;
-    // The one read of the call's parameters, before the routine asks: every routine reads some.
-    if (const HostParamRead read = XBN_OP(runtime, param_read)) read_kept(b, read);
+    Frame& f = frame;
+    const void* const mark = __builtin_frame_address(0);
+    // A call in progress further up this stack: this one is inside it. (A call the runtime
+    // ended by a jump left its mark, but from a frame this one is not below.)
+    if (f.call_mark && mark < f.call_mark) return nested_call(f, runtime, routine);
+    const HostRuntime* const before = f.runtime;
+    f.runtime = runtime, f.call_mark = mark;
+    fill(f);
     if (routine) routine();
-    // A call inside another leaves the outer one nothing kept: it reads afresh.
-    b.runtime = before, b.kept = before_kept, b.count = -1;
+    f.runtime = before, f.held = 0, f.count = -1, f.call_mark = nullptr;
 }
 
 int host_param_count(void) {
-    Binding& b = bound;
-    if (b.count >= 0) return b.count;
-    const HostRuntime* r = b.runtime;
-    if (b.kept & kAfresh) return XBN_OP(r, param_count) ? r->param_count(r->self) : 0;
-    return read_count(b);
-}
-// Each read, in line: for a runtime bound with host_bind without param_read, its type and then
-// its value asked afresh; what the call keeps. Else, out of line, through param_read, or the
-// runtime's reads a part at a time.
-#define XBN_READ(name, T, bits, member, op, neutral)                                          \
-    [[gnu::noinline]] T name##_slow(Binding& b, int n) {                                      \
-        if (const HostParam* p = read_param(b, n))                                            \
-            return p->type & (bits) ? p->member : (neutral);                                  \
-        const HostRuntime* r = b.runtime;                                                     \
-        return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);          \
-    }                                                                                         \
-    T name(int n) {                                                                           \
-        Binding& b = bound;                                                                   \
-        if (b.kept & kAfresh) {                                                               \
-            const HostRuntime* r = b.runtime;                                                 \
-            return is_type(r, n, bits) ? XBN_HOST_CALL(r, op, (neutral), n) : (neutral);      \
-        }                                                                                     \
-        if (const HostParam* p = kept(b, n)) return p->type & (bits) ? p->member : (neutral); \
-        return name##_slow(b, n);                                                             \
-    }
-XBN_READ(host_param_string, const char*, HOST_CHARACTER, string, param_string, nullptr)
-XBN_READ(host_param_string_size, size_t, HOST_CHARACTER, size, param_string_size, size_t(0))
-XBN_READ(host_param_number, double, HOST_NUMERIC, number, param_number, 0.0)
-XBN_READ(host_param_logical, int, HOST_LOGICAL, logical, param_logical, 0)
-#undef XBN_READ
-
-[[gnu::noinline]] int host_param_type_slow(Binding& b, int n) {
-    const HostParam* p = read_param(b, n);
-    return p ? p->type : XBN_HOST_CALL(b.runtime, param_type, 0, n);
+    const Frame& f = frame;
+    return f.count >= 0 ? f.count : count_afresh(f.runtime);
 }
 int host_param_type(int n) {
-    Binding& b = bound;
-    if (b.kept & kAfresh) return XBN_HOST_CALL(b.runtime, param_type, 0, n);
-    if (const HostParam* p = kept(b, n)) return p->type;
-    return host_param_type_slow(b, n);
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) return p->type;
+    return type_afresh(f, n);
 }
-
+const char* host_param_string(int n) {
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) return bytes_of(p);
+    return string_afresh(f, n);
+}
+size_t host_param_string_size(int n) {
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) return size_of(p);
+    return size_afresh(f, n);
+}
+double host_param_number(int n) {
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) return p->type & HOST_NUMERIC ? p->number : 0.0;
+    return number_afresh(f, n);
+}
+int host_param_logical(int n) {
+    Frame& f = frame;
+    if (const HostParam* p = held(f, n)) return p->type & HOST_LOGICAL ? p->logical : 0;
+    return logical_afresh(f, n);
+}
 int16_t host_param_int(int n) {
     return host_to_int16(host_param_number(n));
 }
 int32_t host_param_long(int n) {
     return host_to_int32(host_param_number(n));
 }
-
-// The element count of array parameter n, or -1 when it is not one, with its type bits without
-// HOST_BYREF in type.
-[[gnu::noinline]] int array_length(Binding& b, int n, int& type) {
-    const HostParam* p = kept(b, n);
-    if (!p && !(b.kept & kAfresh)) p = read_param(b, n);
-    const HostRuntime* r = b.runtime;
-    type = p ? p->type : XBN_HOST_CALL(r, param_type, 0, n);
-    if (!(type & HOST_ARRAY)) return type &= ~HOST_BYREF, -1;
-    return p ? p->array_length : XBN_HOST_CALL(r, param_array_length, 0, n);
-}
 int host_param_array_length(int n) {
     int type;
-    const int length = array_length(bound, n, type);
-    return length < 0 ? type : length;
+    const int length = array_length(n, type);
+    return length >= 0 ? length : type & ~HOST_BYREF;
 }
 
 void host_store_int(int value, int n, int i) {
-    Binding& b = bound;
-    const HostRuntime* r = b.runtime;
+    const HostRuntime* r = frame.runtime;
     if (!XBN_OP(r, store_int) || i < 1) return;
     int type;
-    if (i > array_length(b, n, type)) return;  // also for a parameter that is not an array
+    if (i > array_length(n, type)) return;  // also for a parameter that is not an array
     r->store_int(r->self, value, n, i);
 }
 void host_return_logical(int flag) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_logical)) r->return_logical(r->self, flag != 0);
 }
 void host_return_int(int16_t v) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_number)) r->return_number(r->self, v);
 }
 void host_return_long(int32_t v) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_number)) r->return_number(r->self, v);
 }
 void host_return_string(const char* text) {
     if (!text) text = "";
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_bytes)) r->return_bytes(r->self, text, std::strlen(text));
 }
 void host_return_bytes(const void* bytes, size_t length) {
     if (!bytes) bytes = "", length = 0;
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_bytes)) r->return_bytes(r->self, bytes, length);
 }
 void host_return_nil(void) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, return_nil)) r->return_nil(r->self);
 }
 
 void* host_alloc(size_t size) {
     if (size == 0) size = 1;
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, alloc)) return r->alloc(r->self, size);
     return default_alloc(size);
 }
 void host_free(void* block) {
     if (!block) return;
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, free))
         r->free(r->self, block);
     else
@@ -284,15 +337,15 @@ void host_free(void* block) {
 }
 
 void host_screen_save(int top, int left, int bottom, int right, void* buffer) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, screen_save)) r->screen_save(r->self, top, left, bottom, right, buffer);
 }
 void host_screen_restore(int top, int left, int bottom, int right, const void* buffer) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, screen_restore)) r->screen_restore(r->self, top, left, bottom, right, buffer);
 }
 void host_screen_size(int* rows, int* cols) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     int height = 0, width = 0;
     if (XBN_OP(r, screen_size)) r->screen_size(r->self, &height, &width);
     const auto within = [](int n) {
@@ -315,7 +368,7 @@ void host_colour_from_attribute(unsigned attribute, unsigned char pair[8]) {
 }
 
 void host_standard_colour(unsigned char pair[8]) {
-    const HostRuntime* r = bound.runtime;
+    const HostRuntime* r = frame.runtime;
     if (XBN_OP(r, standard_colour)) {
         r->standard_colour(r->self, pair);
         return;
@@ -324,5 +377,6 @@ void host_standard_colour(unsigned char pair[8]) {
 }
 
 #undef XBN_HOST_CALL
+#undef XBN_OP
 
 }  // extern "C"

@@ -1,17 +1,20 @@
-// The C interface of the serial ports: the system's serial port as COM1 or COM2 of a bus.
+// The C interface of the serial ports: the system's serial port as COM1 or COM2 of a bus. No
+// exception leaves it: memory that runs out is a reason like any other.
 #include <xbnative/serial.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "serial_port.h"
 #include "sim_c.h"
 
 namespace {
 
-int refuse(const std::string& reason, char* error, size_t error_size) {
+// The reason, cut to error_size bytes with its NUL; -1. It allocates nothing.
+int refuse(std::string_view reason, char* error, size_t error_size) {
     if (error && error_size > 0) {
         const size_t n = std::min(reason.size(), error_size - 1);
         std::memcpy(error, reason.data(), n);
@@ -47,8 +50,12 @@ extern "C" int uart_bus_open_serial(UartBus* bus, int com, const char* path, uns
                                     char* error, size_t error_size) {
     if (!bus) return refuse("no bus to attach the port to", error, error_size);
     if (!path) return refuse("no device named", error, error_size);
-    std::string reason;
-    if (!xbn::attach_serial_port(bus->bus, com, path, baud, reason))
-        return refuse(reason, error, error_size);
-    return 0;
+    try {
+        std::string reason;
+        if (!xbn::attach_serial_port(bus->bus, com, path, baud, reason))
+            return refuse(reason, error, error_size);
+        return 0;
+    } catch (...) {
+        return refuse("memory exhausted", error, error_size);
+    }
 }

@@ -153,12 +153,7 @@ void Screen::fill(uint8_t character, uint8_t attribute) {
 }
 
 bool Screen::clip(int& top, int& left, int& bottom, int& right) const {
-    if (bottom < top || right < left) return false;
-    if (top < 0) top = 0;
-    if (left < 0) left = 0;
-    if (bottom >= rows_) bottom = rows_ - 1;
-    if (right >= cols_) right = cols_ - 1;
-    return top <= bottom && left <= right;
+    return host_clip_rect(rows_, cols_, &top, &left, &bottom, &right) != 0;
 }
 
 namespace {
@@ -271,7 +266,7 @@ bool Allocator::adopt(const void* bytes, size_t length, std::string& text) {
     if (it == live_.rend() || length > it->size || !guard_intact(*it)) return false;
     if (length < it->size / 2) return false;
     try {
-        adopted_.push_back(bytes);
+        adopted_.push_back(Adopted{bytes, length});
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -285,8 +280,17 @@ bool Allocator::adopt(const void* bytes, size_t length, std::string& text) {
 }
 
 bool Allocator::release(void* bytes, std::string& defect) {
-    const auto adopted = std::find(adopted_.rbegin(), adopted_.rend(), bytes);
+    const auto adopted = std::find_if(adopted_.rbegin(), adopted_.rend(),
+                                      [bytes](const Adopted& a) { return a.bytes == bytes; });
     if (adopted != adopted_.rend()) {
+        if (fill) {  // what the result must still hold when the call ends
+            try {
+                watched_.push_back(
+                    Watched{bytes, std::string(static_cast<const char*>(bytes), adopted->length)});
+                checks_pending_ = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
         adopted_.erase(std::next(adopted).base());
         --held_;
         return true;
@@ -301,12 +305,45 @@ bool Allocator::release(void* bytes, std::string& defect) {
     const bool intact = guard_intact(block);
     if (!intact)
         defect = "wrote past the end of a block of " + std::to_string(block.size) + " bytes";
-    if (fill) std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
     --held_;
     live_bytes_ -= block.size;
+    if (fill) {
+        std::memset(block.bytes(), kFreedFill, block.size + kGuardBytes);
+        try {  // kept, filled, until the outermost call ends: a write into it then shows
+            released_.push_back(std::move(block));
+            checks_pending_ = true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
     keep_spare(block);
     live_.erase(std::next(it).base());
     return intact;
+}
+
+void Allocator::check_released(const std::string& result, std::vector<std::string>& defects,
+                               bool outermost) {
+    for (auto w = watched_.begin(); w != watched_.end();) {
+        if (w->bytes != result.data()) {
+            ++w;
+            continue;
+        }
+        if (result.size() == w->at_release.size() && result != w->at_release)
+            defects.push_back("wrote into a block of its result after releasing it");
+        w = watched_.erase(w);
+    }
+    if (!outermost) return;
+    for (Block& block : released_) {
+        const uint8_t* bytes = block.bytes();
+        const size_t size = block.size + kGuardBytes;
+        if (std::find_if(bytes, bytes + size, [](uint8_t b) { return b != kFreedFill; }) !=
+            bytes + size)
+            defects.push_back("wrote into a block of " + std::to_string(block.size) +
+                              " bytes after releasing it");
+        keep_spare(block);
+    }
+    released_.clear();
+    watched_.clear();
+    checks_pending_ = false;
 }
 
 void Allocator::release_since(size_t count) {
@@ -320,6 +357,9 @@ void Allocator::release_since(size_t count) {
 
 void Allocator::release_all() {
     release_since(0);
+    released_.clear();
+    watched_.clear();
+    checks_pending_ = false;
 }
 
 Allocator& Allocator::operator=(Allocator&& other) noexcept {
@@ -329,6 +369,11 @@ Allocator& Allocator::operator=(Allocator&& other) noexcept {
     other.live_.clear();
     adopted_ = std::move(other.adopted_);
     other.adopted_.clear();
+    watched_ = std::move(other.watched_);
+    other.watched_.clear();
+    released_ = std::move(other.released_);
+    other.released_.clear();
+    checks_pending_ = std::exchange(other.checks_pending_, false);
     spare_ = std::exchange(other.spare_, Block{});
     held_ = std::exchange(other.held_, 0);
     live_bytes_ = std::exchange(other.live_bytes_, 0);
@@ -539,6 +584,7 @@ CallResult ReferenceHost::call(HostRoutine routine, std::span<const Arg> args) {
         out.defects.push_back(std::to_string(unreleased) +
                               " block(s) from host_alloc not released by the end of the call");
     }
+    memory_.check_after_call(out.value.text, out.defects, !outer_landing);
     if (!outer_landing) memory_.forget_adopted();
     // An ended call leaves its blocks behind; so may a faulty one. The host frees them.
     if (out.error != 0 || !out.defects.empty()) [[unlikely]]

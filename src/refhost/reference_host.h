@@ -269,6 +269,15 @@ class Allocator {
         held_ -= adopted_.size();
         adopted_.clear();
     }
+    // With fill on, the writes a routine made into its blocks after releasing them, each one
+    // defect, when a call ends: into a block taken over as result (its bytes as they were at the
+    // release against result, the text it became), and, once the outermost call ends, into the
+    // released blocks kept until then, each still all freed fill.
+    void check_after_call(const std::string& result, std::vector<std::string>& defects,
+                          bool outermost) {
+        if (checks_pending_) [[unlikely]]
+            check_released(result, defects, outermost);
+    }
     size_t live_blocks() const { return live_.size(); }
     // The blocks taken and not yet released: the live ones and the adopted unreleased ones.
     size_t held_blocks() const { return held_; }
@@ -299,7 +308,19 @@ class Allocator {
     // The live blocks. A routine holds few at a time, so a short list that is searched from its
     // newest end is the quickest book.
     std::vector<Block> live_;
-    std::vector<const void*> adopted_;  // adopted blocks, their release still to come
+    struct Adopted {
+        const void* bytes;
+        size_t length;
+    };
+    std::vector<Adopted> adopted_;  // adopted blocks, their release still to come
+    // With fill on: adopted blocks released, with their bytes at the release; and the released
+    // blocks of the calls in progress, kept filled so that a write into one shows.
+    struct Watched {
+        const void* bytes;
+        std::string at_release;
+    };
+    std::vector<Watched> watched_;
+    std::vector<Block> released_;
     size_t held_ = 0, live_bytes_ = 0, peak_bytes_ = 0, total_blocks_ = 0, adopted_total_ = 0;
     // The largest block released, kept for the next alloc it is large enough for: a call's
     // block then comes without the C library trimming the heap on the free before and growing
@@ -309,6 +330,9 @@ class Allocator {
     // what the block is left with goes with it.
     void keep_spare(Block& block);
     bool guard_intact(Block& block) const;
+    void check_released(const std::string& result, std::vector<std::string>& defects,
+                        bool outermost);
+    bool checks_pending_ = false;  // watched_ or released_ holds something
 };
 
 // What one routine call gave.

@@ -1,17 +1,25 @@
-// The C interface of the simulated devices.
+// The C interface of the simulated devices. No exception leaves an entry: one that runs out of
+// memory gives what its header says instead.
 #include "sim_c.h"
 
+#include <xbnative/mouse_device.h>
 #include <xbnative/sim.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
 extern "C" {
 
 SimMouse* sim_mouse_create(int rows, int cols, unsigned buttons) {
-    auto* mouse = new (std::nothrow) SimMouse(rows, cols, uint16_t(buttons));
-    if (mouse && !mouse->sim.driver()) {  // its driver could not be made
+    SimMouse* mouse = nullptr;
+    try {
+        mouse = new SimMouse(rows, cols, uint16_t(buttons));
+    } catch (...) {
+        return nullptr;
+    }
+    if (!mouse->sim.driver()) {  // its driver could not be made
         delete mouse;
         return nullptr;
     }
@@ -46,10 +54,75 @@ void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
                            l.min_x, l.max_x, l.min_y,     l.max_y};
 }
 
+MouseDevice* mouse_device_create(int rows, int cols, unsigned buttons) {
+    MouseDevice* device = nullptr;
+    try {
+        device = new MouseDevice(rows, cols, uint16_t(buttons));
+    } catch (...) {
+        return nullptr;
+    }
+    if (!device->sim.driver()) {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+void mouse_device_destroy(MouseDevice* device) {
+    delete device;
+}
+
+MouseDriver* mouse_device_driver(MouseDevice* device) {
+    return device ? device->sim.driver() : nullptr;
+}
+
+uint64_t mouse_device_feed(MouseDevice* device, const MouseEvent* event) {
+    if (!device || !event || event->size < offsetof(MouseEvent, time_us)) return 0;
+    const uint64_t time = event->size >= sizeof(MouseEvent) ? event->time_us : 0;
+    const auto clip = [](int32_t v) { return int(std::clamp<int32_t>(v, -32768, 32767)); };
+    return device->sim.pointer_input(clip(event->x), clip(event->y), uint16_t(event->buttons & 7),
+                                     time);
+}
+
+void mouse_device_read(MouseDevice* device, uint64_t change) {
+    if (device) device->sim.read(change);
+}
+
+int mouse_device_unread(const MouseDevice* device, uint64_t change) {
+    return device && change && device->sim.unread(change) ? 1 : 0;
+}
+
+void mouse_device_keys_read(MouseDevice* device) {
+    if (device) device->sim.keys_read();
+}
+
+void mouse_device_resize(MouseDevice* device, int rows, int cols) {
+    if (device) device->sim.resize(rows, cols);
+}
+
+void mouse_device_view(const MouseDevice* device, MouseDeviceView* view) {
+    if (!device || !view || view->size == 0) return;
+    const xbn::MouseSim& m = device->sim;
+    const xbn::MouseSim::Limits l = m.limits();
+    MouseDeviceView v{};
+    v.size = view->size;
+    v.visible = m.cursor_visible() ? 1 : 0;
+    v.x = m.x();
+    v.y = m.y();
+    v.min_x = l.min_x, v.max_x = l.max_x, v.min_y = l.min_y, v.max_y = l.max_y;
+    v.buttons = m.buttons();
+    v.positions_set = m.positions_set();
+    std::memcpy(view, &v, std::min(view->size, sizeof v));
+}
+
 UartBus* uart_bus_create(int timing, unsigned baud) {
     const auto t = timing == UART_BUS_SYSTEM_TIME ? xbn::PortBus::Timing::system
                                                   : xbn::PortBus::Timing::simulated;
-    return new (std::nothrow) UartBus(t, baud);  // a baud of 0 times bytes at the default
+    try {
+        return new UartBus(t, baud);  // a baud of 0 times bytes at the default
+    } catch (...) {                   // the bus or one of its UARTs could not be made
+        return nullptr;
+    }
 }
 
 void uart_bus_destroy(UartBus* bus) {
@@ -68,9 +141,7 @@ void uart_bus_set_times(UartBus* bus, uint32_t pause, uint32_t wait_limit) {
 
 size_t uart_bus_sent(const UartBus* bus, int com, unsigned char* buffer, size_t capacity) {
     if (!bus || (com != 1 && com != 2)) return 0;
-    const std::string sent = bus->bus.uart(com).sent();
-    if (buffer) std::memcpy(buffer, sent.data(), std::min(capacity, sent.size()));
-    return sent.size();
+    return bus->bus.copy_sent(com, buffer, buffer ? capacity : 0);
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 // other devices to them.
 #pragma once
 
+#include <xbnative/mouse_device.h>
 #include <xbnative/sim.h>
 
 #include "mouse_sim.h"
@@ -9,6 +10,11 @@
 
 struct SimMouse {
     SimMouse(int rows, int cols, uint16_t buttons) : sim(rows, cols, buttons) {}
+    xbn::MouseSim sim;
+};
+
+struct MouseDevice {
+    MouseDevice(int rows, int cols, uint16_t buttons) : sim(rows, cols, buttons) {}
     xbn::MouseSim sim;
 };
 

@@ -2,6 +2,7 @@
 #include "uart_bus.h"
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace xbn {
@@ -26,6 +27,16 @@ std::string Uart::sent() const {
     std::string bytes(kept_ + next_, kSentKept - next_);
     bytes.append(kept_, next_);
     return bytes;
+}
+
+size_t Uart::copy_sent(unsigned char* buffer, size_t capacity) const {
+    const size_t size = sent_size();
+    const size_t older = full_ ? kSentKept - next_ : 0;  // the part from next_ to the end
+    const size_t first = capacity < older ? capacity : older;
+    if (first) std::memcpy(buffer, kept_ + next_, first);
+    const size_t rest = (capacity < size ? capacity : size) - first;
+    if (rest) std::memcpy(buffer + first, kept_, rest);
+    return size;
 }
 
 uint8_t SimulatedUart::read(unsigned reg, uint64_t now) {
@@ -65,7 +76,13 @@ PortBus::PortBus(Timing timing, unsigned baud)
 
 void PortBus::attach(int com, std::unique_ptr<Uart> uart) {
     if (!uart || (com != 1 && com != 2)) return;
-    (com == 1 ? com1_ : com2_) = std::move(uart);
+    std::lock_guard<std::mutex> hold(lock_);
+    (com == 1 ? com1_ : com2_).swap(uart);  // the one before goes after the lock
+}
+
+size_t PortBus::copy_sent(int com, unsigned char* buffer, size_t capacity) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return uart(com).copy_sent(buffer, capacity);
 }
 
 Uart* PortBus::decode(uint16_t address, unsigned& reg) {
@@ -81,30 +98,39 @@ Uart* PortBus::decode(uint16_t address, unsigned& reg) {
 }
 
 uint8_t PortBus::in(uint16_t address) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (timing_ == Timing::simulated) ++now_;
     unsigned reg = 0;
     Uart* uart = decode(address, reg);
-    return uart ? uart->read(reg, clock()) : uint8_t(PORT_NO_DEVICE);
+    return uart ? uart->read(reg, clock_held()) : uint8_t(PORT_NO_DEVICE);
 }
 
 void PortBus::out(uint16_t address, uint8_t byte) {
+    std::lock_guard<std::mutex> hold(lock_);
     if (timing_ == Timing::simulated) ++now_;
     if (on_out) on_out(address, byte);
     unsigned reg = 0;
-    if (Uart* uart = decode(address, reg)) uart->write(reg, byte, clock());
+    if (Uart* uart = decode(address, reg)) uart->write(reg, byte, clock_held());
 }
 
-uint64_t PortBus::clock() {
+uint64_t PortBus::clock_held() {
     if (timing_ == Timing::simulated) return now_;
     using namespace std::chrono;
     return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+uint64_t PortBus::clock() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return clock_held();
+}
+
 void PortBus::sleep(uint32_t microseconds) {
-    if (timing_ == Timing::simulated)
+    if (timing_ == Timing::simulated) {
+        std::lock_guard<std::mutex> hold(lock_);
         now_ += microseconds;
-    else
+    } else {
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+    }
 }
 
 }  // namespace xbn

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace xbn {
@@ -28,6 +29,9 @@ class Uart {
     // The last kSentKept bytes the transmitter has taken, in order.
     std::string sent() const;
     size_t sent_size() const { return full_ ? kSentKept : next_; }
+    // The same bytes, at most capacity of them, into buffer with no allocation; returns
+    // sent_size().
+    size_t copy_sent(unsigned char* buffer, size_t capacity) const;
 
   protected:
     // A byte the transmitter took: the record keeps the last kSentKept.
@@ -63,6 +67,9 @@ class SimulatedUart : public Uart {
 // The I/O addresses of COM1 and COM2, with a clock and a sleep. With simulated timing the
 // clock is the bus's own: it moves 1 microsecond per port access and by what is slept, so a
 // run never waits; with system timing it is the steady clock and sleeping really sleeps.
+// Threads may share a bus: each access, the clock, a simulated sleep, attach and sent_to hold
+// the bus's lock (a real sleep does not), so each byte is whole; the bytes of two threads'
+// frames may interleave unless their host keeps the bus for a whole call.
 class PortBus {
   public:
     enum class Timing { simulated, system };
@@ -72,6 +79,8 @@ class PortBus {
 
     // COM1 or COM2 (com 1 or 2); a simulated UART unless another is attached.
     void attach(int com, std::unique_ptr<Uart> uart);
+    // What COM com has taken, as Uart::copy_sent, under the bus's lock.
+    size_t copy_sent(int com, unsigned char* buffer, size_t capacity) const;
     Uart& uart(int com) { return com == 1 ? *com1_ : *com2_; }
     const Uart& uart(int com) const { return com == 1 ? *com1_ : *com2_; }
 
@@ -94,6 +103,8 @@ class PortBus {
 
   private:
     Uart* decode(uint16_t address, unsigned& reg);
+    uint64_t clock_held();  // clock(), the lock held
+    mutable std::mutex lock_;
     Timing timing_;
     uint64_t now_ = 0;  // the simulated clock
     std::unique_ptr<Uart> com1_, com2_;

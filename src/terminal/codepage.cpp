@@ -70,6 +70,59 @@ int codepage_from_unicode(int codepage, char32_t c) {
     return -1;
 }
 
+bool is_line_drawing(char32_t c) {
+    return (c >= 0x2500 && c <= 0x257F) || (c >= 0x2591 && c <= 0x2593);
+}
+
+char line_drawing_char(char32_t c) {
+    // The lines by the arms they have, single and double alike.
+    static constexpr char32_t kHorizontal[] = {0x2500, 0x2550}, kVertical[] = {0x2502, 0x2551};
+    for (char32_t h : kHorizontal)
+        if (c == h) return 'q';
+    for (char32_t v : kVertical)
+        if (c == v) return 'x';
+    // Each corner, tee and cross: its single form, then its three forms of U+2552 to U+256C.
+    static constexpr struct {
+        char32_t single;
+        char32_t doubles;  // the first of the three with double lines
+        char dec;
+    } kJoints[] = {
+        {0x250C, 0x2552, 'l'}, {0x2510, 0x2555, 'k'}, {0x2514, 0x2558, 'm'},
+        {0x2518, 0x255B, 'j'}, {0x251C, 0x255E, 't'}, {0x2524, 0x2561, 'u'},
+        {0x252C, 0x2564, 'w'}, {0x2534, 0x2567, 'v'}, {0x253C, 0x256A, 'n'},
+    };
+    for (const auto& j : kJoints)
+        if (c == j.single || (c >= j.doubles && c < j.doubles + 3)) return j.dec;
+    switch (c) {
+        case 0x2591:  // the shades
+        case 0x2592:
+        case 0x2593:
+            return 'a';
+        case 0x25C6:  // the diamonds
+        case 0x2666:
+            return '`';
+        case 0x00B0:
+            return 'f';
+        case 0x00B1:
+            return 'g';
+        case 0x2264:
+            return 'y';
+        case 0x2265:
+            return 'z';
+        case 0x03C0:
+            return '{';
+        case 0x2260:
+            return '|';
+        case 0x00A3:
+            return '}';
+        case 0x00B7:
+        case 0x2219:
+            return '~';
+        default:
+            return 0;
+    }
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += char(c);

@@ -39,6 +39,28 @@ std::string attribute_sgr(uint8_t a) {
     return s;
 }
 
+ScreenPainter::ScreenPainter(int codepage, const TerminalCharset& charset)
+    : codepage_(codepage), utf8_(charset.utf8) {
+    if (utf8_) return;
+    const auto byte_of = [&](char32_t u) -> int {
+        if (u >= 0x20 && u < 0x7F) return int(u);
+        for (size_t i = 0; i < charset.high.size(); ++i)
+            if (charset.high[i] == u && i >= 0x20) return int(0x80 + i);  // no C1 control
+        return -1;
+    };
+    for (int b = 0; b < 256; ++b) {
+        const char32_t u = codepage_to_unicode(codepage_, uint8_t(b));
+        const char line = line_drawing_char(u);
+        const int own = is_line_drawing(u) ? -1 : byte_of(u);
+        if (own >= 0)
+            glyphs_[size_t(b)] = {char(own), false};
+        else if (line)
+            glyphs_[size_t(b)] = {line, true};
+        else
+            glyphs_[size_t(b)] = {'?', false};
+    }
+}
+
 std::string ScreenPainter::paint(const uint8_t* cells, int rows, int cols, int mouse_row,
                                  int mouse_col) {
     std::string out;
@@ -51,6 +73,9 @@ std::string ScreenPainter::paint(const uint8_t* cells, int rows, int cols, int m
         out += "\x1b[0m\x1b[2J";
     }
     int last_attr = -1, at_row = -1, at_col = -1;
+    // In the line-drawing set (not UTF-8): each frame starts and ends outside it, so that
+    // nothing else the terminal is sent is drawn with it.
+    bool lines = false;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             const size_t i = (size_t(r) * size_t(cols) + size_t(c)) * 2;
@@ -66,13 +91,23 @@ std::string ScreenPainter::paint(const uint8_t* cells, int rows, int cols, int m
                 out += attribute_sgr(attr);
                 last_attr = attr;
             }
-            append_utf8(out, codepage_to_unicode(codepage_, ch));
+            if (utf8_) {
+                append_utf8(out, codepage_to_unicode(codepage_, ch));
+            } else {
+                const Glyph& g = glyphs_[ch];
+                if (g.line != lines) {
+                    out += g.line ? "\x1b(0" : "\x1b(B";
+                    lines = g.line;
+                }
+                out += g.byte;
+            }
             at_row = r;
             at_col = c + 1;
             // The terminal does not wrap a write into the last column into the next row.
             if (at_col >= cols) at_row = -1;
         }
     }
+    if (lines) out += "\x1b(B";
     if (!out.empty()) out += "\x1b[0m";
     return out;
 }
@@ -280,6 +315,17 @@ int alt_char_key(int codepage, char32_t u) {
 
 }  // namespace
 
+size_t InputDecoder::char_length(unsigned char c) const {
+    if (charset_.utf8 || c < 0x80) return utf8_length(c);
+    return 1;
+}
+
+char32_t InputDecoder::char_at(std::string_view s, size_t n) const {
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (charset_.utf8 || c < 0x80) return utf8_decode(s, n);
+    return charset_.high[c - 0x80];
+}
+
 void InputDecoder::drop(size_t n) {
     at_ += n;
     if (at_ >= buffer_.size()) {
@@ -482,10 +528,13 @@ int InputDecoder::escape(std::string_view p, TerminalEvent& ev, size_t& used) {
         return key(K_ESC, 1);
     }
     // Esc and a character: Alt with that key.
-    const size_t len = utf8_length(static_cast<unsigned char>(c1));
+    const size_t len = char_length(static_cast<unsigned char>(c1));
     if (len == 0) return key(K_ESC, 1);
     if (n < 1 + len) return expired_ ? key(K_ESC, 1) : -1;
-    return key(alt_char_key(codepage_, utf8_decode(p.substr(1), len)), 1 + len);
+    const char32_t u = char_at(p.substr(1), len);
+    if (u == 0 && static_cast<unsigned char>(c1) >= 0x80)  // no character of the set
+        return key(kNoKey, 1 + len);
+    return key(alt_char_key(codepage_, u), 1 + len);
 }
 
 bool InputDecoder::next(TerminalEvent& ev) {
@@ -494,7 +543,7 @@ bool InputDecoder::next(TerminalEvent& ev) {
         const auto c = static_cast<unsigned char>(pending[0]);
         ev = TerminalEvent{};
         if (c != kEsc) {
-            const size_t n = utf8_length(c);
+            const size_t n = char_length(c);
             if (n == 0) {  // a stray continuation byte
                 drop(1);
                 continue;
@@ -504,8 +553,9 @@ bool InputDecoder::next(TerminalEvent& ev) {
                 drop(pending.size());
                 continue;
             }
-            const int key = char_key(codepage_, utf8_decode(pending, n));
+            const char32_t u = char_at(pending, n);
             drop(n);
+            const int key = u == 0 && c >= 0x80 ? kNoKey : char_key(codepage_, u);
             if (key == kNoKey) continue;
             ev.key = key;
             return true;

@@ -2,6 +2,7 @@
 // changed cells and the decoder of key and mouse input, shared by every console back-end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,12 +14,22 @@ namespace xbn {
 // ANSI order, intensity as the bright foreground colours, blink as blink.
 std::string attribute_sgr(uint8_t attribute);
 
+// The characters a terminal takes, as its locale says: UTF-8, or one byte a character of a
+// single-byte set, whose byte b from 0x80 on is the character high[b - 0x80] (0 where the set
+// has none; 0x80 to 0x9F are the terminal's controls, never characters).
+struct TerminalCharset {
+    bool utf8 = true;
+    std::array<char32_t, 128> high{};
+};
+
 // Draws a screen of ScreenCells as terminal output, only the cells that changed since the
 // last frame. The cell under the mouse cursor, when there is one, shows its attribute
-// inverted, as the text-mode mouse cursor does.
+// inverted, as the text-mode mouse cursor does. On a terminal that is not UTF-8 the box lines
+// come from its line-drawing set, other characters from its own set where it has them, and
+// a '?' where it has not; every frame ends in the terminal's ordinary set.
 class ScreenPainter {
   public:
-    explicit ScreenPainter(int codepage = 437) : codepage_(codepage) {}
+    explicit ScreenPainter(int codepage = 437, const TerminalCharset& charset = {});
     // Output that brings the terminal from the last frame to this one; all of it the first time.
     std::string paint(const uint8_t* cells, int rows, int cols, int mouse_row = -1,
                       int mouse_col = -1);
@@ -26,6 +37,12 @@ class ScreenPainter {
 
   private:
     int codepage_;
+    bool utf8_;
+    struct Glyph {
+        char byte;  // the byte sent for a code-page byte (not UTF-8)
+        bool line;  // from the line-drawing set
+    };
+    std::array<Glyph, 256> glyphs_{};
     int rows_ = 0, cols_ = 0;
     std::vector<uint8_t> shown_;  // the cells as last drawn, the mouse cursor included
 };
@@ -46,7 +63,9 @@ struct TerminalEvent {
 // terminator.
 class InputDecoder {
   public:
-    explicit InputDecoder(int codepage = 437) : codepage_(codepage) {}
+    // Characters come in UTF-8, or one byte each in the charset's set.
+    explicit InputDecoder(int codepage = 437, const TerminalCharset& charset = {})
+        : codepage_(codepage), charset_(charset) {}
     void feed(const char* bytes, size_t n) {
         buffer_.append(bytes, n);
         expired_ = false;
@@ -62,6 +81,10 @@ class InputDecoder {
 
   private:
     int codepage_;
+    TerminalCharset charset_;
+    // The length of the character that starts with byte c (0: none does), and that character.
+    size_t char_length(unsigned char c) const;
+    char32_t char_at(std::string_view s, size_t n) const;
     // The bytes fed and not yet decoded are those of buffer_ from at_ on; read bytes are let
     // go in large pieces, so that decoding takes time in proportion to the input.
     std::string buffer_;

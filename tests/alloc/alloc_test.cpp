@@ -2,7 +2,12 @@
 // turns into a script error), or it finishes, and nothing it took is left behind (under the
 // sanitizers LeakSanitizer checks). This binary replaces operator new to fail the Nth
 // allocation of the calling thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <xbnative/serial.h>
+#include <xbnative/sim.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,6 +103,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"STRTOHEX", {S("hello, world")}},
         {"HEXTOSTR", {S("68656C6C6F2C20776F726C64")}},
         {"INKEY", {}},
+        {"HB_KEYPUT", {N(-1)}},
         {"STR", {N(1234.5), N(12), N(3)}},
         {"VAL", {S("12.5")}},
         {"PADL", {S("ab"), N(30), S("*")}},
@@ -148,6 +154,33 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"QOUT", {S("a line"), N(2)}},
         {"QQOUT", {S("a line"), N(2)}},
         {"HB_NTOS", {N(-1234.5)}},
+        {"STUFF", {S("a text to stuff"), N(3), N(2), S("something longer")}},
+        {"PADC", {S("ab"), N(30), S("*")}},
+        {"ISALPHA", {S("a")}},
+        {"ISDIGIT", {S("1")}},
+        {"ISUPPER", {S("A")}},
+        {"ISLOWER", {S("a")}},
+        {"ADEL", {Value::make_array({N(1), S("b"), N(3)}), N(2)}},
+        {"AINS", {Value::make_array({N(1), S("b"), N(3)}), N(2)}},
+        {"AFILL", {Value::make_array({N(1), N(2), N(3)}), S("filled")}},
+        {"ACOPY", {Value::make_array({S("a"), S("b")}), Value::make_array({N(1), N(2), N(3)})}},
+        {"ACLONE", {Value::make_array({N(1), Value::make_array({S("b"), N(3)})})}},
+        {"ATAIL", {Value::make_array({N(1), S("b")})}},
+        {"DTOC", {Value::day(739000)}},
+        {"CTOD", {S("01/04/27")}},
+        {"DTOS", {Value::day(739000)}},
+        {"STOD", {S("20270104")}},
+        {"YEAR", {Value::day(739000)}},
+        {"MONTH", {Value::day(739000)}},
+        {"DAY", {Value::day(739000)}},
+        {"DOW", {Value::day(739000)}},
+        {"CDOW", {Value::day(739000)}},
+        {"CMONTH", {Value::day(739000)}},
+        {"STRZERO", {N(-12.5), N(10), N(2)}},
+        {"__SETCENTURY", {Value::boolean(true)}},
+        {"__SETDATESTYLE", {S("dd.mm.yy")}},
+        {"TYPE", {S("UPPER(\"abc\") + \"def\"")}},
+        {"SETMODE", {N(25), N(80)}},
     };
     // Every built-in of the registration table is here, but for those that take a code
     // block, which runs script code: its allocations are the evaluator's, not a built-in's.
@@ -214,6 +247,83 @@ TEST(BuiltinMemory, AFailedAllocationIsAScriptError) {
     }
     EXPECT_GT(fired, 10u);
     EXPECT_GT(in_parse, 0u);
+}
+
+// ---- The C interface's entries ----
+
+// Runs entry with its nth allocation failing, for n = 1, 2, ... until a run takes fewer: none
+// may throw, and check sees what each run gave. Returns how many runs there were.
+template <class Entry, class Check>
+size_t fail_each_allocation(Entry entry, Check check) {
+    for (size_t n = 1;; ++n) {
+        countdown = n;
+        bool threw = false;
+        try {
+            check(entry(), n);
+        } catch (...) {
+            threw = true;
+        }
+        const bool all_taken = countdown != 0;  // the nth allocation never came
+        countdown = 0;
+        EXPECT_FALSE(threw) << "an exception left the entry with allocation " << n << " failing";
+        if (all_taken || threw) return n;
+    }
+}
+
+TEST(CInterfaceMemory, NoEntryThrowsWhenAnAllocationFails) {
+    // Each entry that allocates, with each of its allocations failing in turn: null, or -1
+    // with a reason, as its header says; or, once none fails, what it gives with memory.
+    size_t runs =
+        fail_each_allocation([] { return uart_bus_create(UART_BUS_SIMULATED_TIME, 9600); },
+                             [](UartBus* bus, size_t) { uart_bus_destroy(bus); });
+    EXPECT_GE(runs, 3u);  // the bus and its two UARTs
+    runs = fail_each_allocation([] { return sim_mouse_create(25, 80, 3); },
+                                [](SimMouse* mouse, size_t) { sim_mouse_destroy(mouse); });
+    EXPECT_GE(runs, 2u);
+
+    UartBus* bus = uart_bus_create(UART_BUS_SIMULATED_TIME, 9600);
+    ASSERT_NE(bus, nullptr);
+#ifndef _WIN32
+    const int pty = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(pty, 0);
+    ASSERT_EQ(grantpt(pty), 0);
+    ASSERT_EQ(unlockpt(pty), 0);
+    const std::string device = ptsname(pty);  // a port that opens
+#else
+    const std::string device = "COM250";  // none: both fail
+#endif
+    for (const char* path : {device.c_str(), "/nonexistent/tty"}) {
+        for (unsigned baud : {9600u, 12345u}) {
+#ifndef _WIN32
+            const bool opens = path == device && baud == 9600;
+#else
+            const bool opens = false;
+#endif
+            char error[128];
+            runs = fail_each_allocation(
+                [&] {
+                    error[0] = '\0';
+                    return uart_bus_open_serial(bus, 2, path, baud, error, sizeof error);
+                },
+                [&](int result, size_t) {
+                    if (result != 0) {
+                        EXPECT_EQ(result, -1);
+                        EXPECT_NE(error[0], '\0') << path << " at " << baud;
+                    }
+                });
+            EXPECT_GE(runs, 2u) << path;
+            error[0] = '\0';
+            EXPECT_EQ(uart_bus_open_serial(bus, 2, path, baud, error, sizeof error), opens ? 0 : -1)
+                << error;
+        }
+    }
+    unsigned char sent[8];
+    fail_each_allocation([&] { return uart_bus_sent(bus, 1, sent, sizeof sent); },
+                         [](size_t kept, size_t) { EXPECT_EQ(kept, 0u); });
+    uart_bus_destroy(bus);
+#ifndef _WIN32
+    close(pty);
+#endif
 }
 
 }  // namespace

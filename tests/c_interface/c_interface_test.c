@@ -15,6 +15,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <xbnative/host.h>
+#include <xbnative/mouse_device.h>
 #include <xbnative/mouse_driver.h>
 #include <xbnative/port_io.h>
 #include <xbnative/routines.h>
@@ -118,7 +119,16 @@ typedef struct Runtime {
     int rows, cols;
     unsigned char cells[SCREEN_ROWS * SCREEN_COLS * 2];
     unsigned attribute; /* the current colour */
+    /* A call the runtime makes from inside its reading of the parameters, once (as a runtime
+       whose parameter is an expression may), or null. */
+    const HostRuntime* call_inside_read;
 } Runtime;
+
+static void call_inside(Runtime* rt) {
+    const HostRuntime* inner = rt->call_inside_read;
+    rt->call_inside_read = NULL;
+    if (inner) host_call(inner, COUNTSTR);
+}
 
 static Runtime* rt_of(void* self) {
     return self;
@@ -130,6 +140,7 @@ static const Value* param(void* self, int n) {
 }
 
 static int op_param_count(void* self) {
+    call_inside(self);
     return rt_of(self)->count;
 }
 static long type_reads; /* param_type's answers, counted */
@@ -157,7 +168,7 @@ static int op_param_array_length(void* self, int n) {
 /* Every parameter in one read, as a runtime of 0.3 may give them; the reads are counted. */
 static long param_reads;
 static int op_param_read(void* self, int first, int count, HostParam* params) {
-    const Runtime* rt = self;
+    Runtime* rt = self;
     int n;
     ++param_reads;
     for (n = first; n < first + count && n <= rt->count; ++n) {
@@ -179,6 +190,7 @@ static int op_param_read(void* self, int first, int count, HostParam* params) {
                 break;
         }
     }
+    call_inside(rt); /* after the outer parameters are written */
     return rt->count;
 }
 static void op_store_int(void* self, int value, int n, int i) {
@@ -340,6 +352,7 @@ static const Value* call(Runtime* rt, const char* name, Value* params, int count
     return &rt->result;
 }
 #define CALL(rt, name) call((rt), (name), NULL, 0)
+#define CALL_WITH_COUNT(rt, name, params, count) call((rt), (name), (params), (count))
 #define CALL_WITH(rt, name, params) call((rt), (name), (params), sizeof(params) / sizeof *(params))
 
 static void check_value(const Value* got, Value want, const char* what, int line) {
@@ -354,6 +367,11 @@ static void check_value(const Value* got, Value want, const char* what, int line
                 (unsigned long)want.size);
 }
 #define CHECK_VALUE(got, want) check_value((got), (want), #got " is " #want, __LINE__)
+static int check_same(const Value* got, Value want, int line) {
+    const int failed_before = failed;
+    check_value(got, want, "the same answer as for \"\"", line);
+    return failed == failed_before;
+}
 
 /* ---- The routine table ---- */
 
@@ -434,6 +452,119 @@ static void test_text_routines(void) {
             CHECK_EQ(rt.live_blocks, 0);
         }
         runtime_done(&rt);
+    }
+}
+
+/* The one clip, on a screen of 3 x 10: inverted, partly off, wholly off, an empty screen. */
+static void test_clip_rect(void) {
+    static const struct {
+        int rows, cols, in[4], on, out[4];
+    } cases[] = {
+        {3, 10, {0, 0, 2, 9}, 1, {0, 0, 2, 9}},
+        {3, 10, {-5, -5, 1, 20}, 1, {0, 0, 1, 9}},
+        {3, 10, {2, 3, 1, 3}, 0, {0}},
+        {3, 10, {3, 0, 5, 9}, 0, {0}},
+        {3, 10, {0, 10, 2, 12}, 0, {0}},
+        {0, 0, {0, 0, 0, 0}, 0, {0}},
+        {3, 10, {-40000, 2, 40000, 2}, 1, {0, 2, 2, 2}},
+    };
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof *cases; ++c) {
+        int r[4];
+        memcpy(r, cases[c].in, sizeof r);
+        CHECK_EQ(host_clip_rect(cases[c].rows, cases[c].cols, &r[0], &r[1], &r[2], &r[3]) != 0,
+                 cases[c].on);
+        if (cases[c].on) CHECK(memcmp(r, cases[c].out, sizeof r) == 0);
+    }
+}
+
+static unsigned attribute_at(const Runtime* rt, int row, int col);
+
+/* A call made from inside the runtime's reading of the outer call's parameters: the outer
+   call still reads its own. */
+static void test_call_inside_read(void) {
+    Runtime rt, inner;
+    Value outer[] = {num(2), str(","), str("a,b,c")};
+    Value inner_params[] = {str("a"), str("aaa")};
+    Value rect[] = {num(0), num(0), num(0), num(1), num(0x1E)};
+    runtime_init(&rt, 1);
+    runtime_init(&inner, 0);
+    inner.params = inner_params;
+    inner.count = 2;
+    rt.call_inside_read = &inner.ops;
+    CHECK_VALUE(CALL_WITH(&rt, "PARSESTR", outer), str("b"));
+    CHECK_VALUE(&inner.result, num(3));
+    rt.call_inside_read = &inner.ops;
+    CHECK_VALUE(CALL_WITH(&rt, "SET_ATTRI", rect), logic(1));
+    CHECK(attribute_at(&rt, 0, 0) == 0x1E && attribute_at(&rt, 0, 1) == 0x1E);
+    runtime_done(&rt);
+    runtime_done(&inner);
+}
+
+/* A character parameter given as a null pointer, whatever size it claims, gives each routine's
+   answer for "". */
+static void test_null_strings(void) {
+    static const size_t sizes[] = {0, 5, (size_t)-1};
+    static const struct {
+        const char* name;
+        int count, at; /* the parameters, and which of them is the null one */
+        Value params[5];
+    } calls[] = {
+        {"COUNTSTR",
+         2,
+         0,
+         {{HOST_CHARACTER, 0, "", 0, NULL, 0}, {HOST_CHARACTER, 0, "abc", 3, NULL, 0}}},
+        {"COUNTSTR",
+         2,
+         1,
+         {{HOST_CHARACTER, 0, "a", 1, NULL, 0}, {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"PARSESTR",
+         3,
+         1,
+         {{HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0},
+          {HOST_CHARACTER, 0, "a,b", 3, NULL, 0}}},
+        {"PARSESTR",
+         3,
+         2,
+         {{HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, ",", 1, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SCRCOMP", 1, 0, {{HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SCRDECOMP", 1, 0, {{HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+        {"SET_ATTRI",
+         5,
+         4,
+         {{HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 0, NULL, 0, NULL, 0},
+          {HOST_NUMERIC, 1, NULL, 0, NULL, 0},
+          {HOST_CHARACTER, 0, "", 0, NULL, 0}}},
+    };
+    size_t c, z;
+    for (c = 0; c < sizeof calls / sizeof *calls; ++c) {
+        for (z = 0; z < sizeof sizes / sizeof *sizes; ++z) {
+            Runtime rt;
+            Value params[5], want;
+            char* want_bytes;
+            unsigned char want_cells[sizeof rt.cells];
+            memcpy(params, calls[c].params, sizeof params);
+            runtime_init(&rt, 1);
+            want = *CALL_WITH_COUNT(&rt, calls[c].name, params, calls[c].count);
+            want_bytes = rt.result_bytes; /* the answer for "", kept */
+            rt.result_bytes = NULL;
+            memcpy(want_cells, rt.cells, sizeof want_cells);
+            runtime_init(&rt, 1);
+            params[calls[c].at].text = NULL;
+            params[calls[c].at].size = sizes[z];
+            if (!check_same(CALL_WITH_COUNT(&rt, calls[c].name, params, calls[c].count), want,
+                            __LINE__) ||
+                !CHECK(memcmp(rt.cells, want_cells, sizeof want_cells) == 0))
+                fprintf(stderr, "    %s, parameter %d null with size %lu\n", calls[c].name,
+                        calls[c].at + 1, (unsigned long)sizes[z]);
+            free(want_bytes);
+            runtime_done(&rt);
+        }
     }
 }
 
@@ -697,6 +828,42 @@ static void test_simulated_mouse(void) {
     runtime_done(&rt);
 }
 
+/* The library's driver fed as an event source feeds it, from C: a quick click between two
+   status calls is seen by the next two, a source compiled with a shorter MouseEvent (no time)
+   is read as far as it goes, and the view says what the driver holds. */
+static void test_mouse_device(void) {
+    Runtime rt;
+    MouseDeviceView view;
+    MouseEvent press = {sizeof(MouseEvent), 30 * 8, 12 * 8, 1, 1000};
+    MouseEvent release = {offsetof(MouseEvent, time_us), 30 * 8, 12 * 8, 0, 0};
+    MouseDevice* device = mouse_device_create(25, 80, 2);
+    runtime_init(&rt, 1);
+    if (!CHECK(device != NULL)) return;
+    mouse_driver_bind(mouse_device_driver(device));
+    CHECK_VALUE(CALL(&rt, "ADM_ROW"), num(12)); /* the middle of the screen after load */
+    CHECK(mouse_device_feed(device, &press) == 1);
+    CHECK(mouse_device_feed(device, &release) == 2);
+    CHECK(mouse_device_unread(device, 1) && mouse_device_unread(device, 2));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(1));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(0));
+    CHECK(!mouse_device_unread(device, 2));
+    CHECK(mouse_device_feed(device, &press) == 3);
+    mouse_device_keys_read(device); /* a key ended a wait for ever: the press stays held */
+    CHECK(!mouse_device_unread(device, 3));
+    CHECK_VALUE(CALL(&rt, "ADM_BUTTON"), num(1));
+    CHECK(mouse_device_feed(NULL, &press) == 0 && mouse_device_feed(device, NULL) == 0);
+    memset(&view, 0, sizeof view);
+    view.size = sizeof view;
+    mouse_device_view(device, &view);
+    CHECK(view.buttons == 1 && view.x == 240 && view.y == 96 && !view.visible);
+    mouse_device_resize(device, 50, 80);
+    mouse_device_view(device, &view);
+    CHECK(view.max_y == 399);
+    mouse_driver_bind(NULL);
+    mouse_device_destroy(device);
+    runtime_done(&rt);
+}
+
 /* A driver of the test's own around the simulation: counts the calls and keeps the last AX. */
 typedef struct Tracer {
     SimMouse* mouse;
@@ -807,7 +974,8 @@ static void test_port_io(void) {
     if (!CHECK(bus && backend)) return;
     CHECK(port_bound() == NULL);
     CHECK_EQ(port_in(UART_COM2_BASE + UART_LSR), 0xFF); /* an empty bus */
-    CHECK(port_clock() == 0);
+    before = port_monotonic_clock();
+    CHECK(port_clock() >= before); /* the library's own clock */
 
     port_bind(backend);
     CHECK(port_bound() == backend);
@@ -874,37 +1042,52 @@ static uint32_t ports_wait_limit(void* self) {
     return 1000;
 }
 
+/* A clock that never moves. */
+static uint64_t ports_clock_still(void* self) {
+    (void)self;
+    return 7;
+}
+
 static void test_own_port_backend(void) {
-    int stuck;
+    /* The back-end's clock as it has it: its own, none, a table that ends before it (the wait
+       limit then the default second: tried in one way alone), one that stands still. */
+    enum { OWN, NONE, ENDS_BEFORE, STILL, CLOCKS };
+    int stuck, clock;
     for (stuck = 0; stuck <= 1; ++stuck) {
-        static const unsigned char frame[4] = {0xF1, 0x23, 0x45, 0x3D};
-        Runtime rt;
-        Value args[] = {num(12345), num(2)};
-        Ports p;
-        memset(&p, 0, sizeof p);
-        p.backend.size = sizeof p.backend;
-        p.backend.self = &p;
-        p.backend.in = ports_in;
-        p.backend.out = ports_out;
-        p.backend.clock = ports_clock;
-        p.backend.sleep = ports_sleep;
-        p.backend.pause = ports_pause;
-        p.backend.wait_limit = ports_wait_limit;
-        p.stuck = stuck;
-        runtime_init(&rt, 1);
-        port_bind(&p.backend);
-        CALL_WITH(&rt, "KIJELZO", args);
-        port_bind(NULL);
-        if (!stuck) {
-            int i;
-            CHECK_BYTES(p.out, (size_t)p.outs, frame, 4);
-            for (i = 0; i < 4; ++i) CHECK_EQ(p.out_address[i], UART_COM2_BASE + UART_THR);
-            CHECK_EQ(p.slept, 4 * 300); /* the pause after each byte */
-        } else { /* a transmitter that never empties: the frame is dropped within the limit */
-            CHECK_EQ(p.outs, 0);
-            CHECK(p.now >= 1000 && p.now < 10000);
+        for (clock = OWN; clock < CLOCKS; ++clock) {
+            static const unsigned char frame[4] = {0xF1, 0x23, 0x45, 0x3D};
+            Runtime rt;
+            Value args[] = {num(12345), num(2)};
+            Ports p;
+            if (clock != OWN && !stuck) continue;
+            if (clock == ENDS_BEFORE && way != BIND_READS) continue;
+            memset(&p, 0, sizeof p);
+            p.backend.size = clock == ENDS_BEFORE ? offsetof(PortBackend, clock) : sizeof p.backend;
+            p.backend.self = &p;
+            p.backend.in = ports_in;
+            p.backend.out = ports_out;
+            p.backend.clock = clock == NONE    ? NULL
+                              : clock == STILL ? ports_clock_still
+                                               : ports_clock;
+            p.backend.sleep = ports_sleep;
+            p.backend.pause = ports_pause;
+            p.backend.wait_limit = ports_wait_limit;
+            p.stuck = stuck;
+            runtime_init(&rt, 1);
+            port_bind(&p.backend);
+            CALL_WITH(&rt, "KIJELZO", args);
+            port_bind(NULL);
+            if (!stuck) {
+                int i;
+                CHECK_BYTES(p.out, (size_t)p.outs, frame, 4);
+                for (i = 0; i < 4; ++i) CHECK_EQ(p.out_address[i], UART_COM2_BASE + UART_THR);
+                CHECK_EQ(p.slept, 4 * 300); /* the pause after each byte */
+            } else { /* a transmitter that never empties: the frame is dropped, the call ends */
+                if (!CHECK(p.outs == 0)) fprintf(stderr, "    clock %d\n", clock);
+                if (clock == OWN) CHECK(p.now >= 1000 && p.now < 10000);
+            }
+            runtime_done(&rt);
         }
-        runtime_done(&rt);
     }
 }
 
@@ -1426,6 +1609,7 @@ int main(void) {
     test_routine_table();
     test_number_conversions();
     test_colour_from_attribute();
+    test_clip_rect();
     test_port_io();
     test_type_gate();
     test_reads_per_call();
@@ -1433,10 +1617,13 @@ int main(void) {
     for (way = BIND_READS; way < WAYS; ++way) {
         const int failed_before = failed;
         test_text_routines();
+        test_call_inside_read();
+        test_null_strings();
         test_host_operations();
         test_screen_routines();
         test_simulated_mouse();
         test_mouse_driver();
+        test_mouse_device();
         test_display_frames();
         test_own_port_backend();
         test_serial_port();

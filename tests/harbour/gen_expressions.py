@@ -26,10 +26,7 @@ TEXTS = [
 # no exact whole one (so Shown() prints the first 15 digits, and the length, of numbers from
 # 10^15 to 10^20); whole numbers of 17 to 19 digits as literals in arithmetic (the width and
 # decimals of a result that leaves 64 bits, ROUND and MAX of them); ROUND to more than a few
-# places (the runtime's result is a double a step off); and the display of a remainder that
-# binary arithmetic made inexact (? and STR round it by a rule of their own: MOD(-2.8155, 1.005)
-# with 3 decimals shows 0.199), which is why % and MOD take whole operands here but under
-# ROUND, which rounds the double it has as the runtime does (gen_rounding).
+# places (the runtime's result is a double a step off).
 ROUND_PLACES = ["0", "1", "2", "3", "-1", "-2"]
 COUNTS = ["0", "1", "2", "3", "5", "-1", "-3", "8", "12"]
 PICTURES = [
@@ -77,13 +74,13 @@ def gen_n(c, depth):
         lambda: "(%s - %s)" % (a(), a()),
         lambda: "(%s * %s)" % (a(), a()),
         lambda: "(%s / %s)" % (a(), a()),
-        lambda: "(%s %% %s)" % (c.count(), c.count()),
+        lambda: "(%s %% %s)" % (c.num(), c.num()),
         lambda: "(-%s)" % a(),
         lambda: "(%s ^ %s)" % (a(), c.count()),
         lambda: "ROUND(%s, %s)" % (a(), c.var("k", c.rnd.choice(ROUND_PLACES))),
         lambda: "INT(%s)" % a(),
         lambda: "ABS(%s)" % a(),
-        lambda: "MOD(%s, %s)" % (c.count(), c.count()),
+        lambda: "MOD(%s, %s)" % (c.num(), c.num()),
         lambda: "MAX(%s, %s)" % (a(), a()),
         lambda: "MIN(%s, %s)" % (a(), a()),
         lambda: "LEN(%s)" % s(),

@@ -1,6 +1,6 @@
 * The shell's side of the differential test: one printed line per call.
 FUNCTION OutLine(cLine)
-  ? cLine
+  ?? cLine + CHR(10)
 RETURN NIL
 
 FUNCTION ScreenCells(nTop, nLeft, nBottom, nRight)

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The Harbour tests, as make test runs them: builds the binding (make harbour) and programs
 # with it, then checks each routine through the binding against the shell (the differential
-# test), the shell's own answers on random expressions, the host's own cases, memory
-# exhaustion, threads, the customer display on a pseudo-terminal, and the point-of-sale
-# program under GTTRM in tmux. Then, as a second mode, the same programs but those in tmux, on
+# test), the shell's own answers on random expressions and whole random programs, the host's
+# own cases, memory exhaustion, threads, the customer display on a pseudo-terminal, and the
+# point-of-sale program under GTTRM in tmux. Then, as a second mode, the same programs but those in tmux, on
 # a pseudo-terminal, under a memory limit or under ThreadSanitizer (and the shell's answers,
 # which do not use the binding), with the binding compiled with AddressSanitizer and
 # UndefinedBehaviorSanitizer (the library's own sanitizer build never compiles it).
@@ -155,6 +155,96 @@ fi
   fi
 done
 
+# ---- Whole random programs against the runtime (gen_programs.py), from fixed seeds: each
+# file run by the shell as it is and by the runtime (a seed's programs linked into one binary
+# that runs the one it is given), compared line by line, references included. A program the
+# shell stops with an unknown function or a statement it does not support is counted as
+# refused; any other difference fails. (The runtime's output gets the line break the shell
+# adds at the end.) ----
+[ -n "$sanitized" ] || for seed in 7 8 9; do
+  dir="$out/programs$seed"
+  rm -rf "$dir"
+  python3 "$src/gen_programs.py" --refs $seed 300 "$dir" || { fail "generating programs, seed $seed"; continue; }
+  if ! (cd "$dir" && "$hbmk2" -q0 -gtcgi -w0 -es0 -jobs="${JOBS:-2}" -oprograms driver.prg p*.prg \
+    "$hbc" >build.log 2>&1); then
+    fail "building programs, seed $seed" "$(tail -n 20 "$dir/build.log")"
+    continue
+  fi
+  agree=0 refused=0 differ=0 first=""
+  i=1
+  while [ $i -le 300 ]; do
+    (cd "$dir" && ./programs $i </dev/null >p$i.hb 2>&1)
+    [ -z "$(tail -c 1 "$dir/p$i.hb")" ] || echo >>"$dir/p$i.hb"
+    "$xbn" "$dir/p$i.prg" </dev/null >"$dir/p$i.xbn" 2>"$dir/p$i.err"
+    rc=$?
+    if [ $rc -ne 0 ] && grep -q "unknown function\|is not supported" "$dir/p$i.err"; then
+      refused=$((refused + 1))
+    elif [ $rc -eq 0 ] && cmp -s "$dir/p$i.xbn" "$dir/p$i.hb"; then
+      agree=$((agree + 1))
+    else
+      differ=$((differ + 1))
+      [ -n "$first" ] || first=$i
+    fi
+    i=$((i + 1))
+  done
+  counts="$agree agree, $refused refused, $differ differ"
+  if [ $differ -eq 0 ]; then
+    pass "whole programs against the runtime, seed $seed ($counts)"
+  else
+    fail "whole programs against the runtime, seed $seed ($counts)" \
+      "the first that differs is $dir/p$first.prg (< shell, > Harbour):" \
+      "$(cat "$dir/p$first.err"; diff "$dir/p$first.xbn" "$dir/p$first.hb" | head -n 20)"
+  fi
+done
+
+# ---- Whole programs against the runtime: parameters passed with @ (a fixed program, one
+# line per case); programs the runtime's compiler refuses, which the shell refuses at the same
+# line with the same words; and run-time errors with the calls they came through ----
+if [ -z "$sanitized" ] && build references -gtnul "$src/references.prg" "$src/prelude_hb.prg"; then
+  "$xbn" "$src/references.prg" "$src/prelude_xbn.prg" >references.xbn.out 2>&1
+  ./references >references.hb.out 2>&1
+  if [ "$(wc -l <references.hb.out)" -ge 20 ] && cmp -s references.xbn.out references.hb.out; then
+    pass "references against the runtime"
+  else
+    fail "references against the runtime" "(< shell, > Harbour)" \
+      "$(diff references.xbn.out references.hb.out | head -n 20)"
+  fi
+fi
+# Each case: a program, written to refused.prg or failed.prg; "LINE: words" of the first
+# error, the shell's and the runtime compiler's (FILE(LINE) Error Ennnn  words).
+refused() {
+  printf "$1" >refused.prg
+  want=$("$(dirname "$hbmk2")/harbour" -s -q0 refused.prg 2>&1 |
+    tr -d '\r' | sed -n 's/^refused\.prg(\([0-9]*\)) Error E[0-9]*  /\1: /p' | head -n 1)
+  got=$("$xbn" refused.prg 2>&1 | sed -n 's/^xbn: refused\.prg:\([0-9]*\): /\1: /p' | head -n 1)
+  [ -n "$want" ] && [ "$got" = "$want" ] || faults="$faults; '$1': shell '$got', runtime '$want'"
+}
+# A run-time error: the runtime's message and its "Called from" lines against the shell's.
+failed() {
+  printf "$1" >failed.prg
+  if build failed -gtnul -w0 failed.prg; then
+    want=$(./failed 2>&1 >/dev/null | sed -e 's/ *$//' -e '/^$/d')
+    got=$("$xbn" failed.prg 2>&1 >/dev/null | sed 's/^xbn: failed\.prg:[0-9]*: //')
+    [ "$got" = "$want" ] || faults="$faults; '$1': shell '$got', runtime '$want'"
+  fi
+}
+if [ -z "$sanitized" ]; then
+  faults=""
+  refused 'PROCEDURE Main()\nEXIT\nRETURN\n'
+  refused 'PROCEDURE Main()\nLOCAL n := 1\nIF n == 1\nLOOP\nENDIF\nRETURN\n'
+  refused 'FUNCTION f()\nDO CASE\nCASE .T.\nEXIT\nENDCASE\nRETURN 1\n'
+  refused '? 1\nWHILE .T.\nEXIT\nENDDO\nLOOP\n'
+  refused 'PROCEDURE Main()\n? f(1, 2)\nRETURN\nFUNCTION f(a, b, a)\nRETURN a\n'
+  refused 'x := {|n, m, n| n}\n'
+  refused 'PROCEDURE Main()\nRETURN\nFUNCTION f(a)\nLOCAL b\nSTATIC a\nRETURN a\n'
+  failed 'PROCEDURE Main()\n? "start"\nF()\nRETURN\nFUNCTION F()\nG()\nRETURN NIL\nFUNCTION G()\n? y\nRETURN NIL\n'
+  failed 'x := 1\nF()\nFUNCTION F()\nLOCAL b := {|| x + nosuch }\nRETURN EVAL(b)\n'
+  failed 'PROCEDURE Main()\nn += 1\nRETURN\n'
+  failed 'PROCEDURE Main()\nAEVAL({1}, {|n| G(n)})\nRETURN\nFUNCTION G(n)\nRETURN n + nosuch\n'
+  [ -z "$faults" ] && pass "compiler and run-time errors as the runtime's" ||
+    fail "compiler and run-time errors as the runtime's" "${faults#; }"
+fi
+
 # ---- What only the Harbour host has ----
 if build host -gtnul "$src/host.prg"; then
   XBN_COM1=/nonexistent/xbn-com1 ./host >host.actual 2>&1
@@ -222,6 +312,15 @@ row 3 20332033
 row 4 20442044 "
   [ "$got" = "$expected" ] && pass "routines on four threads" || fail "routines on four threads" "$got"
 fi
+# Whole frames and a whole screen from several threads: four threads' frames on one port,
+# XBN_PORT while a thread sends, SET_ATTRI on a row the main thread writes and reads back.
+if build whole -gtnul -mt "$src/whole.prg"; then
+  got=$(timeout 300 ./whole 2>&1)
+  expected="frames 0 bad of 800 
+port changes 0 bad 
+writes 0 lost of 200000 "
+  [ "$got" = "$expected" ] && pass "whole frames and screens from four threads" || fail "whole frames and screens from four threads" "$got"
+fi
 # The GT's mouse from two and three workers while the main thread collects garbage: a lock of
 # the library's held across a call into the runtime hangs it. Then the same with the library
 # and the binding built with ThreadSanitizer (fewer calls: it runs some ten times slower).
@@ -261,7 +360,7 @@ frames() { # the frames the shell's simulated port gets for KIJELZO calls: frame
   args=""
   for call in "$@"; do args="$args -e KIJELZO($call)"; done
   # shellcheck disable=SC2086
-  "$xbn" $args -e "? STRTOHEX(SIM_SENT($port))"
+  "$xbn" $args -e "?? STRTOHEX(SIM_SENT($port))"
 }
 [ -n "$sanitized" ] || cc -Wall -Wextra -Werror -O2 -o pty_capture "$src/pty_capture.c" || fail "building pty_capture"
 cat >display.prg <<'EOF'
@@ -330,8 +429,8 @@ mouse_session() {
   report
   send "$e#!!"
   report
-  # A click whose press and release both come before the next call: ADM_STATUS sees the press
-  # once, so ADM_BUTTON after it and the next call see none.
+  # A click whose press and release both come while INKEY(0) waits for the key: nobody read
+  # the mouse then, so no status call sees it.
   send "$e $(printf '\047')*$e#$(printf '\047')*"
   report
   report
@@ -343,17 +442,18 @@ if [ -n "$sanitized" ]; then
   :
 elif command -v tmux >/dev/null 2>&1 && build mouse -gttrm "$src/mouse.prg"; then
   mouse_session
-  # A left press at row 7, column 4; its release; a right press far outside the limits; a
-  # left press at 0, 0 and its release; a quick click at row 9, column 6, seen once: each
-  # position held within rows 2 to 10, columns 3 to 20.
+  # A left press at row 7, column 4, held; its release; a right press far outside the limits
+  # and a left press at 0, 0, neither taken, for the cursor is not where the pointer is; a
+  # quick click at row 9, column 6 during the wait for a key, not seen: each position held
+  # within rows 2 to 10, columns 3 to 20.
   expected="enable .T.
 status 0 0 5 6 row 5 column 6 button 0
 status 1 1 7 4 row 7 column 4 button 1
 status 0 0 7 4 row 7 column 4 button 0
-status 2 2 10 20 row 10 column 20 button 2
-status 1 1 2 3 row 2 column 3 button 1
+status 0 0 10 20 row 10 column 20 button 0
 status 0 0 2 3 row 2 column 3 button 0
-status 1 1 9 6 row 9 column 6 button 0
+status 0 0 2 3 row 2 column 3 button 0
+status 0 0 9 6 row 9 column 6 button 0
 status 0 0 9 6 row 9 column 6 button 0"
   got=$(cat mouse.txt 2>/dev/null)
   [ "$got" = "$expected" ] && pass "the mouse routines on GTTRM's mouse" ||
@@ -371,7 +471,13 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   faults=""
   [ $rc -eq 0 ] || faults="the session script failed"
   [ "$(cat pos-run/exit 2>/dev/null)" = 0 ] || faults="$faults; the program exited $(cat pos-run/exit 2>/dev/null)"
-  for text in "1 x Bread (white)" "1 x Eggs x10" "1 x Coffee 250g" "Total: *3 430 Ft" "Closed. Thank you"; do
+  for text in "1 x Bread (white)" "2 x Eggs x10" "1 x Coffee 250g"; do
+    grep -q -- "$text" pos-run/behind.before 2>/dev/null || faults="$faults; the basket lacks '$text'"
+  done
+  # The help leaves the total it speaks of in sight.
+  grep -q -- "Total: *4 620 Ft" pos-run/help 2>/dev/null || faults="$faults; the help covers the total"
+  grep -q -- "Total: *0 Ft" pos-run/ended 2>/dev/null || faults="$faults; F2 left the total"
+  for text in "Dropped the sale of 3 pieces, 3 570 Ft" "Total: *0 Ft" "Closed. Thank you"; do
     grep -q -- "$text" pos-run/screen 2>/dev/null || faults="$faults; the final screen lacks '$text'"
   done
   grep -q "Added Coffee 250g by a click" pos-run/help 2>/dev/null || faults="$faults; the click did not reach ADM_STATUS"
@@ -382,13 +488,58 @@ elif [ -x pty_capture ] && build pos -gttrm "$root/examples/pos.prg" "$root/bind
   fi
   [ "$(cat pos-run/terminal 2>/dev/null)" = "stty-same=yes mouse=0 alternate=0" ] ||
     faults="$faults; the terminal was not given back: $(cat pos-run/terminal 2>/dev/null)"
-  expected=$(frames 2 0,2 350,2 1540,2 2730,2 4620,2 3430,2 0,2)
+  expected=$(frames 2 -1,2 350,2 1540,2 2730,2 4620,2 3430,2 -1,2 3570,2 -1,2)
   [ "$(cat pos.hex)" = "$expected" ] || faults="$faults; COM2 received $(cat pos.hex), not $expected"
   if [ -z "$faults" ]; then
-    pass "point of sale in tmux (keys, a click, the help, the frames on COM2)"
+    pass "point of sale in tmux (keys, a click, the help, F2, a quantity, Ctrl-C, COM2)"
   else
     fail "point of sale in tmux" "${faults#; }" "$(cat pos-run/screen 2>/dev/null)"
   fi
+fi
+
+# ---- The mouse with no ADM_LIMIT on GTTRM's mouse, and the till's clicks (the table that
+# every runtime runs) ----
+events_session() {
+  sock="xbn-harbour-events-$$"
+  rm -f events.txt
+  tmux -L "$sock" new-session -d -x 80 -y 25 "TERM=xterm ./mouse_events '$out/events.txt'; sleep 30" || return 1
+  at() { printf "\\$(printf %o $(($2 + 33)))\\$(printf %o $(($1 + 33)))"; }
+  send() { tmux -L "$sock" send-keys -l "$1"; }
+  e=$(printf '\033[M')
+  wait_lines events.txt 1
+  send "$e $(at 12 30)$e#$(at 12 30)" # a quick click at 12, 30
+  wait_lines events.txt 2
+  send "$e $(at 15 40)" # a press at 15, 40, held
+  wait_lines events.txt 3
+  send "$e#$(at 15 40)"
+  wait_lines events.txt 4
+  send q
+  tmux -L "$sock" kill-server
+}
+if [ -n "$sanitized" ]; then
+  :
+elif command -v tmux >/dev/null 2>&1 && build mouse_events -gttrm "$src/mouse_events.prg"; then
+  events_session
+  expected="move 5 10
+inkey 1002 12 30
+status 1 15 40
+released 1003 then 0"
+  got=$(cat events.txt 2>/dev/null)
+  [ "$got" = "$expected" ] && pass "the mouse with no ADM_LIMIT, INKEY's own mask, on GTTRM" ||
+    fail "the mouse with no ADM_LIMIT, INKEY's own mask, on GTTRM" "got:" "$got"
+fi
+if [ -z "$sanitized" ] && [ -x pos ] && command -v tmux >/dev/null 2>&1; then
+  if got=$(sh "$root/tests/scenarios/pos_clicks.sh" gttrm ./pos 2>&1); then
+    pass "the till's clicks on GTTRM in tmux ($(echo "$got" | grep -c '^ok') rows of the table)"
+  else
+    fail "the till's clicks on GTTRM in tmux" "$got"
+  fi
+  got=$(python3 "$root/tests/x11/pos_clicks_xterm.py" gttrm ./pos 2>&1)
+  case $? in
+    0) pass "the till's clicks on GTTRM in xterm ($(echo "$got" | grep -c '^ok') rows of the table)" ;;
+    77) pass "the till's clicks on GTTRM in xterm (skipped: $got)" ;;
+    *) fail "the till's clicks on GTTRM in xterm" "$got" ;;
+  esac
 fi
 
 if [ -n "$sanitized" ]; then

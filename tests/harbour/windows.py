@@ -255,10 +255,11 @@ def console_settings():
 
 def pos_test(x, com2, program, where):
     """The till: the bread by Enter, two boxes of eggs, a click on the coffee, the help and a
-    click that closes it, one box of eggs taken back, Esc and Y."""
+    click that closes it, one box of eggs taken back, Esc and Y (the sale dropped: the last
+    screen shows the basket empty, as the display is blank)."""
     faults = []
-    frames = expected_sent(2, ["0, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
-                               "0, 2"])
+    frames = expected_sent(2, ["-1, 2", "350, 2", "1540, 2", "2730, 2", "4620, 2", "3430, 2",
+                               "-1, 2"])
     name = f"point of sale {where} (keys, clicks, the help, COM2)"
     w = ConsoleWindow(x, program, env=dict(os.environ, XBN_COM2="COM2"),
                       console=program != "poswvt")
@@ -297,7 +298,7 @@ def pos_test(x, com2, program, where):
     step(w.wait_for("Y/N"), "Esc did not ask")
     w.keys("y")
     step(w.wait_for("exit 0 "), "the till did not end well")
-    for text in ("1 x Bread (white)", "1 x Eggs x10", "1 x Coffee 250g", "3 430 Ft",
+    for text in ("Dropped the sale of 3 pieces, 3 430 Ft", "Total:                        0 Ft",
                  "Closed. Thank you"):
         if text not in w.screen():
             faults.append(f"the last screen lacks {text!r}")
@@ -307,6 +308,63 @@ def pos_test(x, com2, program, where):
     if got != frames:
         faults.append(f"COM2 received {got}, not {frames}")
     report(name, faults)
+
+
+def clicks_test(x, program, where):
+    """The till's clicks, the table of tests/scenarios/pos_clicks.table that every runtime
+    runs: each row on a till started afresh."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenarios",
+                         "pos_clicks.table")
+    keys = {"Enter": "Return"}  # tmux's key names where X's differ
+    faults = []
+    count = 0
+    with open(table) as f:
+        rows = [line for line in f if line.strip() and not line.startswith("#")]
+    skipped = []
+    for line in rows:
+        name, steps, want = (p.strip() for p in line.split("|"))
+        want = want.split(";")
+        if "resize:" in steps:  # a console window here has no terminal to resize
+            skipped.append(name)
+            continue
+        w = ConsoleWindow(x, program, console=program != "poswvt")
+        ok = bool(w.window) and w.wait_for("Esc close")
+        for step in steps.split():
+            if not ok:
+                break
+            kind, _, arg = step.partition(":")
+            if kind == "key":
+                w.keys(keys.get(arg, arg))
+            elif kind in ("click", "clicks"):
+                r, c = map(int, arg.split(","))
+                w.point(r, c)
+                w.press()
+                w.release()
+                if kind == "clicks":
+                    time.sleep(0.08)
+                    w.press()
+                    w.release()
+            elif kind == "wait":
+                ok = w.wait_for(arg.replace("_", " "))
+            elif kind == "gone":
+                ok = w.wait_gone(arg.replace("_", " "))
+        lines = w.screen().split("\n")
+        got = [" ".join(l[43:77].split()) for l in lines[5:15]]
+        got = [g for g in got if g] + [" ".join(l[l.index("Total:"):].split())
+                                       for l in lines[1:26] if "Total:" in l]
+        if not ok or got != want:
+            faults.append(f"{name}: got {got}, wanted {want}; the screen:\n" +
+                          "\n".join(lines[1:26]))
+        count += 1
+        if w.window:  # closed as the assistant closes it: Esc, and Y when it asks
+            w.keys("Escape")
+            if w.wait_for("Y/N", 5):
+                w.keys("y")
+        if not w.ended():
+            faults.append(f"{name}: the till did not end")
+    report(f"the till's clicks {where} ({count} rows of the table"
+           + (f"; not {', '.join(skipped)}, which resizes a terminal)" if skipped else ")"),
+           faults)
 
 
 def terminal_test():
@@ -350,7 +408,8 @@ def terminal_test():
 
 def mouse_test(x):
     """The mouse routines on GTWIN's mouse: presses and releases of the left and right
-    buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20)."""
+    buttons, inside and outside the limits (rows 2 to 10, columns 3 to 20): a press outside
+    is not taken, for the cursor held at the limits is not where the pointer is."""
     lines_file = os.path.join(programs, "mouse.txt")
     if os.path.exists(lines_file):
         os.remove(lines_file)
@@ -392,8 +451,8 @@ def mouse_test(x):
                 "status 0 0 5 6 row 5 column 6 button 0",
                 "status 1 1 7 4 row 7 column 4 button 1",
                 "status 0 0 7 4 row 7 column 4 button 0",
-                "status 2 2 10 20 row 10 column 20 button 2",
-                "status 1 1 2 3 row 2 column 3 button 1"]
+                "status 0 0 10 20 row 10 column 20 button 0",
+                "status 0 0 2 3 row 2 column 3 button 0"]
     if lines() != expected:
         faults.append(f"got {lines()}")
     if not w.ended():
@@ -417,6 +476,8 @@ try:
         console_settings()
         pos_test(x, com2, "pos", "in a console window (GTWIN)")
         pos_test(x, com2, "poswvt", "in a window of its own (GTWVT)")
+        clicks_test(x, "pos", "in a console window (GTWIN)")
+        clicks_test(x, "poswvt", "in a window of its own (GTWVT)")
         mouse_test(x)
 finally:
     if x:

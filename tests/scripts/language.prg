@@ -17,7 +17,8 @@ t := s + ;
 ? SUBSTR("abcdef", 2, 3), SUBSTR("abcdef", -2), LEFT("abc", 2), RIGHT("abc", 2), UPPER("aBc"), LOWER("AbC")
 ? LEN(SPACE(3)), REPLICATE("ab", 3), ASC("A"), CHR(66), INT(-2.7), IIF(1 > 2, "yes", "no")
 ? STRTOHEX(CHR(0) + "A" + CHR(255)), HEXTOSTR("414243"), LEN(ARRAY(2, 3)), ARRAY(2)
-? undefined_is_nil
+LOCAL declared_only
+? declared_only
 FOR i := 1 TO 3
   ?? i
 NEXT

@@ -144,5 +144,27 @@ SET DECIMALS TO 2
 ? 'TRANSFORM("abcdef", "@S3"), TRANSFORM(" abc ", "@B!")', "[" + TRANSFORM("abcdef", "@S3") + "]", "[" + TRANSFORM(" abc ", "@B!") + "]"
 ? 'TRANSFORM(.T., ""), TRANSFORM(.F., "Y")', "[" + TRANSFORM(.T., "") + "]", "[" + TRANSFORM(.F., "Y") + "]"
 
-* The shell's own ? prints a number without padding.
+* ? prints a number in its width and decimals, as STR shows it.
 ? 2 * 3.5, 10 / 4, VAL("12.50")
+* ? shows a number as STR does: its width and decimals, stars for an infinity or a NaN, a whole
+* number past 2^53 in all its digits.
+n := 10
+m := 2.675
+big := 9223372036854775807
+? n / 4, n / 3, n * 1.50, -n, 1.5 + n
+? big + 1, big, 2^53 + 1, 10 ^ 400, (-1) ^ 0.5
+* The rounding of a computed value near a half, INT of a product past 2^53, MOD of decimals.
+? STR(m - 2, 6, 2), STR(m * 3, 6, 2), STR(m % 2.5, 6, 2), TRANSFORM(m - 2, "9.99"), HB_NTOS(m - 2)
+? STR(1.005, 6, 2), STR(9.995, 5, 2), STR(MOD(-2.8155, 1.005), 11, 3)
+x := 1500000000.5
+y := 2147483647
+z := 3000000001
+q := 12345678.9
+r := -987654321.1
+? INT(x * x), y * y, z * 1000000001, INT(q * r)
+* @) of a negative number too wide for its picture, or one that rounds to 0.
+k := -5
+SET DECIMALS TO 0
+t := -1 / 3
+SET DECIMALS TO 2
+? TRANSFORM(k * 100, "@) 999.99"), TRANSFORM(k * 1000, "@) 9,999"), TRANSFORM(t, "@)"), TRANSFORM(-0.001, "@) 9.99"), TRANSFORM(k, "@) 9")

@@ -116,7 +116,7 @@ def drain(p):
 
 code, out, seconds = run(["KIJELZO(1234, 2)", "KIJELZO(7, 2)", "KIJELZO(0, 1)",
                           "t := SECONDS()\nDO WHILE SECONDS() < t + 3\nENDDO",
-                          "KIJELZO(5, 2)", "? STRTOHEX(SIM_SENT(2))"], drain,
+                          "KIJELZO(5, 2)", "?? STRTOHEX(SIM_SENT(2))"], drain,
                          ["--trace=" + trace])
 check("exit on a full device", code, 0)
 check("sent after the full device", out, "FFFF05AF\n")
@@ -138,7 +138,7 @@ def hang_up(p):
 
 os.close(slave)
 code, out, _ = run(["KIJELZO(5, 2)", "t := SECONDS()\nDO WHILE SECONDS() < t + 2\nENDDO",
-                    "KIJELZO(1234, 2)", "KIJELZO(99, 2)", "? STRTOHEX(SIM_SENT(2))"], hang_up)
+                    "KIJELZO(1234, 2)", "KIJELZO(99, 2)", "?? STRTOHEX(SIM_SENT(2))"], hang_up)
 check("exit after a hang-up", code, 0)
 check("sent before the hang-up", out, "FFFF05AF\n")
 

@@ -44,7 +44,7 @@ while IFS= read -r command; do
   out=$(sed 's/\r$//' "$work/out.$i")
   want=""
   case $i in
-    1) want="2 b" ;;
+    1) want=$(printf '\n%10s b' 2) ;;
   esac
   if [ $rc -ne 0 ] || [ -z "$out" ] || { [ -n "$want" ] && [ "$out" != "$want" ]; }; then
     fail "quick start: $command" "exit $rc, printed:" "$(echo "$out" | head -n 10)"

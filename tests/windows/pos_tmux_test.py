@@ -41,6 +41,10 @@ def frame(amount):
     return "".join(f"out 02F8 {x:02X}\n" for x in b)
 
 
+# The frame that shows nothing: the display while the basket is empty.
+BLANK = "".join(f"out 02F8 {x:02X}\n" for x in (0xFF, 0xFF, 0xFF, 0x55))
+
+
 with tempfile.TemporaryDirectory() as tmp:
     trace, status = os.path.join(tmp, "trace"), os.path.join(tmp, "status")
     open(trace, "w").close()
@@ -75,13 +79,13 @@ with tempfile.TemporaryDirectory() as tmp:
     command = f"{wine} {xbn} --tty --trace={trace} {pos}; echo $? > {status}; sleep 60"
     tmux("new-session", "-d", "-s", "pos", "-x", "100", "-y", "30", command)
     try:
-        if not eventually(lambda: frames() == frame(0)):
+        if not eventually(lambda: frames() == BLANK):
             failures.append(f"the first frame: {frames()!r}")
         # A cursor key comes as one whole sequence, so Enter may follow at once; the frame
         # shows which item it added (Milk, had Down been lost: Bread).
         tmux("send-keys", "-t", "pos", "Down")
         tmux("send-keys", "-t", "pos", "Enter")
-        if not eventually(lambda: frames() == frame(0) + frame(289)):
+        if not eventually(lambda: frames() == BLANK + frame(289)):
             failures.append(f"after Down and Enter: {frames()!r}")
         shown = lambda: all(t in pane() for t in ("╔═ Items", "║ Milk 2.8%", "289 Ft", "1 x Milk 2.8%"))
         if not eventually(shown) or "\x1b" in pane() or "[0;" in pane():
@@ -96,7 +100,7 @@ with tempfile.TemporaryDirectory() as tmp:
             failures.append("the shell did not end")
         elif read(status) != "0\n":
             failures.append(f"exit {read(status)!r}")
-        if frames() != frame(0) + frame(289) + frame(0):
+        if frames() != BLANK + frame(289) + BLANK:
             failures.append(f"frames at the end: {frames()!r}")
     finally:
         tmux("kill-server")

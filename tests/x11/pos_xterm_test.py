@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The point-of-sale screen in a real terminal emulator: xterm on an X server of its own, with
 key presses and mouse clicks as X delivers them (xterm chooses how to report them), and the
-screen read back from xterm as text and as pixels. xterm comes black on white, so a PC black
+screen read back from xterm as text and as pixels; in UTF-8, then in the C locale. xterm comes black on white, so a PC black
 that fell back to the terminal's own background would show as white.
 Usage: pos_xterm_test.py XBN POS_PRG. Exits 77 (skipped) when Xvfb, xterm or xdotool is
 missing."""
@@ -34,7 +34,7 @@ def light(rgb):
 with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
     status = os.path.join(tmp, "status")
     run = f"'{xbn}' --tty '{pos}'; echo EXIT=$? > '{status}'; echo EXIT-SHOWN; sleep 60"
-    term = x.xterm(["sh", "-c", run], cols=80, rows=25)
+    term = x.xterm(["sh", "-c", run], cols=80, rows=25, env={"LC_ALL": "C.UTF-8"})
     try:
         x.wait(lambda: "Esc close" in term.text(), "the till's screen")
         # Blank cells of the black background are black, not xterm's white.
@@ -86,7 +86,7 @@ with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
             check(f.read() == "EXIT=0\n", "the till did not end with 0")
         text = term.text()
         check("Closed. Thank you!" in text, "the last screen did not stay")
-        check("1 x Coffee 250g" in text, "the basket is not on the last screen")
+        check("Dropped the sale of 2 pieces, 2 179 Ft" in text, "the dropped sale is not told")
         row = text.split("\n").index(next(l for l in text.split("\n") if "Total:" in l))
         check(term.cell_colour(row, 10) == BLACK, "the last screen shows white where black was")
     except xsession.TimedOut as e:
@@ -108,9 +108,56 @@ with tempfile.TemporaryDirectory() as tmp, xsession.XSession() as x:
             x.wait(lambda: "ready" in term.text(), "INKEY to wait")
             term.key("alt+x", "ctrl+Up")
             x.wait(lambda: "KEYS-DONE" in term.text(), "INKEY to end")
-            check("301 397" in term.text(), "Alt-X and Ctrl-Up are not 301 and 397:\n" + term.text())
+            check("       301        397" in term.text(), "Alt-X and Ctrl-Up are not 301 and 397:\n" + term.text())
         except xsession.TimedOut as e:
             failures.append(str(e))
+
+    # LANG=C: an xterm that is not UTF-8. The frames are lines of its line-drawing set, seen in
+    # its pixels (a line across the top of the item list, one down its left side) as in its
+    # text, and the help leaves nothing behind when it closes, in the text or the colours.
+    if not failures:
+        run = f"'{xbn}' --tty '{pos}'; echo C-DONE; sleep 60"
+        term = x.xterm(["sh", "-c", run], cols=80, rows=25,
+                       env={"LANG": "C", "LC_ALL": "", "LC_CTYPE": ""})
+
+        def cells():
+            """Each cell's top left and centre pixels, from one screenshot."""
+            shot = x.screenshot()
+            wx, wy, _, _ = x.window_geometry(term.window)
+            return [shot.pixel(wx + c * term.cell_w + dx, wy + r * term.cell_h + dy)
+                    for r in range(25) for c in range(80)
+                    for dx, dy in ((0, 0), (term.cell_w // 2, term.cell_h // 2))]
+
+        try:
+            x.wait(lambda: "Esc close" in term.text(), "the till's screen in the C locale")
+            # xterm prints its line-drawing characters as the letters that chose them, between
+            # SO and SI.
+            top = term.text().split("\n")[3]
+            check(top.startswith(" \x0elq\x0f Items \x0eqqqq"),
+                  "the frame's top is not a line: " + repr(top))
+            shot = x.screenshot()
+            wx, wy, _, _ = x.window_geometry(term.window)
+            w, h = term.cell_w, term.cell_h
+            across = [dy for dy in range(h)
+                      if all(light(shot.pixel(wx + px, wy + 3 * h + dy)) for px in range(10 * w, 37 * w))]
+            check(across, "no line across the top of the item list")
+            # xterm leaves a cell's last pixel row out of a vertical line: most of the column is lit.
+            down = [dx for dx in range(w)
+                    if sum(light(shot.pixel(wx + w + dx, wy + py)) for py in range(4 * h, 14 * h))
+                    >= 9 * h]
+            check(down, "no line down the side of the item list")
+            before_text, before = term.text(), cells()
+            term.key("F1")
+            x.wait(lambda: "closes this help" in term.text(), "the help in the C locale")
+            term.key("space")
+            x.wait(lambda: "closes this help" not in term.text(), "the help to close")
+            x.wait(lambda: cells() == before, "the screen as it was before the help", timeout=5)
+            check(term.text() == before_text, "the help left text behind")
+            term.key("Escape")
+            x.wait(lambda: "C-DONE" in term.text(), "the till to end")
+        except xsession.TimedOut as e:
+            failures.append(str(e))
+            failures.append("the screen:\n" + term.text())
 
 for f in failures:
     print("FAIL:", f)

@@ -165,8 +165,11 @@ class XSession:
 
     # An xterm
 
-    def xterm(self, argv, cols=80, rows=25, font="DejaVu Sans Mono", size=10, resources=()):
-        return Xterm(self, argv, cols, rows, font, size, resources)
+    def xterm(self, argv, cols=80, rows=25, font="DejaVu Sans Mono", size=10, resources=(),
+              env=None):
+        """An xterm running argv; env, when given, is added to the session's environment (a
+        locale: LANG=C gives an xterm that is not UTF-8)."""
+        return Xterm(self, argv, cols, rows, font, size, resources, env)
 
 
 class Image:
@@ -210,7 +213,7 @@ class Xterm:
 
     PRINT_KEY = "ctrl+shift+F12"  # bound to print-immediate: the screen's text to a file
 
-    def __init__(self, x, argv, cols, rows, font, size, resources):
+    def __init__(self, x, argv, cols, rows, font, size, resources, env=None):
         self.x = x
         self.cols, self.rows = cols, rows
         self.title = f"xsession-xterm-{os.getpid()}-{len(x.children)}"
@@ -227,7 +230,7 @@ class Xterm:
                       "-title", self.title, "-fa", font, "-fs", str(size)]
         for r in settings:
             argv_xterm += ["-xrm", r]
-        self.process = x.start(argv_xterm + ["-e", *argv])
+        self.process = x.start(argv_xterm + ["-e", *argv], env=dict(x.env, **(env or {})))
         self.window = x.find_window(self.title)
         self.measure()
 

@@ -145,6 +145,9 @@ struct SourceText {
     const std::string* text;
     int first_line;
     bool more_may_follow = false;  // at the prompt: a function without its RETURN is not done
+    // A file or standard input read whole, not -e or the prompt: when its code begins with a
+    // FUNCTION or PROCEDURE it is read as the runtime reads a program.
+    bool whole_file = false;
     // #define constants, carried from one source to the next of a run.
     std::vector<std::pair<std::string, std::string>>* defines = nullptr;
     // Where the run began on the stack and how far below it the parser may go (stack_budget);

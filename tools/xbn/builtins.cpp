@@ -104,17 +104,14 @@ void add(Tables& t) {
               [](Session&, Args& a) { return Value::character(type_name(a[0].get())); });
     t.builtin("INT", 1, 1, [](Session&, Args& a) {
         // The whole part keeps the places the number had before its point. It is taken from
-        // the number's first 15 digits, as the runtime does, so that 2.9999999999999996 (a
-        // 3 that binary arithmetic made inexact) is 3.
+        // the size grown by a factor of 1 + 2^-52 (to the nearest double), as the runtime
+        // does: 2.9999999999999996 (a 3 that binary arithmetic made inexact) is 3, and a
+        // product past 2^53 may come out a step larger.
         if (a[0].get().exact) return a[0].get();
         double x = a.numeric(0);
-        if (std::isfinite(x) && x != 0) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.14e", x);
-            x = std::strtod(buf, nullptr);
-        }
+        if (std::isfinite(x)) x = std::copysign(std::floor(std::fabs(x) * (1 + 0x1p-52)), x);
         // Within 64 bits the whole part is an exact whole number, as the runtime's is.
-        Value v = Value::numeric(std::trunc(x), a[0].get().width, 0);
+        Value v = Value::numeric(x == 0 ? 0.0 : x, a[0].get().width, 0);
         if (std::fabs(v.number) < 0x1p63) {
             v.exact = true;
             v.whole = int64_t(v.number);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dates.h"
 #include "interp.h"
 #include "numbers.h"
 #include "shell.h"
@@ -21,12 +22,15 @@ ArrayRef array_of(const Args& a, size_t i) {
 // The part of an array that start and count name (1-based) as a half-open range of
 // indexes: a start of 0 is 1 and a negative one names nothing; a count that is absent, 0
 // or negative goes to the end.
-std::pair<size_t, size_t> span_of(const Args& a, size_t i, size_t size) {
+// A count below 0 runs to the end; one of 0 runs to the end too, or over nothing when
+// zero_is_none (AEVAL's count, as the runtime takes it).
+std::pair<size_t, size_t> span_of(const Args& a, size_t i, size_t size, bool zero_is_none = false) {
     double start = a.whole(i, 1);
     if (start == 0) start = 1;
     if (start < 0 || start > double(size)) return {size, size};
     const double most = double(size) - start + 1;
     double count = a.whole(i + 1, most);
+    if (count == 0 && zero_is_none) return {size, size};
     if (count <= 0) count = most;
     return {size_t(start) - 1, size_t(start) - 1 + size_t(std::min(count, most))};
 }
@@ -98,7 +102,7 @@ void add(Tables& t) {
         ArrayRef elements = array_of(a, 0);
         const Value block = a[1].get();
         if (block.kind != Value::Kind::Block) a.fail("argument 2 must be a code block");
-        const auto [from, to] = span_of(a, 2, elements->size());
+        const auto [from, to] = span_of(a, 2, elements->size(), true);
         for (size_t i = from; i < to && i < elements->size(); ++i)
             s.interpreter().eval_block(block, {(*elements)[i], Value::numeric(double(i + 1))});
         return array;
@@ -127,16 +131,19 @@ void add(Tables& t) {
     // QOUT(values...) and QQOUT(values...): as ? and ?? print them.
     for (const bool newline : {true, false}) {
         t.builtin(newline ? "QOUT" : "QQOUT", kAnyArity, [newline](Session& s, Args& a) {
-            std::string line;
+            std::string line = newline ? "\n" : "";
             for (size_t i = 0; i < a.size(); ++i) {
                 if (i) line += ' ';
-                line += value_text(a[i].get());
+                line += printed_text(s, a[i].get());
             }
-            if (newline) line += '\n';
             s.interpreter().print(line);
             return Value::nil();
         });
     }
+    // TYPE(text): the type of the expression the text holds, as a macro sees it.
+    t.builtin("TYPE", 1, 1, [](Session& s, Args& a) {
+        return Value::character(s.interpreter().type_of(a.text(0)));
+    });
     // HB_NTOS(n): STR(n) without its leading blanks.
     t.builtin("HB_NTOS", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dates.h"
 #include "numbers.h"
 
 namespace xbn::shell {
@@ -25,53 +26,48 @@ std::string significant(double x, int n, int& exponent) {
     return digits;
 }
 
-// Cuts a digit string to its first n digits, rounding half up; a carry out of the first
-// digit makes the string one longer.
-void round_half_up(std::string& d, size_t n) {
-    if (n >= d.size()) return;
-    const bool up = d[n] >= '5';
-    d.resize(n);
-    if (!up) return;
-    size_t i = d.size();
-    while (i > 0 && d[i - 1] == '9') d[--i] = '0';
-    if (i == 0)
-        d.insert(d.begin(), '1');
-    else
-        ++d[i - 1];
-}
-
 }  // namespace
 
 std::string rounded_digits(double x, int decimals) {
     x = std::fabs(x);
     if (x == 0 || !std::isfinite(x)) return "0";
-    // A cut past the 16th digit keeps the 16 nearest digits. Else the number is taken to 15
-    // digits and then to the cut, half up each time, from its 17 digits (which tell every
-    // double apart).
     int e = 0;
+    // A cut past the 16th digit keeps the 16 nearest digits, zeros after them.
     std::string d = significant(x, 16, e);
     long keep = long(e) + 1 + decimals;  // digits before the cut
     if (keep >= 16) return d.append(size_t(keep - 16), '0');
-    d = significant(x, 17, e);
-    keep = long(e) + 1 + decimals;  // 17 digits may start a place lower (0.99999...e-6)
-    round_half_up(d, 15);
-    if (keep < 15) {
-        const long drop = 15 - keep;
-        if (drop > long(d.size())) return "0";
-        round_half_up(d, d.size() - size_t(drop));
+    // Else the digits of the double itself (40 are exact enough), cut half up. When n digits
+    // are kept, fewer than 15, a number that lies below the half by less than 0.8 x 10^(n - 16)
+    // of a unit in the last of them (0.8 of a unit in the 16th digit) still counts as the
+    // half, as the runtime has it: 1.005 (1.00499999999999989...) shows 1.01, while 2.675 - 2
+    // (0.67499999999999982...) shows 0.67.
+    d = significant(x, 40, e);
+    keep = long(e) + 1 + decimals;
+    if (keep < 0) return "0";
+    std::string rest = d.substr(size_t(keep));
+    d.resize(size_t(keep));
+    bool up = !rest.empty() && rest[0] >= '5';
+    if (!up && keep < 15) {
+        // The first 20 digits after the cut, against 1/2 - 0.8 x 10^(keep - 16), both in
+        // units of 10^-20.
+        rest.resize(20, '0');
+        unsigned __int128 after = 0, limit = 5;
+        for (const char c : rest) after = after * 10 + unsigned(c - '0');
+        for (int i = 0; i < 19; ++i) limit *= 10;
+        unsigned __int128 tolerance = 8;
+        for (long i = 0; i < keep + 3; ++i) tolerance *= 10;
+        up = after > limit - tolerance;
+    }
+    if (up) {
+        size_t i = d.size();
+        while (i > 0 && d[i - 1] == '9') d[--i] = '0';
+        if (i == 0)
+            d.insert(d.begin(), '1');
+        else
+            ++d[i - 1];
     }
     const size_t first = d.find_first_not_of('0');
     return first == std::string::npos ? "0" : d.substr(first);
-}
-
-std::string fixed_text(double x, int decimals, bool& negative) {
-    std::string d = rounded_digits(x, decimals);
-    negative = x < 0 && d != "0";
-    if (decimals <= 0) return d;
-    const size_t dec = size_t(decimals);
-    if (d.size() <= dec) d.insert(0, dec + 1 - d.size(), '0');
-    d.insert(d.size() - dec, 1, '.');
-    return d;
 }
 
 namespace {
@@ -103,6 +99,16 @@ uint64_t tolerant_floor(double p) {
 }
 
 }  // namespace
+
+std::string fixed_text(double x, int decimals, bool& negative) {
+    std::string d = rounded_digits(x, decimals);
+    negative = x < 0 && d != "0";
+    if (decimals <= 0) return d;
+    const size_t dec = size_t(decimals);
+    if (d.size() <= dec) d.insert(0, dec + 1 - d.size(), '0');
+    d.insert(d.size() - dec, 1, '.');
+    return d;
+}
 
 double round_to(double x, int decimals) {
     if (x == 0 || !std::isfinite(x)) return x;
@@ -150,6 +156,10 @@ std::string str_default(const Value& v) {
     std::string s;
     if (v.exact && v.decimals == 0) {
         s = exact_text(v);
+    } else if (v.decimals == 0 && v.number == std::trunc(v.number) &&
+               std::fabs(v.number) < 0x1p63) {
+        // A whole double without decimals shows all its digits, as a whole number does.
+        s = std::to_string(int64_t(v.number));
     } else {
         s = fixed_text(v.number, v.decimals, negative);
         if (negative) s.insert(0, 1, '-');
@@ -332,24 +342,34 @@ std::string transform_number(const Value& v, Picture p) {
     } else {
         s = number_in_template(unsigned_negative ? -x : x, p.tmpl, !unsigned_negative, p.european);
     }
-    if (p.parens && x < 0) {
-        // The parenthesis takes the first place: a number that fills it has no room.
-        if (!p.tmpl.empty() && !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])) &&
-            !(s[0] == '0' && (s.size() == 1 || !std::isdigit(static_cast<unsigned char>(s[1])))))
-            for (char& c : s)
+    // The parenthesis takes the first place of a template: a number that fills it has no
+    // room.
+    const auto in_parentheses = [&p](std::string t) {
+        if (!p.tmpl.empty() && !t.empty() && std::isdigit(static_cast<unsigned char>(t[0])) &&
+            !(t[0] == '0' && (t.size() == 1 || !std::isdigit(static_cast<unsigned char>(t[1])))))
+            for (char& c : t)
                 if (std::isdigit(static_cast<unsigned char>(c))) c = '*';
-        if (s.empty()) {
-            s = "()";
-        } else {
-            s.front() = '(';
-            s += ')';
-        }
-    }
+        if (t.empty()) return std::string("()");
+        t.front() = '(';
+        return t + ')';
+    };
+    if (p.parens && x < 0) s = in_parentheses(s);
     if (p.parens_right && x < 0 && !p.parens) {
-        // @): the parenthesis takes the minus's own place, next to the digits.
+        // @): the parenthesis takes the minus's own place, next to the digits. A number
+        // that shows no minus (it rounds to 0, or it has no room) has it as @( has it, or
+        // without a template in the blank before its digits.
         const size_t minus = s.find('-');
         if (minus != std::string::npos) {
             s[minus] = '(';
+            s += ')';
+        } else if (!p.tmpl.empty()) {
+            s = in_parentheses(number_in_template(-x, p.tmpl, false, p.european));
+        } else {
+            const size_t first = s.find_first_not_of(' ');
+            if (first == 0 || first == std::string::npos)
+                s.insert(0, 1, '(');
+            else
+                s[first - 1] = '(';
             s += ')';
         }
     }
@@ -480,14 +500,17 @@ void add(Tables& t) {
         if (r != 0 && (r < 0) != (y < 0)) r += y;
         return Value::numeric(r + 0.0, s.numbers->decimals);  // never -0
     });
-    // SET(3 [, n]): the decimals setting (SET DECIMALS TO n), the one setting the shell keeps.
+    // SET(n [, value]): the settings the shell keeps, 3 the decimals (SET DECIMALS TO n), 4
+    // the date format (SET DATE) and 5 the epoch (SET EPOCH TO year).
     t.builtin("SET", 1, 2, [](Session& s, Args& a) {
-        if (a.number(0) != 3) a.fail("only setting 3, the decimals, is kept");
+        const double which = a.number(0);
+        if (which == 4 || which == 5) return date_setting(s, a, int(which));
+        if (which != 3) a.fail("the shell keeps settings 3, 4 and 5 (decimals, date, epoch)");
         const Value before = Value::numeric(s.numbers->decimals);
         if (a.has(1)) s.numbers->decimals = std::max(decimals_arg(a, 1), 0);
         return before;
     });
-    t.builtin("TRANSFORM", 2, 2, [](Session&, Args& a) {
+    t.builtin("TRANSFORM", 2, 2, [](Session& s, Args& a) {
         const std::string& picture = a.text(1);
         if (picture.size() > size_t(kLongestNumberText)) a.fail("the picture is too long");
         const Picture p = parse_picture(picture);
@@ -499,8 +522,14 @@ void add(Tables& t) {
                 return Value::character(transform_text(v.text, p));
             case Value::Kind::Logical:
                 return Value::character(transform_logical(v.logical, p));
+            case Value::Kind::Date: {
+                // A date in the session's format; @E in the day-first one of its century.
+                if (!p.european) return Value::character(date_text(s, v.date));
+                const bool century = upper_ascii(s.dates->format).find("YYYY") != std::string::npos;
+                return Value::character(date_text(century ? "dd/mm/yyyy" : "dd/mm/yy", v.date));
+            }
             default:
-                a.fail("argument 1 must be a number, a character value or a logical");
+                a.fail("argument 1 must be a number, a character value, a logical or a date");
         }
     });
 }

@@ -138,7 +138,9 @@ void add(Tables& t) {
         const bool by_block = wanted.kind == Value::Kind::Block;
         double start = a.whole(2, 1);
         if (start == 0) start = 1;
-        const double count = a.whole(3, double(array->size()));
+        // A count below 0 scans to the end, one of 0 scans nothing.
+        double count = a.whole(3, double(array->size()));
+        if (count < 0) count = double(array->size());
         if (start < 0) return Value::numeric(0);
         for (double i = start, n = 0; i <= double(array->size()) && n < count; ++i, ++n)
             if (size_t(i) > array->size())

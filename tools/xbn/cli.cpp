@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,14 @@
 
 #include "interp.h"
 #include "shell.h"
+
+#ifndef _WIN32
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#endif
+
+#include "terminal.h"
 
 #ifdef XBN_HAVE_LIBEDIT
 #include <editline/readline.h>
@@ -117,74 +126,105 @@ void add(Tables& t) {
               }});
 }
 
+// Text wrapped to the 80 columns of a terminal: the first line after first, the lines after
+// it indented by indent blanks.
+void print_wrapped(FILE* out, const std::string& first, const std::string& text, size_t indent) {
+    constexpr size_t kWidth = 80;
+    std::string line = first;
+    size_t from = 0;
+    bool empty = true;  // nothing of text on this line yet
+    while (from < text.size()) {
+        size_t to = text.find(' ', from);
+        if (to == std::string::npos) to = text.size();
+        const std::string word = text.substr(from, to - from);
+        if (!empty && line.size() + 1 + word.size() > kWidth) {
+            std::fprintf(out, "%s\n", line.c_str());
+            line.assign(indent, ' ');
+            empty = true;
+        }
+        if (!empty) line += ' ';
+        line += word;
+        empty = false;
+        from = to + 1;
+    }
+    std::fprintf(out, "%s\n", line.c_str());
+}
+
 void print_help(FILE* out) {
-    std::fprintf(
-        out,
+    std::fputs(
         "usage: xbn [options] [SCRIPT | -e STATEMENT] ...\n"
         "\n"
-        "Runs xBase statements against the reference host, calling the native routines by name\n"
-        "as the application does. Scripts and -e statements run in the order given, as one\n"
-        "program sharing its variables and functions. With neither, statements are read from\n"
-        "standard input (with a prompt when it is a " XBN_TERMINAL
-        ").\n"
+        "Runs xBase statements against the reference host, calling the native routines by\n"
+        "name as the application does. Scripts and -e statements run in the order given,\n"
+        "as one program sharing its variables and functions. With neither, statements are\n"
+        "read from standard input (with a prompt when it is a " XBN_TERMINAL
+        ": Ctrl-C drops the\n"
+        "statement being typed or stops the one running, " XBN_END_KEY
+        " ends).\n"
         "\n"
         "Statements, one a line (a ';' at the end continues the line):\n"
-        "  ? expr, ...        print the values separated by one space, then end the line\n"
-        "  ?? expr, ...       print without ending the line\n"
-        "  name := expr       assign; also name[i] := expr\n"
-        "  expr               evaluate (a call), dropping the value\n"
+        "  ? expr, ...          print the values, one space apart, then end the line\n"
+        "  ?? expr, ...         print without ending the line\n"
+        "  name := expr         assign; also name[i], and += -= *= /= %= ^= ++ --\n"
+        "  expr                 evaluate (a call), dropping the value\n"
         "  IF/ELSEIF/ELSE/ENDIF, DO CASE/CASE/OTHERWISE/ENDCASE, DO WHILE/ENDDO,\n"
-        "  FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP, LOCAL, KEYBOARD text,\n"
-        "  FUNCTION/PROCEDURE name(params) ... RETURN [expr]: a function ends at its own RETURN\n"
-        "  (not one inside a block), at the next FUNCTION or PROCEDURE, or at the end of the "
-        "input\n"
+        "  FOR name := a TO b [STEP c]/NEXT, EXIT, LOOP, RETURN [expr], QUIT\n"
+        "  LOCAL, STATIC, PRIVATE, PUBLIC name [:= expr], ...; MEMVAR name, ...\n"
+        "  FUNCTION or PROCEDURE name(params) ... RETURN [expr]\n"
+        "  @ row, col SAY expr [COLOR spec], @ row, col CLEAR [TO row, col], CLS,\n"
+        "  CLEAR SCREEN, SET COLOR TO spec, SET CURSOR ON|OFF, SET DECIMALS TO n,\n"
+        "  KEYBOARD text, WAIT [text], #define NAME value, #include \"file\"\n"
         "  comments: // and && to the end of the line, a line starting with *\n"
-        "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i], @name "
-        "passes\n"
-        "a variable by reference. Operators: + - * / %% ^, = == != <> # < <= > >= $, .AND. .OR. "
-        ".NOT.\n"
+        "A file that begins with a FUNCTION or PROCEDURE is read as the runtime reads a\n"
+        "program: each function runs to the next one, and the first one starts.\n"
+        "Otherwise, and always in -e and at the prompt, statements come first and a\n"
+        "function ends at its own RETURN (not one inside a block): the statements after\n"
+        "it run in their place.\n"
+        "Values: 12, 2.5, \"text\" or 'text', .T. .F., NIL, 0dYYYYMMDD, {a, b}, a[i];\n"
+        "@name and @a[i] pass a variable or an element by reference. Operators: + - * / %\n"
+        "^, = == != <> # < <= > >= $, .AND. .OR. .NOT.\n"
         "\n"
         "Options:\n"
-        "  -e STATEMENT       run STATEMENT; repeat to run several in order\n");
+        "  -e STATEMENT         run STATEMENT; repeat to run several in order\n",
+        out);
     for (const OptionSpec& o : options()) {
         std::string left = "--" + o.name;
         if (!o.value_name.empty())
             left += o.optional_value ? "[=" + o.value_name + "]" : " " + o.value_name;
-        std::fprintf(out, "  %-18s %s\n", left.c_str(), o.help.c_str());
+        char first[64];
+        std::snprintf(first, sizeof first, "  %-20s ", left.c_str());
+        print_wrapped(out, first, o.help, 23);
     }
-    std::fprintf(out,
-                 "  --version          show the version\n"
+    std::fputs(
+        "  --version            show the version\n"
 #ifdef _WIN32
-                 "  --help, -?, /?     show this text\n"
+        "  --help, -?, /?       show this text\n"
 #else
-                 "  --help, -?         show this text\n"
+        "  --help, -?           show this text\n"
 #endif
-                 "\n");
+        "\n",
+        out);
     // The names a script can call, wrapped to the width of the text above.
     const auto list = [out](const char* title, const std::vector<std::string>& names) {
-        std::string line = title;
-        for (const std::string& n : names) {
-            if (line.size() + 1 + n.size() > 90) {
-                std::fprintf(out, "%s\n", line.c_str());
-                line = "   ";
-            }
-            line += " " + n;
-        }
-        std::fprintf(out, "%s\n", line.c_str());
+        std::string text;
+        for (const std::string& n : names) text += (text.empty() ? "" : " ") + n;
+        print_wrapped(out, std::string(title) + " ", text, 4);
     };
     std::vector<std::string> routines, builtins;
     size_t count = 0;
     const RoutineEntry* table = routine_table(&count);
     for (size_t i = 0; i < count; ++i) routines.push_back(table[i].name);
-    for (const auto& entry : tables().builtins) builtins.push_back(entry.first);
+    for (const auto& entry : tables().builtins)
+        if (entry.first.rfind("__", 0) != 0) builtins.push_back(entry.first);  // not statements'
     builtins.insert(std::lower_bound(builtins.begin(), builtins.end(), "IIF"), "IIF");
     list("Routines (the native library's, found first):", routines);
     list("Built-ins:", builtins);
-    std::fprintf(
-        out,
+    std::fputs(
         "\n"
-        "Exit status: 0 done, 1 a script error (printed as xbn: FILE:LINE: message) or the host's\n"
-        "unrecoverable memory error 5304, 2 a usage error, 3 a defect found in a routine.\n");
+        "Exit status: 0 done, 1 a script error (printed as xbn: FILE:LINE: message, then\n"
+        "the calls it came through) or the host's unrecoverable memory error 5304, 2 a\n"
+        "usage error, 3 a defect found in a routine.\n",
+        out);
 }
 
 int usage_error(Session& s, const std::string& message) {
@@ -258,12 +298,112 @@ bool read_file(const std::string& path, size_t bound, std::string& text, std::st
     return true;
 }
 
+// Ctrl-C at the prompt: set here, it drops the line being typed (and the block open) or stops
+// the statement running, and the session goes on.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+#ifndef _WIN32
+extern "C" void on_interrupt(int) {
+    g_interrupted = 1;
+}
+
+// Ctrl-C caught for as long as the prompt runs, without restarting the read it breaks.
+class InterruptCatcher {
+  public:
+    InterruptCatcher() {
+        struct sigaction sa {};
+        sa.sa_handler = on_interrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        installed_ = sigaction(SIGINT, &sa, &before_) == 0;
+    }
+    ~InterruptCatcher() {
+        if (installed_) sigaction(SIGINT, &before_, nullptr);
+    }
+    InterruptCatcher(const InterruptCatcher&) = delete;
+    InterruptCatcher& operator=(const InterruptCatcher&) = delete;
+
+  private:
+    struct sigaction before_ {};
+    bool installed_ = false;
+};
+
+// A key typed at the prompt's terminal, for WAIT and INKEY: the terminal leaves line mode for
+// the wait alone (Ctrl-C still interrupts), and the key is decoded as terminal mode decodes
+// it. Bytes are read one at a time, so that what is typed after the key stays for the prompt.
+int prompt_key(Session& s, int timeout_ms) {
+    termios before{};
+    if (tcgetattr(STDIN_FILENO, &before) != 0) return 0;
+    termios raw = before;
+    raw.c_lflag &= tcflag_t(~(ICANON | ECHO));
+    raw.c_iflag &= tcflag_t(~ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    struct Restore {
+        const termios& t;
+        ~Restore() { tcsetattr(STDIN_FILENO, TCSANOW, &t); }
+    } restore{before};
+    constexpr int kEscapeWait = 50;  // the rest of a sequence comes at once, or it was Esc
+    InputDecoder decoder(s.codepage);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+        TerminalEvent ev;
+        while (decoder.next(ev))
+            if (ev.kind == TerminalEvent::Kind::Key) return ev.key;
+        int wait = -1;
+        if (decoder.waiting()) {
+            wait = kEscapeWait;
+        } else if (timeout_ms >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = int(std::max<long long>(left.count(), 0));
+        }
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&p, 1, wait);
+        if (g_interrupted) {
+            g_interrupted = 0;
+            throw ScriptError{"interrupted (Ctrl-C)"};
+        }
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            if (decoder.waiting()) {
+                if (decoder.flush(ev) && ev.kind == TerminalEvent::Kind::Key) return ev.key;
+                continue;
+            }
+            return 0;  // the time given has passed without a key
+        }
+        char c;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 0) throw ScriptError{"the terminal has gone away"};
+        if (n > 0) decoder.feed(&c, 1);
+    }
+}
+#endif
+
+#ifdef XBN_HAVE_LIBEDIT
+// The prompt's bytes, one at a time: Ctrl-C ends the line being edited where it came, as if
+// Enter had been pressed there, so that the keys typed after it go to the next line.
+extern "C" int prompt_getc(FILE*) {
+    for (;;) {
+        if (g_interrupted) return '\n';
+        unsigned char c;
+        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n == 1) return c;
+        if (n == 0 || errno != EINTR) return EOF;
+    }
+}
+#endif
+
 // One line typed at the prompt, without its newline; false at the end of the input. With
 // libedit the line can be edited, and Up and Down go through the lines typed before.
 bool read_line(Session& s, const char* prompt, std::string& line) {
 #ifdef XBN_HAVE_LIBEDIT
     rl_instream = stdin;
     rl_outstream = s.err;
+    rl_catch_signals = 0;  // Ctrl-C is the prompt's own (InterruptCatcher)
+    rl_getc_function = prompt_getc;
     char* typed = readline(prompt);
     if (!typed) return false;
     line = typed;
@@ -273,7 +413,9 @@ bool read_line(Session& s, const char* prompt, std::string& line) {
 #else
     std::fputs(prompt, s.err);
     std::fflush(s.err);
-    return bool(std::getline(std::cin, line));
+    if (std::getline(std::cin, line)) return true;
+    std::cin.clear();
+    return false;
 #endif
 }
 
@@ -295,15 +437,26 @@ int run_interactive(Session& s) {
     Interpreter& in = s.interpreter();
     std::string chunk, line;
     int line_no = 1, chunk_line = 1, exit_code = 0;
-#ifdef _WIN32
-    const char* end = "Ctrl-Z, then Enter";
-#else
-    const char* end = "Ctrl-D";
+    std::fprintf(s.err,
+                 "xbn: the reference host, %d x %d screen (columns x rows). Ctrl-C drops the "
+                 "statement, " XBN_END_KEY " ends.\n",
+                 s.host.screen().cols(), s.host.screen().rows());
+#ifndef _WIN32
+    const InterruptCatcher catcher;
+    g_interrupted = 0;
+    s.interrupt = &g_interrupted;
+    if (!s.key_source) s.key_source = [&s](int timeout_ms) { return prompt_key(s, timeout_ms); };
 #endif
-    std::fprintf(s.err, "xbn: the reference host, %d x %d screen (columns x rows). End with %s.\n",
-                 s.host.screen().cols(), s.host.screen().rows(), end);
     for (;;) {
-        if (!read_line(s, chunk.empty() ? "xbn> " : "...> ", line)) break;
+        const bool got = read_line(s, chunk.empty() ? "xbn> " : "...> ", line);
+        if (g_interrupted) {
+            // Ctrl-C while typing: the line, and the block it belongs to, are dropped.
+            g_interrupted = 0;
+            if (!chunk.empty() || !got) std::fputs(chunk.empty() ? "\n" : "\n(dropped)\n", s.err);
+            chunk.clear();
+            continue;
+        }
+        if (!got) break;
         if (chunk.empty()) chunk_line = line_no;
         chunk += in_codepage(s, "stdin:" + std::to_string(line_no), line) + "\n";
         ++line_no;
@@ -325,7 +478,10 @@ int run_interactive(Session& s) {
         } catch (const ParseError& e) {
             if (e.incomplete) continue;
         }
-        if (!in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code)) return exit_code;
+        const bool more = in.run_interactive(Source{"stdin", chunk, chunk_line}, exit_code);
+        s.end_line();  // the next prompt on a line of its own
+        if (!more) return exit_code;
+        g_interrupted = 0;  // a Ctrl-C that came as the statement ended
         chunk.clear();
     }
     std::fputc('\n', s.err);
@@ -400,6 +556,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         sources.push_back({arg, "", 1});
         scripts.push_back(sources.size() - 1);
     }
+    s.script_given = !sources.empty();
     // The scripts are read once every option is known, --script-size among them.
     const size_t bound = s.settings->script_size;
     for (Source& source : sources) {
@@ -457,8 +614,12 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         exhausted = true;
         code = 1;
     }
+    // The output ends with a line break, whatever the last ?? left open (a write that fails
+    // there may leave the stream's error alone for the flush to find, without its reason).
     errno = 0;
-    const int out_failed = std::fflush(s.out) == 0 ? 0 : errno;
+    int out_failed = s.end_line() ? 0 : errno;
+    errno = 0;
+    if (std::fflush(s.out) != 0 && errno) out_failed = errno;
     finish(s);
     if (exhausted) std::fprintf(s.err, "xbn: memory exhausted\n");
     code = check_written(s, s.out, "the output", code, out_failed);

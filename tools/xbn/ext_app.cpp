@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "ext_mouse.h"
 #include "interp.h"
+#include "mouse_sim.h"
 #include "numbers.h"
 
 namespace xbn::shell {
@@ -134,7 +136,20 @@ void add(Tables& t) {
             timeout_ms = secs <= 0 ? -1 : int(std::fmin(secs, 86400.0) * 1000.0);
         }
         if (s.refresh) s.refresh();
-        return Value::numeric(next_key(s, timeout_ms));
+        const int key = next_key(s, timeout_ms);
+        // A key that ended a wait with no time limit: the clicks made meanwhile were made
+        // while nobody read the mouse, and are not read after it.
+        if (key != 0 && timeout_ms < 0)
+            if (MouseSim* sim = s.mouse->sim()) sim->keys_read();
+        return Value::numeric(key);
+    });
+    // A key by its code after the keys queued, as KEYBOARD queues characters: the function
+    // and cursor keys too (F2 is -1).
+    t.builtin("HB_KEYPUT", {1, 1, "takes one key code"}, [](Session& s, Args& a) {
+        const double key = a.whole(0, 0, double(INT32_MAX));
+        s.check_queue_size(1);
+        s.keyboard.push_back({int(key), nullptr});
+        return Value::nil();
     });
     t.builtin("STR", {1, 3, "takes a number, a length and decimals"}, [](Session& s, Args& a) {
         const double n = a.numeric(0);
@@ -172,6 +187,13 @@ void add(Tables& t) {
               [](Session& s, Args&) { return Value::numeric(s.host.screen().rows() - 1); });
     t.builtin("MAXCOL", kAnyArity,
               [](Session& s, Args&) { return Value::numeric(s.host.screen().cols() - 1); });
+    // SETMODE(rows, cols): the screen's size is the run's (--rows, --cols) and does not
+    // change, so it answers whether the screen already has that size.
+    const Arity mode{2, 2, "takes 2 arguments (rows, columns), not {n}"};
+    t.builtin("SETMODE", mode, [](Session& s, Args& a) {
+        return Value::boolean(a.number(0) == s.host.screen().rows() &&
+                              a.number(1) == s.host.screen().cols());
+    });
     // WAIT [text]: the text (a default one without it), a key, the key shown when it is a
     // printable one, and the end of the line.
     t.builtin("__WAIT", 0, 1, [](Session& s, Args& a) {

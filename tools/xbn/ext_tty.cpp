@@ -2,8 +2,16 @@
 // INKEY, and the terminal is given back as it was on every way out.
 #include <unistd.h>
 
+#ifndef _WIN32
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "codepage.h"
@@ -47,8 +55,72 @@ void print_on_screen(Session& s, const std::string& text) {
 
 }  // namespace
 
-TtyMode::TtyMode(int codepage)
-    : terminal(STDIN_FILENO, STDOUT_FILENO), painter(codepage), decoder(codepage) {}
+TtyMode::TtyMode(int codepage, const TerminalCharset& charset)
+    : terminal(STDIN_FILENO, STDOUT_FILENO),
+      painter(codepage, charset),
+      decoder(codepage, charset) {}
+
+#ifndef _WIN32
+namespace {
+
+// The name of the locale's character set, without changing the program's own locale. Where
+// the locale is not installed, the set its name gives ("hu_HU.ISO-8859-2", "en_US.utf8"): a
+// terminal set to that locale takes that set all the same; ASCII when the name gives none.
+std::string locale_codeset() {
+    if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(0))) {
+        std::string set = nl_langinfo_l(CODESET, loc);
+        freelocale(loc);
+        return set;
+    }
+    std::string name;
+    for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (v && *v) {
+            name = v;
+            break;
+        }
+    }
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos) return "ANSI_X3.4-1968";
+    return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+}
+
+// The character of each byte from 0xA0 on in the set named, where it is one byte of it.
+void fill_high(const std::string& set, TerminalCharset& charset) {
+    iconv_t cd = iconv_open("UTF-32LE", set.c_str());
+    if (cd == iconv_t(-1)) return;  // unknown to the C library: ASCII alone
+    for (int b = 0xA0; b < 0x100; ++b) {
+        char in[1] = {char(b)};
+        unsigned char out[8] = {};
+        char* from = in;
+        char* to = reinterpret_cast<char*>(out);
+        size_t in_left = 1, out_left = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &from, &in_left, &to, &out_left) == size_t(-1) || in_left != 0 ||
+            sizeof out - out_left != 4)
+            continue;
+        charset.high[size_t(b - 0x80)] =
+            char32_t(out[0] | out[1] << 8 | out[2] << 16 | uint32_t(out[3]) << 24);
+    }
+    iconv_close(cd);
+}
+
+}  // namespace
+
+TerminalCharset locale_charset() {
+    TerminalCharset charset;
+    std::string set = locale_codeset();
+    for (char& c : set) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (set == "UTF-8" || set == "UTF8") return charset;
+    charset.utf8 = false;
+    fill_high(set, charset);
+    return charset;
+}
+#else
+TerminalCharset locale_charset() {
+    return {};
+}
+#endif
 
 namespace {
 
@@ -215,9 +287,11 @@ void add(Tables& t) {
 
 std::string start(Session& s) {
     if (!s.tty->enabled) return "";
+    // The screen is the terminal, so there is no prompt to type statements at.
+    if (!s.script_given) return "--tty needs a script to run (a file or -e STATEMENT)";
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return "--tty needs a terminal on standard input and output";
-    auto mode = std::make_unique<TtyMode>(s.codepage);
+    auto mode = std::make_unique<TtyMode>(s.codepage, locale_charset());
     int rows = 0, cols = 0;
     if (!mode->terminal.size(rows, cols)) return "--tty: cannot read the terminal's size";
     const int want_rows = s.host.screen().rows(), want_cols = s.host.screen().cols();
@@ -241,8 +315,11 @@ std::string start(Session& s) {
     // cursor is drawn as the text-mode mouse cursor.
     m->on_mouse = [&s](const TerminalEvent& ev) {
         if (MouseSim* sim = s.mouse->sim()) {
-            sim->pointer_input(ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
-                               uint16_t(ev.buttons));
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            sim->pointer_input(
+                ev.col * MouseSim::kCellPixels, ev.row * MouseSim::kCellPixels,
+                uint16_t(ev.buttons),
+                uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
         }
     };
     // Until the terminal has said where its pointer is, the cursor is drawn nowhere: the

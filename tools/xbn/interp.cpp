@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "cli.h"
 #include "console_text.h"
+#include "dates.h"
 #include "numbers.h"
 #include "thread_stack.h"
 
@@ -218,7 +220,10 @@ Interpreter::~Interpreter() {
     for (const auto& holder : holders_)
         if (const auto array = holder.lock()) array->clear();
     for (const auto& scope : captured_)
-        if (const auto locals = scope.lock()) locals->vars.clear();
+        if (const auto locals = scope.lock()) {
+            locals->vars.clear();
+            locals->refs.clear();
+        }
 }
 
 void Interpreter::begin_run() {
@@ -240,6 +245,10 @@ void Interpreter::check_stack() const {
 }
 
 void Interpreter::step() {
+    if (s_.interrupt && *s_.interrupt) {
+        *s_.interrupt = 0;
+        throw ScriptError{"interrupted (Ctrl-C)"};
+    }
     if (s_.step_limit && ++steps_ > s_.step_limit)
         throw ScriptError{"the script ran more than " + std::to_string(s_.step_limit) +
                           " statements"};
@@ -273,11 +282,55 @@ void Interpreter::report(const Place& place, const std::string& message) const {
         s_.tell("xbn: " + name + ":" + std::to_string(place.line) + ": " + message);
 }
 
+namespace {
+
+// The name the runtime gives the code outside a file's functions: the file's, in capitals,
+// without its folder or extension; none for -e statements and the prompt.
+std::string main_code_name(const Place& place) {
+    if (!place.source || place.source->rfind("-e:", 0) == 0 || *place.source == "stdin") return "";
+    std::string name = *place.source;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    return upper_ascii(name);
+}
+
+// The most calls an error lists after it; a deeper chain ends with how many more there were.
+constexpr size_t kMostCallsTold = 32;
+
+}  // namespace
+
+// A script error leaves a function or a block: the first call it leaves is where it happened.
+void Interpreter::note_unwound(const std::string& name, const Place& caller) {
+    if (called_from_.empty()) error_place_ = place_;
+    called_from_.push_back(name + "(" + std::to_string(place_.line) + ")");
+    place_ = caller;
+}
+
+void Interpreter::report_error(const ScriptError& e) {
+    if (called_from_.empty()) {
+        report(place_, e.message);
+        return;
+    }
+    report(error_place_, e.message);
+    if (from_main_code_) {
+        const std::string main = main_code_name(place_);
+        if (!main.empty()) called_from_.push_back(main + "(" + std::to_string(place_.line) + ")");
+    }
+    const size_t told = std::min(called_from_.size(), kMostCallsTold);
+    for (size_t i = 0; i < told; ++i) s_.tell("Called from " + called_from_[i]);
+    if (told < called_from_.size())
+        s_.tell("Called from ... (" + std::to_string(called_from_.size() - told) + " more)");
+    called_from_.clear();
+}
+
 void Interpreter::parse(Program& program, const Source& source) {
     // The tree points at the source's name for its messages: keep it where it never moves.
     names_.push_back(std::make_unique<std::string>(source.name));
     SourceText st{names_.back().get(), &source.text, source.first_line};
     st.defines = &defines_;
+    st.whole_file = !s_.interactive && source.name.rfind("-e:", 0) != 0;
     st.stack_top = stack_top_;
     st.stack_budget = stack_budget_;
     st.most_bytes = s_.settings->script_size;
@@ -349,20 +402,24 @@ int Interpreter::run(const std::vector<Source>& sources) {
 
 int Interpreter::run_main(const std::vector<Program*>& programs, const Program* start) {
     s_.started = true;
+    called_from_.clear();
     try {
         for (const Program* p : programs) {
             program_ = p;
+            from_main_code_ = true;
             if (exec_block(p->main) == Flow::Return) break;
             if (p == start) {
                 const Function& first = *p->functions.front();
+                from_main_code_ = false;
                 place_ = first.place;
                 std::vector<Arg> none;
-                call_function(first, none);
+                std::vector<Ref> no_refs;
+                call_function(first, none, no_refs);
             }
         }
     } catch (const QuitRun&) {
     } catch (const ScriptError& e) {
-        report(place_, e.message);
+        report_error(e);
         return 1;
     } catch (const FatalError& e) {
         report(place_, e.message);
@@ -403,12 +460,14 @@ bool Interpreter::run_interactive(const Source& source, int& exit_code) {
     program_ = &p;
     s_.started = true;
     bool more = true;
+    called_from_.clear();
+    from_main_code_ = false;  // the prompt's own code has no name to tell
     try {
         exec_block(p.main);
     } catch (const QuitRun&) {
         more = false;
     } catch (const ScriptError& e) {
-        report(place_, e.message);
+        report_error(e);
     } catch (const FatalError& e) {
         report(place_, e.message);
         exit_code = e.exit_code;
@@ -495,13 +554,13 @@ Interpreter::Flow Interpreter::exec(const Stmt& st) {
 // The statements with the most locals live apart from exec, which every level of a nested
 // script passes through, so that its frame stays small.
 Interpreter::Flow Interpreter::exec_print(const Stmt& st) {
-    std::string line;
+    // ? begins a new line before its values, ?? goes on where the output stands.
+    std::string line = st.newline ? "\n" : "";
     for (size_t i = 0; i < st.exprs.size(); ++i) {
         if (i) line += ' ';
-        line += value_text(eval(*st.exprs[i]));
+        line += printed_text(s_, eval(*st.exprs[i]));
         place_ = st.place;
     }
-    if (st.newline) line += '\n';
     print(line);
     return Flow::Normal;
 }
@@ -511,6 +570,8 @@ void Interpreter::print(const std::string& text) {
         s_.print(text);
         return;
     }
+    if (text.empty()) return;
+    s_.line_open = text.back() != '\n';
     if (console_write_codepage(s_.out, text, s_.codepage)) return;
     if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
@@ -548,8 +609,15 @@ Interpreter::Flow Interpreter::exec_store(const Stmt& st) {
     if (st.kind == Stmt::Kind::Local) {
         for (size_t i = 0; i < st.names.size(); ++i) {
             Value v = st.exprs[i] ? eval(*st.exprs[i]) : Value::nil();
-            Scope& scope = frames_.empty() ? globals_ : frames_.back().locals->vars;
-            scope[st.names[i]] = std::move(v);
+            if (frames_.empty()) {
+                Cell& cell = globals_[st.names[i]];
+                if (!cell) cell = std::make_shared<Value>();
+                *cell = std::move(v);
+                continue;
+            }
+            Locals& locals = *frames_.back().locals;
+            locals.refs.erase(st.names[i]);  // a LOCAL of a parameter's name is a new variable
+            locals.vars[st.names[i]] = std::move(v);
         }
         return Flow::Normal;
     }
@@ -584,19 +652,18 @@ Interpreter::Flow Interpreter::exec_declare(const Stmt& st) {
                                                [&](const auto& h) { return h.first == name; });
                 if (!again) {
                     auto it = globals_.find(name);
-                    hidden.emplace_back(name, it == globals_.end()
-                                                  ? nullptr
-                                                  : std::make_unique<Value>(std::move(it->second)));
+                    hidden.emplace_back(name, it == globals_.end() ? nullptr : it->second);
                 }
             }
-            globals_[name] = std::move(v);
+            // A fresh cell: a reference to the variable it hides keeps naming that one.
+            globals_[name] = std::make_shared<Value>(std::move(v));
         } else {
             Value v = init ? eval(*init) : Value::boolean(false);
             auto it = globals_.find(name);
             if (it == globals_.end())
-                globals_.emplace(name, std::move(v));
+                globals_.emplace(name, std::make_shared<Value>(std::move(v)));
             else if (init)
-                it->second = std::move(v);
+                *it->second = std::move(v);
         }
     }
     return Flow::Normal;
@@ -613,6 +680,9 @@ Value* Interpreter::slot(const std::string& name, bool create) {
         for (Locals* l = f.locals.get(); l; l = l->outer.get()) {
             auto it = l->vars.find(name);
             if (it != l->vars.end()) return &it->second;
+            if (l->refs.empty()) continue;
+            auto r = l->refs.find(name);
+            if (r != l->refs.end()) return resolve(r->second);
         }
         fn = f.fn;
         program = f.program;
@@ -632,9 +702,61 @@ Value* Interpreter::slot(const std::string& name, bool create) {
         }
     }
     auto it = globals_.find(name);
-    if (it != globals_.end()) return &it->second;
+    if (it != globals_.end()) return it->second.get();
     if (!create) return nullptr;
-    return &globals_[name];
+    Cell& cell = globals_[name];
+    cell = std::make_shared<Value>();
+    return cell.get();
+}
+
+Value* Interpreter::resolve(Ref& ref) const {
+    if (!ref.array) return ref.target;
+    if (ref.index >= ref.array->size())
+        throw ScriptError{"array index " + std::to_string(ref.index + 1) +
+                          " passed with @ is out of range (1 to " +
+                          std::to_string(ref.array->size()) + ")"};
+    return &(*ref.array)[ref.index];
+}
+
+void Interpreter::no_variable(const std::string& name) {
+    throw ScriptError{"Error BASE/1003  Variable does not exist: " + name};
+}
+
+// What @ names: the variable where slot finds it, with what holds it, or an array element.
+Interpreter::Ref Interpreter::reference(const Expr& e) {
+    if (e.kind == Expr::Kind::Index) {
+        const Value base = eval(*e.operands[0]);
+        const Value index = eval(*e.operands[1]);
+        element(base, index);  // the same errors as a[i] has
+        Ref r;
+        r.array = base.array;
+        r.index = size_t(std::trunc(index.number)) - 1;
+        return r;
+    }
+    const std::string& name = e.name;
+    const Function* fn = nullptr;
+    const Program* program = program_;
+    if (!frames_.empty()) {
+        const Frame& f = frames_.back();
+        for (const std::shared_ptr<Locals>* l = &f.locals; *l; l = &(*l)->outer) {
+            auto it = (*l)->vars.find(name);
+            if (it != (*l)->vars.end()) return Ref{&it->second, *l, nullptr, 0, false};
+            auto r = (*l)->refs.find(name);
+            if (r != (*l)->refs.end()) return r->second;
+        }
+        fn = f.fn;
+        program = f.program;
+    }
+    for (const void* owner : {static_cast<const void*>(fn), static_cast<const void*>(program)}) {
+        if (!owner) continue;
+        auto s = statics_.find(owner);
+        if (s == statics_.end()) continue;
+        auto it = s->second.find(name);
+        if (it != s->second.end()) return Ref{&it->second, nullptr, nullptr, 0, false};
+    }
+    auto it = globals_.find(name);
+    if (it == globals_.end()) no_variable(name);
+    return Ref{it->second.get(), it->second, nullptr, 0, false};
 }
 
 Value Interpreter::eval(const Expr& e) {
@@ -644,7 +766,8 @@ Value Interpreter::eval(const Expr& e) {
             return e.value;
         case Expr::Kind::Variable: {
             const Value* v = slot(e.name, false);
-            return v ? *v : Value::nil();
+            if (!v) no_variable(e.name);
+            return *v;
         }
         case Expr::Kind::Index:
         case Expr::Kind::ArrayLit:
@@ -710,6 +833,7 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
                  rhs.operands[0]->name == target.name)
             added = rhs.operands[1].get();
         if (added && reads_only(*added)) {
+            if (!slot(target.name, false)) no_variable(target.name);
             Value b = eval(*added);
             Value* v = slot(target.name, true);
             if (v->kind == Value::Kind::Character && b.kind == Value::Kind::Character) {
@@ -725,7 +849,8 @@ Value Interpreter::assign(const Expr& e, bool wanted) {
             v = eval(rhs);
         } else {
             const Value* now = slot(target.name, false);
-            const Value a = now ? *now : Value::nil();
+            if (!now) no_variable(target.name);
+            const Value a = *now;
             v = binary(e, a, eval(rhs));
         }
         Value* to = slot(target.name, true);
@@ -772,7 +897,8 @@ Value Interpreter::incdec(const Expr& e) {
     const Expr& target = *e.operands[0];
     static const Value one = Value::integer(1);
     if (target.kind == Expr::Kind::Variable) {
-        Value* v = slot(target.name, true);
+        Value* v = slot(target.name, false);
+        if (!v) no_variable(target.name);
         const Value before = *v;
         Value after = binary(e, before, one);
         *slot(target.name, true) = after;
@@ -812,6 +938,23 @@ Value Interpreter::make_block(const Expr& e) {
 }
 
 Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
+    return run_block(value, std::move(args), nullptr);
+}
+
+// EVAL with arguments passed with @: each of those parameters of the block is the variable.
+Value Interpreter::eval_with_refs(std::vector<Arg>& args, std::vector<Ref>& refs) {
+    if (args.empty() || args[0].get().kind != Value::Kind::Block)
+        throw ScriptError{"EVAL: argument 1 must be a code block"};
+    std::vector<Value> values;
+    std::vector<Ref> params;
+    for (size_t i = 1; i < args.size(); ++i) {
+        values.push_back(args[i].get());
+        params.push_back(i < refs.size() ? std::move(refs[i]) : Ref{});
+    }
+    return run_block(args[0].get(), std::move(values), &params);
+}
+
+Value Interpreter::run_block(const Value& value, std::vector<Value> args, std::vector<Ref>* refs) {
     if (value.kind != Value::Kind::Block)
         throw ScriptError{"a code block is needed here, not " + kind_word(value)};
     const auto* block = static_cast<const CodeBlock*>(value.block.get());
@@ -820,13 +963,22 @@ Value Interpreter::eval_block(const Value& value, std::vector<Value> args) {
     const Expr& e = *block->expr;
     auto locals = std::make_shared<Locals>();
     locals->outer = block->outer;
-    for (size_t i = 0; i < e.params.size(); ++i)
-        locals->vars[e.params[i]] = i < args.size() ? std::move(args[i]) : Value::nil();
+    for (size_t i = 0; i < e.params.size(); ++i) {
+        if (refs && i < refs->size() && (*refs)[i].bound())
+            locals->refs.emplace(e.params[i], std::move((*refs)[i]));
+        else
+            locals->vars[e.params[i]] = i < args.size() ? std::move(args[i]) : Value::nil();
+    }
     frames_.push_back(Frame{std::move(locals), block->fn, block->program, {}});
     const Place caller = place_;
     Value out;
     try {
         for (const ExprPtr& op : e.operands) out = eval(*op);
+    } catch (const ScriptError&) {
+        pop_frame();
+        place_ = e.place;  // a block's line is where it was written, as the runtime tells it
+        note_unwound("(b)" + (block->fn ? block->fn->name : main_code_name(e.place)), caller);
+        throw;
     } catch (...) {
         pop_frame();
         throw;
@@ -841,9 +993,19 @@ void Interpreter::pop_frame() {
     // PRIVATE variables give back what they hid, the last made first.
     for (auto it = f.hidden.rbegin(); it != f.hidden.rend(); ++it) {
         if (it->second)
-            globals_[it->first] = std::move(*it->second);
+            globals_[it->first] = std::move(it->second);
         else
             globals_.erase(it->first);
+    }
+    // A variable lent by a caller of call() is the call's alone: a block that keeps this
+    // scope keeps its value.
+    for (auto r = f.locals->refs.begin(); r != f.locals->refs.end();) {
+        if (!r->second.borrowed) {
+            ++r;
+            continue;
+        }
+        f.locals->vars[r->first] = *r->second.target;
+        r = f.locals->refs.erase(r);
     }
     frames_.pop_back();
 }
@@ -854,9 +1016,12 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
     // Results carry decimals as the runtime derives them: the larger of the two for + and -,
     // their sum for *, the SET DECIMALS setting for / ^ %.
     const int most = std::max(a.decimals, b.decimals), set = s_.numbers->decimals;
-    // Exact whole numbers add, subtract and multiply exactly while the result stays within
-    // 64 bits, as the runtime's do.
-    if (a.exact && b.exact && (e.op == Op::Add || e.op == Op::Sub || e.op == Op::Mul)) {
+    // Exact whole numbers add and subtract exactly while the result stays within 64 bits, as
+    // the runtime's do; they multiply exactly when both are within 32 bits, and as doubles
+    // otherwise.
+    const auto small = [](const Value& v) { return v.whole >= INT32_MIN && v.whole <= INT32_MAX; };
+    if (a.exact && b.exact &&
+        (e.op == Op::Add || e.op == Op::Sub || (e.op == Op::Mul && small(a) && small(b)))) {
         int64_t r;
         const bool overflow = e.op == Op::Add   ? __builtin_add_overflow(a.whole, b.whole, &r)
                               : e.op == Op::Sub ? __builtin_sub_overflow(a.whole, b.whole, &r)
@@ -910,8 +1075,11 @@ Value Interpreter::binary(const Expr& e, const Value& a, const Value& b) {
             }
             if (e.op == Op::Pow) return Value::numeric(std::pow(a.number, b.number), set);
             // Division by zero: the runtime's standard error handler answers 0 and the
-            // program goes on.
-            if (b.number == 0) return Value::numeric(0);
+            // program goes on (inside TYPE the error makes the text's type "UE").
+            if (b.number == 0) {
+                if (in_type_) throw ScriptError{"division by zero"};
+                return Value::numeric(0);
+            }
             if (e.op == Op::Div) return Value::numeric(a.number / b.number, set);
             // A remainder of 0 is never -0 (which a power of -1 would tell from 0).
             return Value::numeric(std::fmod(a.number, b.number) + 0.0, set);
@@ -948,15 +1116,26 @@ Value Interpreter::eval_iif(const Expr& e) {
                                                         : eval(*e.operands[2]);
 }
 
-std::vector<Arg> Interpreter::eval_args(const Expr& e) {
+// An argument passed with @ comes with its reference, which a script function binds its
+// parameter to; a routine or a built-in reads it through the Arg (an array element as a copy
+// of its own, as a routine's call may change the array).
+std::vector<Arg> Interpreter::eval_args(const Expr& e, std::vector<Ref>& refs) {
     std::vector<Arg> args;
     args.reserve(e.operands.size());
     for (size_t i = 0; i < e.operands.size(); ++i) {
-        if (e.by_ref[i])
-            args.push_back(Arg{Value::nil(), slot(e.operands[i]->name, true)});
-        else
+        if (!e.by_ref[i]) {
             args.push_back(Arg{eval(*e.operands[i])});
+            continue;
+        }
+        if (refs.size() < i) refs.resize(i);
+        refs.push_back(reference(*e.operands[i]));
+        if (refs.back().array)
+            args.push_back(Arg{*resolve(refs.back())});
+        else
+            args.push_back(Arg{Value::nil(), refs.back().target});
     }
+    for (size_t i = 0; i < refs.size(); ++i)
+        if (refs[i].array) args[i].variable = &args[i].value;
     return args;
 }
 
@@ -965,7 +1144,8 @@ enum TargetKind { kUnresolved, kRoutine, kFunction, kBuiltin };
 // A call finds what its name stands for once, at its first run, and keeps it: the routine
 // table, then the script's functions, then the built-ins.
 Value Interpreter::eval_call(const Expr& e) {
-    std::vector<Arg> args = eval_args(e);
+    std::vector<Ref> refs;
+    std::vector<Arg> args = eval_args(e, refs);
     place_ = e.place;
     // A built-in found before a script function of its name was defined (at the prompt) is
     // looked for again, as script functions come first.
@@ -990,20 +1170,85 @@ Value Interpreter::eval_call(const Expr& e) {
         case kRoutine:
             return call_routine(*static_cast<const RoutineEntry*>(e.target), args);
         case kFunction:
-            return call_function(*static_cast<const Function*>(e.target), args);
+            return call_function(*static_cast<const Function*>(e.target), args, refs);
         default: {
-            Value v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            // EVAL's own parameters passed with @ are the variables, as a function's are.
+            if (!refs.empty() && e.name == "EVAL") return eval_with_refs(args, refs);
+            Value v;
+            try {
+                v = (*static_cast<const BuiltinFn*>(e.target))(s_, args);
+            } catch (const ScriptError&) {
+                // A built-in that ran a block the error came from is one of the calls, as the
+                // runtime lists them (ASORT(0)); EVAL is not, as the runtime runs it in place.
+                if (!called_from_.empty() && e.name != "EVAL")
+                    called_from_.push_back(e.name + "(0)");
+                throw;
+            }
             s_.check_value(v);  // --memory holds every value a built-in gives
             return v;
         }
     }
 }
 
+std::string Interpreter::type_of(const std::string& text) {
+    if (text.find_first_of("\n\r;") != std::string::npos) return "UE";
+    static const std::string kName = "TYPE";
+    const std::string source = "? (" + text + ")";
+    auto probe = std::make_unique<Program>();
+    try {
+        parse_into(*probe, SourceText{&kName, &source, 1});
+    } catch (const ParseError&) {
+        return "UE";
+    }
+    if (probe->main.size() != 1 || !probe->functions.empty() ||
+        probe->main[0]->kind != Stmt::Kind::Print || probe->main[0]->exprs.size() != 1)
+        return "UE";
+    const Expr& e = *probe->main[0]->exprs[0];
+    if (e.kind == Expr::Kind::CodeBlock) return "B";
+    // The names a macro sees; a code block's body is its own.
+    bool unknown = false, block = false;
+    const std::function<void(const Expr&)> walk = [&](const Expr& x) {
+        if (x.kind == Expr::Kind::CodeBlock) {
+            block = true;
+            return;
+        }
+        if (x.kind == Expr::Kind::Variable && !globals_.count(x.name)) unknown = true;
+        if (x.kind == Expr::Kind::Call && !routine_find(x.name.c_str(), x.name.size()) &&
+            !functions_.count(x.name) && !find_builtin(x.name))
+            unknown = true;
+        for (const ExprPtr& o : x.operands)
+            if (o) walk(*o);
+    };
+    walk(e);
+    if (unknown) return "U";
+    const Place at = place_;
+    const bool outer = in_type_;
+    in_type_ = true;
+    std::string letter;
+    try {
+        const Value v = eval(e);
+        letter = v.is_nil() ? "U" : type_name(v);
+    } catch (const ScriptError&) {
+        letter = "UE";
+    } catch (...) {
+        in_type_ = outer;
+        throw;
+    }
+    in_type_ = outer;
+    place_ = at;
+    // A block made on the way may outlive the call: the tree it runs stays.
+    if (block) probes_.push_back(std::move(probe));
+    return letter;
+}
+
 Value Interpreter::call(const std::string& name, std::vector<Arg>& args) {
     if (const RoutineEntry* r = routine_find(name.c_str(), name.size()))
         return call_routine(*r, args);
     auto fn = functions_.find(name);
-    if (fn != functions_.end()) return call_function(*fn->second, args);
+    if (fn != functions_.end()) {
+        std::vector<Ref> refs;
+        return call_function(*fn->second, args, refs);
+    }
     if (const BuiltinFn* b = find_builtin(name)) {
         Value v = (*b)(s_, args);
         s_.check_value(v);
@@ -1028,23 +1273,28 @@ Value Interpreter::call_routine(const RoutineEntry& r, std::vector<Arg>& args) {
     return std::move(result.value);
 }
 
-void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& args) {
+void Interpreter::enter_function(const Function& fn, const std::vector<Arg>& args,
+                                 std::vector<Ref>& refs) {
     if (frames_.size() >= kMaxDepth)
         throw ScriptError{"calls nested too deep in " + fn.name + "()"};
     if (args.size() > fn.params.size())
         throw ScriptError{fn.name + "() takes " + std::to_string(fn.params.size()) +
                           " parameter(s), not " + std::to_string(args.size())};
     auto locals = std::make_shared<Locals>();
-    for (size_t i = 0; i < fn.params.size(); ++i)
-        locals->vars[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    // A parameter passed with @ is the caller's variable, not a copy of it.
+    for (size_t i = 0; i < fn.params.size(); ++i) {
+        if (i < refs.size() && refs[i].bound())
+            locals->refs.emplace(fn.params[i], std::move(refs[i]));
+        else if (i < args.size() && args[i].variable)
+            locals->refs.emplace(fn.params[i], Ref{args[i].variable, nullptr, nullptr, 0, true});
+        else
+            locals->vars[fn.params[i]] = i < args.size() ? args[i].get() : Value::nil();
+    }
     frames_.push_back(Frame{std::move(locals), &fn, fn.program, {}});
     returned_ = Value::nil();
 }
 
-Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Flow f) {
-    // Parameters passed with @ take back what the function left in them.
-    for (size_t i = 0; i < args.size() && i < fn.params.size(); ++i)
-        if (args[i].variable) *args[i].variable = frames_.back().locals->vars[fn.params[i]];
+Value Interpreter::leave_function(const Function& fn, Flow f) {
     pop_frame();
     if (f == Flow::Exit || f == Flow::Loop)
         throw ScriptError{std::string(f == Flow::Exit ? "EXIT" : "LOOP") + " outside a loop in " +
@@ -1056,18 +1306,23 @@ Value Interpreter::leave_function(const Function& fn, std::vector<Arg>& args, Fl
 
 // Only what the call needs while the body runs lives in this frame, which every level of a
 // recursion passes through; the rest is in enter_function and leave_function.
-Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args) {
-    enter_function(fn, args);
+Value Interpreter::call_function(const Function& fn, std::vector<Arg>& args,
+                                 std::vector<Ref>& refs) {
+    enter_function(fn, args, refs);
     const Place caller = place_;
     Flow f;
     try {
         f = exec_block(fn.body);
+    } catch (const ScriptError&) {
+        pop_frame();
+        note_unwound(fn.name, caller);
+        throw;
     } catch (...) {
         pop_frame();
         throw;
     }
     place_ = caller;
-    return leave_function(fn, args, f);
+    return leave_function(fn, f);
 }
 
 }  // namespace xbn::shell

@@ -14,9 +14,10 @@ struct NumberSettings {
 };
 
 // The decimal digits of round(|x| * 10^decimals), without leading zeros ("0" for none), as the
-// runtime rounds: half away from zero, decided on the number's first 15 significant digits
-// so that a binary fraction just below a half (1.005 is 1.00499999...) still rounds up.
-// Digits past the 16th significant one come out as zeros. decimals may be negative (tens,
+// runtime rounds a number for its text: half away from zero on the number's exact digits, a
+// value less than 0.8 of a unit in the 16th digit below the half counting as the half, so
+// that a binary fraction just below a half (1.005 is 1.00499999...) still rounds up. Digits
+// past the 16th significant one come out as zeros. decimals may be negative (tens,
 // hundreds); the caller keeps |decimals| within a few hundred.
 std::string rounded_digits(double x, int decimals);
 

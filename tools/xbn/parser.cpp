@@ -354,7 +354,15 @@ const Unsupported* unsupported_word(const std::string& w) {
 
 // The SET commands the shell runs; any other SET is named in an error.
 constexpr const char* kSetHint =
-    "the shell has SET DECIMALS TO n, SET COLOR TO spec and SET CURSOR ON|OFF";
+    "the shell has SET DECIMALS TO n, SET DATE [TO] style, SET DATE FORMAT [TO] text, SET "
+    "CENTURY ON|OFF, SET EPOCH TO year, SET COLOR TO spec and SET CURSOR ON|OFF";
+
+// The styles of SET DATE and the formats they stand for, with two-digit years.
+constexpr std::pair<const char*, const char*> kDateStyles[] = {
+    {"AMERICAN", "mm/dd/yy"}, {"ANSI", "yy.mm.dd"},   {"BRITISH", "dd/mm/yy"},
+    {"FRENCH", "dd/mm/yy"},   {"GERMAN", "dd.mm.yy"}, {"ITALIAN", "dd-mm-yy"},
+    {"JAPANESE", "yy/mm/dd"}, {"USA", "mm-dd-yy"},
+};
 
 // The most files one #include may nest, and the most bytes an included file may have.
 constexpr int kMaxIncludeDepth = 16;
@@ -376,6 +384,9 @@ class Parser {
             load(at_);
             if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" ||
                 (word(0) == "STATIC" && (word(1) == "FUNCTION" || word(1) == "PROCEDURE"))) {
+                // A file whose code begins with a function is a program as the runtime reads
+                // it: every line belongs to the function above it.
+                if (source_.whole_file && !program_.has_main_code) runtime_form_ = true;
                 parse_function();
                 continue;
             }
@@ -401,13 +412,27 @@ class Parser {
     const std::string* line_text_ = nullptr;
     size_t pos_ = 0;
     Place place_;
-    int nesting_ = 0;  // the parser's own recursion: parentheses, calls, unary operators
-    int blocks_ = 0;   // statements open around the one being parsed
+    int nesting_ = 0;            // the parser's own recursion: parentheses, calls, unary operators
+    int blocks_ = 0;             // statements open around the one being parsed
+    int loops_ = 0;              // DO WHILE and FOR open around it, for EXIT and LOOP
+    bool runtime_form_ = false;  // functions run to the next FUNCTION or PROCEDURE
+    // The names the function being parsed declares (parameters, LOCAL, STATIC, PRIVATE),
+    // none of which it may declare twice; null outside functions.
+    std::vector<std::string>* declared_ = nullptr;
     // Where the parse began on the stack and how far below it the parser may go.
     uintptr_t stack_top_ = source_.stack_top
                                ? source_.stack_top
                                : reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     size_t stack_budget_ = source_.stack_budget ? source_.stack_budget : stack_budget(0);
+
+    // Counts one loop open around the statements parsed while it lives.
+    struct InLoop {
+        int& loops;
+        explicit InLoop(int& l) : loops(++l) {}
+        ~InLoop() { --loops; }
+        InLoop(const InLoop&) = delete;
+        InLoop& operator=(const InLoop&) = delete;
+    };
 
     [[noreturn]] void fail(const std::string& message) { throw ParseError{place_, message}; }
 
@@ -704,7 +729,7 @@ class Parser {
         fn->name = ident();
         if (accept("(")) {
             if (!accept(")")) {
-                do fn->params.push_back(ident());
+                do fn->params.push_back(parameter(fn->params));
                 while (accept(","));
                 expect(")");
             }
@@ -712,8 +737,14 @@ class Parser {
         end_of_line();
         Function& ref = *fn;
         program_.functions.push_back(std::move(fn));
-        // A function ends at its own RETURN (one not inside a block), at the next FUNCTION or
-        // PROCEDURE, or at the end of the source; what follows its RETURN is main code again.
+        std::vector<std::string> declared = ref.params;
+        struct Declaring {
+            std::vector<std::string>*& at;
+            ~Declaring() { at = nullptr; }
+        } declaring{declared_ = &declared};
+        // A function ends at the next FUNCTION or PROCEDURE, or at the end of the source; in
+        // the shell's own form (statements outside functions first, or at the prompt and in
+        // -e) also at its own RETURN (one not inside a block), after which main code follows.
         while (at_ < lines_.size()) {
             load(at_);
             if (word(0) == "FUNCTION" || word(0) == "PROCEDURE" ||
@@ -721,11 +752,20 @@ class Parser {
                 return;
             if (is_block_word(word(0))) fail(word(0) + " without its opening statement");
             parse_statement_into(ref.body);
-            if (!ref.body.empty() && ref.body.back()->kind == Stmt::Kind::Return) return;
+            if (!runtime_form_ && !ref.body.empty() && ref.body.back()->kind == Stmt::Kind::Return)
+                return;
         }
         // At the prompt more lines may still come: the function waits for its RETURN.
         if (source_.more_may_follow)
             throw ParseError{ref.place, "FUNCTION " + ref.name + " has no RETURN yet", true};
+    }
+
+    // A parameter's name, which no other parameter of the list may have.
+    std::string parameter(const std::vector<std::string>& before) {
+        std::string name = ident();
+        if (std::find(before.begin(), before.end(), name) != before.end())
+            fail("Duplicate variable declaration '" + name + "'");
+        return name;
     }
 
     // Parses statements up to a line that begins with one of the stop words; leaves it loaded.
@@ -790,6 +830,57 @@ class Parser {
             end_of_line();
             eval_statement(block,
                            command_call("SET", list(literal(Value::numeric(3)), std::move(n))));
+            return;
+        }
+        if (what == "DATE") {
+            // SET DATE FORMAT [TO] text is SET(4, text); SET DATE [TO] style is
+            // __SETDATESTYLE(format), which keeps the century as SET CENTURY left it.
+            ++pos_;
+            ExprPtr call;
+            if (word(0) == "FORMAT") {
+                ++pos_;
+                if (word(0) == "TO") ++pos_;
+                call = command_call("SET", list(literal(Value::numeric(4)), expression()));
+            } else {
+                if (word(0) == "TO") ++pos_;
+                const std::string style = word(0);
+                for (const auto& [name, f] : kDateStyles)
+                    if (style == name)
+                        call = command_call("__SETDATESTYLE", list(literal(Value::character(f))));
+                if (!call)
+                    fail(
+                        "SET DATE takes AMERICAN, ANSI, BRITISH, FRENCH, GERMAN, ITALIAN, "
+                        "JAPANESE or USA" +
+                        near());
+                ++pos_;
+            }
+            end_of_line();
+            eval_statement(block, std::move(call));
+            return;
+        }
+        if (what == "CENTURY") {
+            ++pos_;
+            ExprPtr on;
+            if (word(0) == "ON" || word(0) == "OFF") {
+                on = literal(Value::boolean(word(0) == "ON"));
+                ++pos_;
+            } else if (is_op("(")) {
+                on = expression();
+            } else {
+                fail("SET CENTURY takes ON or OFF" + near());
+            }
+            end_of_line();
+            eval_statement(block, command_call("__SETCENTURY", list(std::move(on))));
+            return;
+        }
+        if (what == "EPOCH") {
+            ++pos_;
+            if (word(0) != "TO") fail("expected TO after SET EPOCH" + near());
+            ++pos_;
+            ExprPtr year = expression();
+            end_of_line();
+            eval_statement(block,
+                           command_call("SET", list(literal(Value::numeric(5)), std::move(year))));
             return;
         }
         if (what == "COLOR" || what == "COLOUR") {
@@ -899,7 +990,9 @@ class Parser {
         st.kind = kind;
         ++pos_;
         do {
-            st.names.push_back(ident());
+            st.names.push_back(kind == Stmt::Kind::Public || !declared_ ? ident()
+                                                                        : parameter(*declared_));
+            if (declared_ && kind != Stmt::Kind::Public) declared_->push_back(st.names.back());
             if (is_op("[")) fail(st.names.back() + "[...] is not supported; use ARRAY(n)");
             if (word(0) == "AS") fail("AS in a declaration is not supported");
             st.exprs.push_back(accept(":=") ? expression() : nullptr);
@@ -934,6 +1027,7 @@ class Parser {
             st->conditions.push_back(expression());
             end_of_line();
             st->blocks.emplace_back();
+            const InLoop loop(loops_);
             parse_block(st->blocks[0], {"ENDDO", "END"}, "DO WHILE", st->place);
             ++at_;
         } else if (w == "DO" && command_word()) {
@@ -953,14 +1047,14 @@ class Parser {
             }
             end_of_line();
             st->blocks.emplace_back();
-            parse_block(st->blocks[0], {"NEXT", "ENDFOR"}, "FOR", st->place);
+            const InLoop loop(loops_);
+            if (parse_block(st->blocks[0], {"NEXT", "ENDFOR"}, "FOR", st->place) == "NEXT" &&
+                peek(1).kind == Token::Kind::Ident && word(1) != st->name)
+                fail("NEXT " + word(1) + " does not close FOR " + st->name);
             ++at_;
-        } else if (w == "EXIT" && peek(1).kind == Token::Kind::End) {
-            st->kind = Stmt::Kind::Exit;
-            ++pos_;
-            end_of_line();
-        } else if (w == "LOOP" && peek(1).kind == Token::Kind::End) {
-            st->kind = Stmt::Kind::Loop;
+        } else if ((w == "EXIT" || w == "LOOP") && peek(1).kind == Token::Kind::End) {
+            if (loops_ == 0) fail(w + " statement with no loop in sight");
+            st->kind = w == "EXIT" ? Stmt::Kind::Exit : Stmt::Kind::Loop;
             ++pos_;
             end_of_line();
         } else if (w == "RETURN") {
@@ -1287,7 +1381,7 @@ class Parser {
     ExprPtr code_block() {
         ExprPtr e = make(Expr::Kind::CodeBlock);
         if (!accept("|")) {
-            do e->params.push_back(ident());
+            do e->params.push_back(parameter(e->params));
             while (accept(","));
             expect("|");
         }
@@ -1353,8 +1447,11 @@ class Parser {
                 e->operands.push_back(make(Expr::Kind::Literal));  // an empty place is NIL
                 e->by_ref.push_back(false);
             } else if (accept("@")) {
-                ExprPtr v = make(Expr::Kind::Variable);
-                v->name = ident();
+                // @name or @name[i]...: the variable or the array element itself.
+                const bool named = peek().kind == Token::Kind::Ident;
+                ExprPtr v = postfix();
+                if (!named || (v->kind != Expr::Kind::Variable && v->kind != Expr::Kind::Index))
+                    fail("@ passes a variable or an array element, not a value");
                 e->operands.push_back(std::move(v));
                 e->by_ref.push_back(true);
             } else {

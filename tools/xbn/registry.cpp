@@ -18,8 +18,9 @@ namespace {
 // held wait for the very end of the run (Session::tell_held), so that they still come after
 // the screen.
 const Module* const kModules[] = {
-    &kBuiltinsModule, &kTextModule,   &kCliModule, &kAppModule,    &kDisplayModule,
-    &kMouseModule,    &kScreenModule, &kTtyModule, &kNumberModule, &kLanguageModule,
+    &kBuiltinsModule, &kTextModule,     &kCliModule,    &kAppModule,
+    &kDisplayModule,  &kMouseModule,    &kScreenModule, &kTtyModule,
+    &kNumberModule,   &kLanguageModule, &kDateModule,   &kLibraryModule,
 };
 
 }  // namespace
@@ -82,8 +83,15 @@ void run_finish_hooks(Session& s) {
         if ((*it)->finish) (*it)->finish(s);
 }
 
+bool Session::end_line() {
+    if (!line_open) return true;
+    line_open = false;
+    return std::fputc('\n', out) != EOF;
+}
+
 void Session::trace_line(const std::string& line) {
     if (!trace) return;
+    if (trace == out) end_line();
     if (trace == out) std::fflush(out);
     std::fputs(line.c_str(), trace);
     std::fputc('\n', trace);
@@ -147,6 +155,7 @@ void Session::tell(const std::string& line) {
         held_messages.push_back(line);
         return;
     }
+    end_line();
     std::fflush(out);
     // Written as bytes, a NUL of a script's text shown as \x00 rather than ending the line;
     // and without printf, whose copy for an unbuffered stream is more than a small stack holds.

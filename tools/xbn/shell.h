@@ -3,6 +3,7 @@
 // and the built-in and option tables they fill.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -16,6 +17,12 @@
 
 // What the help calls the person's screen and a serial device: a console and a COM port on
 // Windows, a terminal and a tty device elsewhere.
+// The key that ends the input at the prompt: Ctrl-Z then Enter on Windows, Ctrl-D elsewhere.
+#ifdef _WIN32
+#define XBN_END_KEY "Ctrl-Z, then Enter"
+#else
+#define XBN_END_KEY "Ctrl-D"
+#endif
 #ifdef _WIN32
 #define XBN_TERMINAL "console"
 #define XBN_PORT_HELP "the port PATH (COM1, COM3, \\\\.\\COM12)"
@@ -55,6 +62,7 @@ class ModuleState {
 struct RunSettings;     // the command line's own settings (cli.h)
 struct KeyWaits;        // INKEY without a terminal (ext_app.cpp)
 struct NumberSettings;  // SET DECIMALS (numbers.h)
+struct DateSettings;    // SET DATE, SET EPOCH (dates.h)
 struct DisplayState;    // the serial ports (ext_display.h)
 struct MouseState;      // the simulated mouse driver (ext_mouse.h)
 struct ScreenOptions;   // --show and --colour (ext_screen.cpp)
@@ -72,6 +80,12 @@ class Session {
     FILE* err = stderr;     // messages for the person
     FILE* trace = nullptr;  // where --trace lines go; null when tracing is off
     bool interactive = false;
+    // Whether the command line gave a script (a file or -e), or the statements come from
+    // standard input.
+    bool script_given = false;
+    // Set (by Ctrl-C at the prompt) to stop what runs at the next statement or key wait; the
+    // run clears it when it stops. Null where nothing can interrupt the run.
+    volatile std::sig_atomic_t* interrupt = nullptr;
     // Set once the script's statements begin to run: a script that failed to parse has
     // drawn nothing, and --show has no screen to print for it.
     bool started = false;
@@ -82,6 +96,13 @@ class Session {
 
     // One line of the device trace, in order with the script's output.
     void trace_line(const std::string& line);
+    // Whether the script's output (to out) ends inside a line: ? starts its line with the
+    // break, as the runtime does, so the last line is open until something closes it.
+    bool line_open = false;
+    // Ends an open line of the output: before a message, a trace line, the next prompt, and
+    // at the end of the run, so that each starts on a line of its own. False when the write
+    // failed (errno says why).
+    bool end_line();
 
     // Terminal mode puts these in place: where ? output goes instead of `out`, the keys
     // behind INKEY once the KEYBOARD queue is empty (a key code, or 0 when none came within
@@ -126,6 +147,7 @@ class Session {
     ModuleState<RunSettings> settings;
     ModuleState<KeyWaits> key_waits;
     ModuleState<NumberSettings> numbers;
+    ModuleState<DateSettings> dates;
     ModuleState<DisplayState> display;
     ModuleState<MouseState> mouse;
     ModuleState<ScreenOptions> screen_options;
@@ -221,7 +243,8 @@ struct Module {
 
 // The modules, each defined in its own file.
 extern const Module kBuiltinsModule, kTextModule, kCliModule, kAppModule, kDisplayModule,
-    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule;
+    kMouseModule, kScreenModule, kTtyModule, kNumberModule, kLanguageModule, kDateModule,
+    kLibraryModule;
 
 // All of them, in order: start hooks run in this order, finish hooks in the reverse order.
 std::span<const Module* const> modules();
@@ -229,7 +252,7 @@ void run_start_hooks(Session& s, std::string& error);
 void run_finish_hooks(Session& s);
 
 // Helpers for built-ins.
-std::string value_text(const Value& v);  // as ? prints it
+std::string value_text(const Value& v);  // as messages and printed arrays show it
 std::string type_name(const Value& v);   // VALTYPE letter
 // An option's whole number from lo to hi, in decimal, with a K or M (1024, 1024 x 1024) behind
 // it when units is true; false, out untouched, for anything else.

@@ -24,7 +24,7 @@ using SystemConsole = PosixTerminal;
 #endif
 
 struct TtyMode {
-    explicit TtyMode(int codepage);
+    TtyMode(int codepage, const TerminalCharset& charset);
     SystemConsole terminal;
     ScreenPainter painter;
     InputDecoder decoder;
@@ -47,6 +47,10 @@ struct TtyMode {
     void redraw(Session& s);
     int read_key(Session& s, int timeout_ms);
 };
+
+// The characters the terminal takes, from the character set of the locale (LC_ALL, LC_CTYPE,
+// LANG); UTF-8 on Windows, whose console mode is set to it.
+TerminalCharset locale_charset();
 
 // The run's terminal mode, or null when the shell does not run in a terminal.
 TtyMode* tty_mode(Session& s);

@@ -105,13 +105,20 @@ int open_serial_port(const std::string& path, unsigned baud, std::string& error)
         error = "cannot open " + path + ": " + open_failure(errno);
         return -1;
     }
+    // Closed again on every way out but success, a failed allocation for a message included.
+    struct Closing {
+        int fd;
+        ~Closing() {
+            if (fd >= 0) ::close(fd);
+        }
+    } opened{fd};
     const std::string why = configure_serial_port(fd, baud);
     if (!why.empty()) {
-        ::close(fd);
         error = path + ": " + why;
         return -1;
     }
     error.clear();
+    opened.fd = -1;
     return fd;
 }
 
@@ -121,7 +128,7 @@ std::unique_ptr<Uart> open_serial_uart(const std::string& path, unsigned baud, s
     std::unique_ptr<Uart> uart(new (std::nothrow) TtyUart(fd, baud, true));
     if (!uart) {
         ::close(fd);
-        error = "memory exhausted";
+        error.assign("memory exhausted");  // may itself fail: the caller's catch says the same
     }
     return uart;
 }

@@ -41,11 +41,37 @@ DisplayFrame display_frame(int32_t amount) {
     return f;
 }
 
+namespace {
+
+// The end of a wait of limit microseconds on the port's clock; on the library's own once the
+// port's has read the same through PORT_STILL_POLLS polls.
+class WaitLimit {
+  public:
+    explicit WaitLimit(uint32_t limit) : limit_(limit), start_(port_clock()), last_(start_) {}
+    bool over() {
+        const uint64_t now = own_ ? port_monotonic_clock() : port_clock();
+        if (!own_ && now == last_ && ++still_ >= PORT_STILL_POLLS) {
+            own_ = true;  // a clock that stands still: the rest of the wait on the library's
+            start_ = port_monotonic_clock();
+            return false;
+        }
+        if (now != last_) last_ = now, still_ = 0;
+        return now - start_ >= limit_;
+    }
+
+  private:
+    uint32_t limit_;
+    uint64_t start_, last_;
+    unsigned still_ = 0;
+    bool own_ = false;
+};
+
+}  // namespace
+
 bool send_display_byte(uint16_t base, uint8_t byte) {
-    const uint64_t start = port_clock();
-    const uint32_t limit = port_wait_limit();
+    WaitLimit wait(port_wait_limit());
     while (!(port_in(uint16_t(base + UART_LSR)) & UART_LSR_THRE)) {
-        if (port_clock() - start >= limit) return false;  // a stuck or vanished port
+        if (wait.over()) return false;  // a stuck or vanished port
     }
     port_out(uint16_t(base + UART_THR), byte);
     port_pause();

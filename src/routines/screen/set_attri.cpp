@@ -14,14 +14,10 @@ constexpr size_t kSpecBytes = 9;  // of a colour specification that count
 
 // The on-screen part of the rectangle; false when it is inverted or holds no screen cell.
 bool clip_to_screen(int& top, int& left, int& bottom, int& right) {
-    if (bottom < top || right < left) return false;
+    if (bottom < top || right < left) return false;  // before the screen is asked
     int rows = 0, cols = 0;
     host_screen_size(&rows, &cols);
-    if (top < 0) top = 0;
-    if (left < 0) left = 0;
-    if (bottom > rows - 1) bottom = rows - 1;
-    if (right > cols - 1) right = cols - 1;
-    return top <= bottom && left <= right;
+    return host_clip_rect(rows, cols, &top, &left, &bottom, &right) != 0;
 }
 
 void refuse() {

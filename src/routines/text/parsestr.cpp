@@ -21,15 +21,16 @@ extern "C" void PARSESTR(void) {
         host_return_logical(0);
         return;
     }
-    // The scan writes NULs, so it runs over a copy up to and including the first NUL.
-    auto* copy = static_cast<char*>(host_alloc(size + 1));
-    const void* nul = std::memchr(text, '\0', size + 1);
+    // The scan writes NULs, so it runs over a copy of the text up to its first NUL (the one
+    // behind the last byte when it holds none), sized by that NUL, not by the size claimed.
+    const void* nul = std::memchr(text, '\0', size);
+    const size_t length = nul ? size_t(static_cast<const char*>(nul) - text) : size;
+    auto* copy = static_cast<char*>(host_alloc(length + 1));
     xbn::copy_bytes(reinterpret_cast<unsigned char*>(copy),
-                    reinterpret_cast<const unsigned char*>(text),
-                    size_t(static_cast<const char*>(nul) - text) + 1);
+                    reinterpret_cast<const unsigned char*>(text), length);
+    copy[length] = '\0';
     // The n-th token's start in one pass; the scan from there closes it and leaves the cursor
     // where n scans from the copy's start would have.
-    const size_t length = size_t(static_cast<const char*>(nul) - text);
     const size_t start =
         xbn::nth_token_start(reinterpret_cast<const unsigned char*>(copy), length,
                              reinterpret_cast<const unsigned char*>(set), size_t(n));

@@ -34,11 +34,12 @@ Saved saved;
 // there when the program ends, as the runtime leaves it. Entering: cursor hidden, mouse
 // reports while a button is held in SGR form (1006; urxvt's 1015 where that is all there is),
 // Alt as Esc before the key (1036, 1039; the terminal's own setting kept, XTSAVE), screen
-// cleared. Leaving: mouse off, the Alt setting back, colours reset, cursor shown; then the
-// shell's prompt goes to the start of the line below the cursor, or of the cursor's own line
-// when it stands at its start.
+// cleared. Leaving: mouse off, the Alt setting back, colours reset and the ordinary character
+// set chosen (a frame cut short by a signal may have left the line-drawing set), cursor shown;
+// then the shell's prompt goes to the start of the line below the cursor, or of the cursor's
+// own line when it stands at its start.
 constexpr char kLeave[] =
-    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1036r\x1b[?1039r\x1b[0m\x1b[?25h";
+    "\x1b[?1006l\x1b[?1015l\x1b[?1003l\x1b[?1002l\x1b[?1036r\x1b[?1039r\x1b[0m\x1b(B\x1b[?25h";
 
 void write_leave() {
     ssize_t ignored = ::write(saved.out, kLeave, sizeof kLeave - 1);
@@ -289,9 +290,12 @@ bool PosixTerminal::enter(std::string& error) {
     saved.out = out_;
     saved.settings = t;
     termios raw = t;
-    // Bytes as typed, no echo; Ctrl-C still raises SIGINT so the way out restores the terminal.
+    // Bytes as typed, no echo. Ctrl-C is a key (3, as the runtime's terminal gives it), so
+    // that a program may ask before it ends; Ctrl-\ still ends the shell (SIGQUIT) and Ctrl-Z
+    // stops it, each with the terminal given back.
     raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
     raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | IEXTEN);
+    raw.c_cc[VINTR] = _POSIX_VDISABLE;
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
