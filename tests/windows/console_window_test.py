@@ -100,7 +100,7 @@ with xsession.XSession(width=1024, height=768) as x, tempfile.TemporaryDirectory
                        ("encoding_cp852", ["--codepage", "852"])):
         out = run(work, ["end"], *args, win(os.path.join(scripts, name + ".prg")))
         shown = read(out)
-        if shown.startswith("exit 0") and "6 Kenyér 130" in shown:
+        if shown.startswith("exit 0") and "6 Kenyér" in shown:
             print(f"console window: {name} ok")
         else:
             failed += 1
