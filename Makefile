@@ -3,7 +3,7 @@ FUZZ_SECONDS ?= 20
 SOAK_SECONDS ?= 300
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build deps check-build check-test check-fuzz demo test test-release test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
+.PHONY: all build deps check-build check-test check-fuzz demo test test-release test-portable test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
 .PHONY: windows-deps check-windows windows windows32 test-windows dist-windows harbour-windows
 
@@ -45,6 +45,10 @@ test: check-test check-fuzz
 
 test-release: check-test
 	@sh scripts/suite.sh release release build $(JOBS)
+
+# The release suite built without the x86 kernels, as on any other processor or compiler.
+test-portable: check-test
+	@sh scripts/suite.sh portable portable build-portable $(JOBS)
 
 test-asan: check-test
 	@sh scripts/suite.sh asan asan build-asan $(JOBS)

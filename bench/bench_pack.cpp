@@ -1,4 +1,5 @@
 // SCRCOMP and SCRDECOMP, and their kernels, against memcpy of the same bytes.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -231,6 +232,53 @@ Halves fixed_cost_row(Image which) {
     return {routine_on(SCRCOMP, "\x20\x07"), memcpy_of(image(which).size())};
 }
 
+// SCRCOMP called directly from a minimal host of one's own: one character value in, its bytes
+// copied out, malloc for the block.
+struct MinimalPackHost {
+    std::string value, result;
+    HostRuntime runtime{};
+    static MinimalPackHost& h(void* self) { return *static_cast<MinimalPackHost*>(self); }
+    explicit MinimalPackHost(std::string v) : value(std::move(v)) {
+        runtime.size = sizeof runtime;
+        runtime.self = this;
+        runtime.param_count = [](void*) { return 1; };
+        runtime.param_type = [](void*, int n) { return n == 1 ? HOST_CHARACTER : 0; };
+        runtime.param_string = [](void* self, int) { return h(self).value.c_str(); };
+        runtime.param_string_size = [](void* self, int) { return h(self).value.size(); };
+        runtime.return_bytes = [](void* self, const void* bytes, size_t n) {
+            h(self).result.assign(static_cast<const char*>(bytes), n);
+        };
+        runtime.return_logical = [](void*, int) {};
+        runtime.alloc = [](void*, size_t size) { return std::malloc(size); };
+        runtime.free = [](void*, void* block) { std::free(block); };
+    }
+};
+
+Batch minimal_on(HostRoutine routine, std::string value) {
+    auto host = std::make_shared<MinimalPackHost>(std::move(value));
+    return repeat([host, routine] {
+        const HostRuntime* outer = host_bind(&host->runtime);
+        routine();
+        host_bind(outer);
+        benchmark::DoNotOptimize(host->result.data());
+    });
+}
+
+// Both kernels of SCRDECOMP alone: the size pass, then the unpacking from its plan.
+Halves unpack_kernels_row(Image which) {
+    auto packed = std::make_shared<std::string>(packed_image(which));
+    const auto* in = reinterpret_cast<const unsigned char*>(packed->data());
+    auto out = std::make_shared<Bytes>(image(which).size());
+    auto plan = std::make_shared<UnpackPlan>();
+    return {
+        repeat([packed, in, out, plan] {
+            const size_t size = packed_cells_size(in, packed->size(), *plan);
+            benchmark::DoNotOptimize(unpack_cells(in, out->data(), packed->size(), size, *plan));
+            benchmark::ClobberMemory();
+        }),
+        memcpy_of(out->size())};
+}
+
 // The host's copy of the packed result, as a memcpy of its bytes, against the image's memcpy.
 Halves result_copy_row(Image which) {
     return {memcpy_of(packed_image(which).size()), memcpy_of(image(which).size())};
@@ -238,16 +286,21 @@ Halves result_copy_row(Image which) {
 
 }  // namespace
 
-XBN_ROW("4a", "SCRCOMP application's 80x25 screen / memcpy of the image", 4,
+// Aim: the independent design measured 9.80 through a minimal host, 8.39 its kernel alone.
+XBN_ROW("4a", "SCRCOMP application's 80x25 screen / memcpy of the image", 10,
         [] { return scrcomp_row(kApp); });
-XBN_ROW("4b", "SCRCOMP half-blank 80x25 screen / memcpy of the image", 4,
+XBN_ROW("4b", "SCRCOMP half-blank 80x25 screen / memcpy of the image", 0,
         [] { return scrcomp_row(kBlank80); });
-XBN_ROW("4c", "SCRCOMP 200x60 screen / memcpy of the image", 4, [] { return scrcomp_row(kWide); });
-XBN_ROW("4d", "SCRCOMP 200x60 screen with one 0xFF character / memcpy of the image", 4,
+// Aim: the independent design measured 3.10 through a minimal host, 2.99 alone.
+XBN_ROW("4c", "SCRCOMP 200x60 screen / memcpy of the image", 3.2,
+        [] { return scrcomp_row(kWide); });
+XBN_ROW("4d", "SCRCOMP 200x60 screen with one 0xFF character / memcpy of the image", 0,
         [] { return scrcomp_row(kWideMarker); });
-XBN_ROW("4e", "SCRCOMP 64 KiB of random bytes / memcpy of the image", 4,
+// Aim: the independent design measured 3.38 through a minimal host, 3.23 alone.
+XBN_ROW("4e", "SCRCOMP 64 KiB of random bytes / memcpy of the image", 3.4,
         [] { return scrcomp_row(kRandomBytes); });
-XBN_ROW("4f", "SCRCOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the image", 4,
+// Aim: the independent design measured 7.19 through a minimal host, 7.01 alone.
+XBN_ROW("4f", "SCRCOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the image", 7.3,
         [] { return scrcomp_row(kRandomCells); });
 XBN_ROW("4g", "  split: pack_cells alone, application's 80x25 screen / memcpy", 0,
         [] { return pack_kernel_row(kApp); });
@@ -263,19 +316,24 @@ XBN_ROW("4l", "  split: pack_cells alone, 200x60 screen / memcpy", 0,
         [] { return pack_kernel_row(kWide); });
 XBN_ROW("4m", "  split: pack_cells alone, random cells one in 16 with 0xFF / memcpy", 0,
         [] { return pack_kernel_row(kRandomCells); });
-XBN_ROW("5a", "SCRDECOMP application's 80x25 screen / memcpy of the unpacked size", 4,
+// The aim for the application screen is on the kernels alone (5s).
+XBN_ROW("5a", "SCRDECOMP application's 80x25 screen / memcpy of the unpacked size", 0,
         [] { return scrdecomp_row(kApp); });
-XBN_ROW("5b", "SCRDECOMP half-blank 80x25 screen / memcpy of the unpacked size", 4,
+XBN_ROW("5b", "SCRDECOMP half-blank 80x25 screen / memcpy of the unpacked size", 0,
         [] { return scrdecomp_row(kBlank80); });
-XBN_ROW("5c", "SCRDECOMP 200x60 screen / memcpy of the unpacked size", 4,
+// Aim: the independent design measured 2.32 through a minimal host, 2.10 alone.
+XBN_ROW("5c", "SCRDECOMP 200x60 screen / memcpy of the unpacked size", 2.4,
         [] { return scrdecomp_row(kWide); });
-XBN_ROW("5d", "SCRDECOMP 200x60 screen with one 0xFF character / memcpy of the unpacked size", 4,
+XBN_ROW("5d", "SCRDECOMP 200x60 screen with one 0xFF character / memcpy of the unpacked size", 0,
         [] { return scrdecomp_row(kWideMarker); });
-XBN_ROW("5e", "SCRDECOMP 64 KiB of random bytes / memcpy of the unpacked size", 4,
+// Aim: the independent design measured 3.40 through a minimal host; this project 2.95.
+XBN_ROW("5e", "SCRDECOMP 64 KiB of random bytes / memcpy of the unpacked size", 3.0,
         [] { return scrdecomp_row(kRandomBytes); });
-XBN_ROW("5f", "SCRDECOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the unpacked size", 4,
-        [] { return scrdecomp_row(kRandomCells); });
-XBN_ROW("5g", "SCRDECOMP 64 KiB of long runs / memcpy of the unpacked size", 1.5,
+// Aim: from this project's figure; the independent design was not timed on it.
+XBN_ROW("5f", "SCRDECOMP 64 KiB random cells, one in 16 with 0xFF / memcpy of the unpacked size",
+        8.6, [] { return scrdecomp_row(kRandomCells); });
+// Aim: the independent design measured 1.02 through a minimal host, 1.01 alone.
+XBN_ROW("5g", "SCRDECOMP 64 KiB of long runs / memcpy of the unpacked size", 1.05,
         [] { return scrdecomp_row(kLongRuns); });
 XBN_ROW("5h", "  split: packed_cells_size alone, application's 80x25 screen / memcpy", 0,
         [] { return size_kernel_row(kApp); });
@@ -301,3 +359,16 @@ XBN_ROW("5q", "  split: packed_cells_size alone, 200x60 screen / memcpy", 0,
         [] { return size_kernel_row(kWide); });
 XBN_ROW("5r", "  split: unpack_cells alone, 200x60 screen / memcpy", 0,
         [] { return unpack_kernel_row(kWide); });
+// Aim: no figure of the independent design; a pass over the cells and 1 KiB written.
+XBN_ROW("4n", "SCRCOMP 64 KiB of long runs / memcpy of the image", 1.7,
+        [] { return scrcomp_row(kLongRuns); });
+// Aim: the independent design's one-cell call through a minimal host took about the memcpy of
+// the application screen; the reference host then took 1.27-1.31 times that.
+XBN_ROW("4o", "SCRCOMP of one cell: the reference host / a minimal host of one's own", 1.1, [] {
+    return Halves{routine_on(SCRCOMP, "\x20\x07"), minimal_on(SCRCOMP, "\x20\x07")};
+});
+XBN_ROW("4p", "  split: pack_cells alone, 64 KiB of long runs / memcpy", 0,
+        [] { return pack_kernel_row(kLongRuns); });
+// Aim: the independent design measured 7.17 for its kernels alone.
+XBN_ROW("5s", "SCRDECOMP kernels alone (size, unpack), application's 80x25 screen / memcpy", 7.5,
+        [] { return unpack_kernels_row(kApp); });

@@ -48,6 +48,30 @@ Batch memmem_loop(const CountCase& cc) {
     });
 }
 
+// The plain way with the C library: memchr to each place the needle's first byte stands, then
+// memcmp of the rest.
+Batch memchr_memcmp_loop(const CountCase& cc) {
+    auto c = std::make_shared<CountCase>(cc);
+    return repeat([c] {
+        size_t count = 0;
+        const char* p = c->text.data();
+        const size_t m = c->needle.size();
+        const char* const last = p + c->text.size() - m;
+        while (p <= last) {
+            const void* hit = std::memchr(p, c->needle[0], size_t(last - p) + 1);
+            if (!hit) break;
+            p = static_cast<const char*>(hit);
+            if (std::memcmp(p + 1, c->needle.data() + 1, m - 1) == 0) {
+                ++count;
+                p += m;
+            } else {
+                ++p;
+            }
+        }
+        benchmark::DoNotOptimize(count);
+    });
+}
+
 Batch horspool_loop(const CountCase& cc) {
     auto c = std::make_shared<CountCase>(cc);
     return repeat([c] {
@@ -211,10 +235,11 @@ XBN_ROW("1g", "COUNTSTR 64 KiB, 26 letters, needle of 8 / memmem loop", 1,
         [] { return against_memmem(26, 8); });
 XBN_ROW("1h", "COUNTSTR 64 KiB, 26 letters, needle of 64 / memmem loop", 1,
         [] { return against_memmem(26, 64); });
-XBN_ROW("1i", "COUNTSTR 64 KiB, 26 letters, needle of 8 / one memchr pass over the text", 2.5, [] {
+// Aim: the independent design measured 3.03-3.13 (both needles), bound by its loads.
+XBN_ROW("1i", "COUNTSTR 64 KiB, 26 letters, needle of 8 / one memchr pass over the text", 3.0, [] {
     return Halves{countstr(CountCase(26, 8)), memchr_pass()};
 });
-XBN_ROW("1j", "COUNTSTR 64 KiB, 26 letters, needle of 64 / one memchr pass over the text", 2.5, [] {
+XBN_ROW("1j", "COUNTSTR 64 KiB, 26 letters, needle of 64 / one memchr pass over the text", 3.0, [] {
     return Halves{countstr(CountCase(26, 64)), memchr_pass()};
 });
 XBN_ROW("1k", "COUNTSTR 64 KiB, 4 letters, needle of 64 / boyer_moore_horspool loop", 0, [] {
@@ -230,6 +255,14 @@ XBN_ROW("1m", "  split: the count alone of 1i, no host / one memchr pass over th
 });
 XBN_ROW("1n", "  split: the count alone of 1j, no host / one memchr pass over the text", 0, [] {
     return Halves{count_alone(CountCase(26, 64)), memchr_pass()};
+});
+XBN_ROW("1o", "COUNTSTR 64 KiB, 26 letters, needle of 8 / memchr and memcmp loop", 0, [] {
+    const CountCase c(26, 8);
+    return Halves{countstr(c), memchr_memcmp_loop(c)};
+});
+XBN_ROW("1p", "COUNTSTR 64 KiB, 26 letters, needle of 64 / memchr and memcmp loop", 0, [] {
+    const CountCase c(26, 64);
+    return Halves{countstr(c), memchr_memcmp_loop(c)};
 });
 XBN_ROW("2a", "COUNTSTR worst, a..ab over a's with b's: 64 KiB / 16 KiB (linear: 4)", 4.5, [] {
     return Halves{countstr_worst(0, 64 << 10), countstr_worst(0, 16 << 10)};

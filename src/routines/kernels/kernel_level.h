@@ -6,9 +6,10 @@
 
 // The vector kernels of a level are built with per-function target attributes, so the library
 // runs on any x86-64 and picks the best level the processor has when it first needs one. A
-// 32-bit x86 build has them when it is built for SSE2 (-msse2).
+// 32-bit x86 build has them when it is built for SSE2 (-msse2). XBN_NO_X86_KERNELS builds the
+// portable level alone, as on any other processor.
 #if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
-    (defined(__GNUC__) || defined(__clang__))
+    (defined(__GNUC__) || defined(__clang__)) && !defined(XBN_NO_X86_KERNELS)
 #define XBN_X86_KERNELS 1
 // A _Pragma takes one string literal, which must not be split.
 // clang-format off
@@ -49,18 +50,25 @@ inline unsigned count_bits(uint32_t m) {
 
 }  // namespace xbn
 
-// The body of a kernel's public entry: returns the namespace ns's name_avx2, name_sse2 or
-// name_portable of the arguments, by the level in use.
+// How every family of kernels is picked: its operations gathered in a table (a struct of
+// function pointers), one for each level, made with XBN_KERNEL_LEVELS so that a build without
+// the x86 kernels names none of theirs; kernels_in_use gives the table of the level in use.
+//   constexpr PackOps kPackOps[] = XBN_KERNEL_LEVELS(PackOps{...portable}, ..., ...);
+//   kernels_in_use(kPackOps).pack(...)
+// A level with no kernels of its own in a family puts the table of the level below in its place.
 #if XBN_X86_KERNELS
-#define XBN_KERNEL_DISPATCH(ns, name, ...)           \
-    switch (::xbn::kernel_level()) {                 \
-        case ::xbn::KernelLevel::avx2:               \
-            return ns::name##_avx2(__VA_ARGS__);     \
-        case ::xbn::KernelLevel::sse2:               \
-            return ns::name##_sse2(__VA_ARGS__);     \
-        default:                                     \
-            return ns::name##_portable(__VA_ARGS__); \
-    }
+#define XBN_KERNEL_LEVELS(portable, sse2, avx2) \
+    { portable, sse2, avx2 }
 #else
-#define XBN_KERNEL_DISPATCH(ns, name, ...) return ns::name##_portable(__VA_ARGS__);
+#define XBN_KERNEL_LEVELS(portable, sse2, avx2) \
+    { portable, portable, portable }
 #endif
+
+namespace xbn {
+
+template <class Ops>
+const Ops& kernels_in_use(const Ops (&by_level)[3]) {
+    return by_level[int(kernel_level())];
+}
+
+}  // namespace xbn

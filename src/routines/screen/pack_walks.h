@@ -3,11 +3,17 @@
 // everything here has internal linkage: no two levels share a compiled copy. The unpacking walks
 // are in unpack_walks.h.
 //
-// Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i:
+// Ops gives, for blocks of Ops::kBlock cells (16 or 32) with a mask bit i for cell i, in an
+// unsigned integer of kBlock bits at least:
 //   same_as_next(p)     the cells equal to the cell after them (reads one cell more)
 //   marker_chars(p)     the cells whose character is the run marker
 //   count_markers(p, n) the cells with the marker character in n bytes, n a multiple of 32
-//   copy_block(out, p)  kBlock cells
+//   copy32(out, p)      32 bytes
+// and may give block_masks(p, same, markers): false where the block has neither, else true and
+// both masks, the loads and tests shared; copy_if_plain(out, p): the same test, the block
+// copied to out where it has neither; and lone_cells(out, p, markers): the block's cells,
+// none equal to the next, as their elements at out (a marker cell as a run of 1), storing no
+// more than 16 bytes past each 16 bytes of cells.
 #pragma once
 
 #include <algorithm>
@@ -22,8 +28,6 @@ namespace xbn::pack_kernels {
 namespace {
 
 using Byte = unsigned char;
-
-constexpr size_t kRunBytes = 4;  // bytes of a run element
 
 uint16_t load_cell(const Byte* p) {
     uint16_t c;
@@ -60,84 +64,123 @@ size_t bound(const Byte* source, size_t length) {
     return end + 2 * markers;
 }
 
-// A stretch of n equal cells (1 to 255) as its element, stored as 4 bytes whatever its length:
-// where it is a cell element, the 2 bytes past it are written over by what follows.
-Byte* put_short_stretch(Byte* out, const Byte* cell, size_t n) {
-    const uint32_t c = load_cell(cell);
-    const bool run = n >= 2 || cell[0] == kRunMarker;
-    const uint32_t element = run ? kRunMarker | uint32_t(n) << 8 | c << 16 : c;
-    std::memcpy(out, &element, sizeof element);
-    return out + (run ? kRunBytes : 2);
+// The walk goes from run to run (two or more equal cells, or a lone marker cell, a run of 1),
+// finding them in the masks of a block at a time kept in registers: the mask of the cells equal
+// to the next gives where runs start and end. Each run goes out as its element, the lone cells
+// since the run before as one unconditional 32-byte store (more for a long stretch of them).
+// The masks of the block at p; false, and the masks not set, when both are 0.
+template <class Ops, class Mask>
+bool block_masks(const Byte* p, Mask& same, Mask& markers) {
+    if constexpr (requires { Ops::block_masks(p, same, markers); }) {
+        return Ops::block_masks(p, same, markers);
+    } else {
+        same = Ops::same_as_next(p);
+        markers = Ops::marker_chars(p);
+        return (same | markers) != 0;
+    }
 }
 
-// Each stretch of equal cells goes out when the cell after it (the next stretch's head) is
-// found: block by block, the heads from the mask of the cells equal to the next, so that the
-// walk within a block is a loop over the heads alone, where each stretch of plain cells (cells
-// alone, none with the marker) goes out as one store.
 template <class Ops>
 size_t pack(const Byte* source, Byte* target, size_t length) {
     constexpr unsigned kBlock = Ops::kBlock;
     constexpr size_t kBlockBytes = 2 * kBlock;
-    constexpr uint32_t kAllCells = uint32_t(~uint64_t(0) >> (64 - kBlock));
-    constexpr bool kLittle = std::endian::native == std::endian::little;
+    using Mask = decltype(Ops::same_as_next(source));
+    constexpr unsigned kBits = sizeof(Mask) * 8;
+    constexpr Mask kAllCells = Mask(~Mask(0) >> (kBits - kBlock));
     const size_t end = length & ~size_t(1);
     if (end == 0) return 0;
     Byte* out = target;
-    size_t pending = 0;  // the head of the stretch not yet written
-    // Whether the cell before the block equals its first (the first cell is a head: pending).
-    uint32_t carry = 1;
-    auto put = [&](size_t next) {  // the pending stretch ends before next
-        const size_t n = (next - pending) / 2;
-        if (n == 0) return;
-        out = kLittle && n <= kMaxRunCount ? put_short_stretch(out, source + pending, n)
-                                           : put_stretch(out, source + pending, n);
-        pending = next;
-    };
-    // Every store stays inside the bound: a stretch stored as 4 bytes is followed by at least
-    // one more element, and a plain stretch's store (kBlockBytes at out, out no more than 2
-    // bytes a marker cell ahead of the image) ends inside the image's bound while two blocks
-    // are left.
-    size_t block = 0;
-    for (; end - block >= 2 * kBlockBytes; block += kBlockBytes) {
-        const uint32_t same = Ops::same_as_next(source + block);
-        uint32_t heads = ~(same << 1 | carry) & kAllCells;
-        carry = same >> (kBlock - 1);
-        if (heads == 0) continue;  // the pending stretch goes on through the block
-        const uint32_t markers = Ops::marker_chars(source + block);
-        const uint32_t lone = heads & ~same;          // stretches of one cell
-        if (lone == kAllCells && pending == block) {  // the block's cells, each alone
-            if (markers == 0) {
-                Ops::copy_block(out, source + block);
-                out += kBlockBytes;
-                pending += kBlockBytes;
-                continue;
+    // The blocks walked end at limit, with a block and 32 bytes of the image from each: every
+    // read and store stays inside the image (and its bound), since out is never more than 2
+    // bytes a marker cell ahead of the first cell not written, and no store goes more than 32
+    // bytes past a block's cells.
+    const size_t limit =
+        end >= kBlockBytes + 32 ? ((end - kBlockBytes - 32) / kBlockBytes + 1) * kBlockBytes : 0;
+    size_t pos = 0;  // the first byte of the image not written: a stretch's head
+    if (limit > 0) {
+        size_t block = 0;
+        Mask carry = 0, starts = 0, ends = 0;
+        // The starts and ends of the block from its masks.
+        auto note = [&](Mask same, Mask markers) {
+            const Mask in_run = (same | same << 1 | carry) & kAllCells;
+            const Mask lone_markers = markers & ~in_run;
+            starts = (same & ~(same << 1 | carry)) | lone_markers;
+            ends = (in_run & ~same) | lone_markers;
+            carry = same >> (kBlock - 1);
+        };
+        // The bytes [pos, to) of lone cells.
+        auto copy_until = [&](size_t to) {
+            const Byte* q = source + pos;
+            Ops::copy32(out, q);
+            for (size_t k = 32; k < to - pos; k += 32) Ops::copy32(out + k, q + k);
+            out += to - pos;
+        };
+        // The next block where no run is open (carry is 0): one with no cell equal to the next
+        // has lone cells only, which the kernel level may write at once.
+        auto take = [&] {
+            const Byte* const p = source + block;
+            if constexpr (requires { Ops::copy_if_plain(out, p); }) {
+                if (pos == block && Ops::copy_if_plain(out, p)) {  // written at once
+                    out += kBlockBytes;
+                    pos += kBlockBytes;
+                    starts = ends = 0;
+                    return;
+                }
             }
-            // A marker cell as a run of 1, where the kernel level widens the block so at once.
-            if constexpr (requires { Ops::lone_cells(out, source, markers); }) {
-                out = Ops::lone_cells(out, source + block, markers);
-                pending += kBlockBytes;
-                continue;
+            Mask same, markers;
+            if (!block_masks<Ops>(p, same, markers)) {  // no cell equal to the next, no marker
+                starts = ends = 0;
+                return;
             }
-        }
-        const uint32_t plain = lone & ~markers;
-        while (heads != 0) {
-            const unsigned h = unsigned(std::countr_zero(heads));
-            put(block + 2 * h);
-            if (!(plain >> h & 1)) {
-                heads &= heads - 1;
-                continue;
+            if constexpr (requires { Ops::lone_cells(out, p, markers); }) {
+                if ((same | same << 1) == 0) {
+                    copy_until(block);
+                    out = Ops::lone_cells(out, p, markers);
+                    pos = block + kBlockBytes;
+                    starts = ends = 0;
+                    return;
+                }
             }
-            const unsigned cells = unsigned(std::countr_one(plain >> h));
-            Ops::copy_block(out, source + block + 2 * h);
-            out += 2 * cells;
-            pending = block + 2 * (h + cells);  // a head: taken off the mask
-            heads &= uint32_t(~((uint64_t(2) << (h + cells)) - 1));
+            note(same, markers);
+        };
+        take();
+        for (;;) {
+            while (starts == 0) {
+                block += kBlockBytes;
+                if (block == limit) {
+                    copy_until(limit);
+                    pos = limit;
+                    goto tail;
+                }
+                take();
+            }
+            const size_t s = block + 2 * size_t(std::countr_zero(starts));
+            starts &= starts - 1;
+            copy_until(s);
+            while (ends == 0) {  // the run goes on past the block
+                block += kBlockBytes;
+                if (block == limit) {
+                    pos = s;
+                    goto tail;
+                }
+                const Mask same = Ops::same_as_next(source + block);
+                if (same != kAllCells) note(same, Ops::marker_chars(source + block));
+            }
+            const size_t e = block + 2 * size_t(std::countr_zero(ends));
+            ends &= ends - 1;
+            const size_t n = (e - s) / 2 + 1;
+            out = n <= kMaxRunCount ? put_run(out, n, source + s) : put_stretch(out, source + s, n);
+            pos = e + 2;
         }
     }
-    for (size_t at = block; at < end; at += 2)
-        if (at > pending && load_cell(source + at) != load_cell(source + at - 2)) put(at);
-    // The last stretch, with no store past it.
-    out = put_stretch(out, source + pending, (end - pending) / 2);
+tail:
+    // The last cells, stretch by stretch.
+    for (size_t at = std::max(limit, pos + 2); at < end; at += 2)
+        if (load_cell(source + at) != load_cell(source + at - 2)) {
+            out = put_stretch(out, source + pos, (at - pos) / 2);
+            pos = at;
+        }
+    out = put_stretch(out, source + pos, (end - pos) / 2);
     return size_t(out - target);
 }
 

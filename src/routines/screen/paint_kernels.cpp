@@ -27,12 +27,20 @@ void paint_portable(uint8_t* cells, size_t size, uint8_t attribute) {
 
 }  // namespace paint_kernels
 
+namespace {
+
+// SSE2 has no kernel of its own here: the portable one's words are as fast.
+struct PaintOps {
+    void (*paint)(uint8_t* cells, size_t size, uint8_t attribute);
+};
+constexpr PaintOps kPaintOps[] =
+    XBN_KERNEL_LEVELS(PaintOps{paint_kernels::paint_portable},
+                      PaintOps{paint_kernels::paint_portable}, PaintOps{paint_kernels::paint_avx2});
+
+}  // namespace
+
 void paint_attributes(uint8_t* cells, size_t size, uint8_t attribute) {
-#if XBN_X86_KERNELS
-    if (kernel_level() == KernelLevel::avx2)
-        return paint_kernels::paint_avx2(cells, size, attribute);
-#endif
-    paint_kernels::paint_portable(cells, size, attribute);
+    kernels_in_use(kPaintOps).paint(cells, size, attribute);
 }
 
 }  // namespace xbn

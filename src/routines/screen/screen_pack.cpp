@@ -43,7 +43,7 @@ struct Portable {
         for (size_t at = 0; at < bytes; at += 2) n += p[at] == kRunMarker;
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) { std::memcpy(out, p, 2 * kBlock); }
+    static void copy32(Byte* out, const Byte* p) { std::memcpy(out, p, 32); }
 };
 
 #if XBN_X86_KERNELS
@@ -94,9 +94,30 @@ struct Sse2 {
         }
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) {
+    static void copy32(Byte* out, const Byte* p) {
         store_lanes(out, load_lanes(p));
         store_lanes(out + 16, load_lanes(p + 16));
+    }
+    static bool copy_if_plain(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 16);
+        const Lanes same = _mm_or_si128(_mm_cmpeq_epi16(a, load_lanes(p + 2)),
+                                        _mm_cmpeq_epi16(b, load_lanes(p + 18)));
+        const Lanes found = _mm_or_si128(same, _mm_or_si128(marker_lanes(a), marker_lanes(b)));
+        if (_mm_movemask_epi8(found) != 0) return false;
+        store_lanes(out, a);
+        store_lanes(out + 16, b);
+        return true;
+    }
+    static bool block_masks(const Byte* p, uint32_t& same, uint32_t& markers) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 16);
+        const Lanes sa = _mm_cmpeq_epi16(a, load_lanes(p + 2)),
+                    sb = _mm_cmpeq_epi16(b, load_lanes(p + 18));
+        const Lanes ma = marker_lanes(a), mb = marker_lanes(b);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(sa, sb), _mm_or_si128(ma, mb))) == 0)
+            return false;
+        same = cell_bits(sa, sb);
+        markers = cell_bits(ma, mb);
+        return true;
     }
 };
 #endif
@@ -110,11 +131,24 @@ XBN_PACK_ENTRIES(Sse2, sse2)
 
 }  // namespace pack_kernels
 
+namespace {
+
+struct PackOps {
+    size_t (*bound)(const unsigned char* source, size_t length);
+    size_t (*pack)(const unsigned char* source, unsigned char* target, size_t length);
+};
+constexpr PackOps kPackOps[] =
+    XBN_KERNEL_LEVELS((PackOps{pack_kernels::bound_portable, pack_kernels::pack_portable}),
+                      (PackOps{pack_kernels::bound_sse2, pack_kernels::pack_sse2}),
+                      (PackOps{pack_kernels::bound_avx2, pack_kernels::pack_avx2}));
+
+}  // namespace
+
 size_t packed_cells_bound(const unsigned char* source, size_t length) {
-    XBN_KERNEL_DISPATCH(pack_kernels, bound, source, length);
+    return kernels_in_use(kPackOps).bound(source, length);
 }
 size_t pack_cells(const unsigned char* source, unsigned char* target, size_t length) {
-    XBN_KERNEL_DISPATCH(pack_kernels, pack, source, target, length);
+    return kernels_in_use(kPackOps).pack(source, target, length);
 }
 
 }  // namespace xbn

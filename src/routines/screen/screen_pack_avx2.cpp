@@ -107,12 +107,31 @@ struct Avx2 {
         }
         return n;
     }
-    static void copy_block(Byte* out, const Byte* p) {
-        store_lanes(out, load_lanes(p));
-        store_lanes(out + 32, load_lanes(p + 32));
+    static void copy32(Byte* out, const Byte* p) { store_lanes(out, load_lanes(p)); }
+    static bool copy_if_plain(Byte* out, const Byte* p) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 32);
+        const Lanes same = _mm256_or_si256(_mm256_cmpeq_epi16(a, load_lanes(p + 2)),
+                                           _mm256_cmpeq_epi16(b, load_lanes(p + 34)));
+        const Lanes found =
+            _mm256_or_si256(same, _mm256_or_si256(marker_lanes(a), marker_lanes(b)));
+        if (!_mm256_testz_si256(found, found)) return false;
+        store_lanes(out, a);
+        store_lanes(out + 32, b);
+        return true;
     }
-    // The block's cells, none equal to the next, each as its element; stores 32 bytes past the
-    // elements at most, where the walk's room is.
+    static bool block_masks(const Byte* p, uint32_t& same, uint32_t& markers) {
+        const Lanes a = load_lanes(p), b = load_lanes(p + 32);
+        const Lanes sa = _mm256_cmpeq_epi16(a, load_lanes(p + 2)),
+                    sb = _mm256_cmpeq_epi16(b, load_lanes(p + 34));
+        const Lanes ma = marker_lanes(a), mb = marker_lanes(b);
+        const Lanes found = _mm256_or_si256(_mm256_or_si256(sa, sb), _mm256_or_si256(ma, mb));
+        if (_mm256_testz_si256(found, found)) return false;
+        same = cell_bits(sa, sb);
+        markers = cell_bits(ma, mb);
+        return true;
+    }
+    // The block's cells, none equal to the next, each as its element: eight cells a step, each
+    // step's 32-byte store reaching no more than 16 bytes past its cells' place.
     static Byte* lone_cells(Byte* out, const Byte* p, uint32_t markers) {
         for (unsigned g = 0; g < kBlock / 8; ++g, p += 16, markers >>= 8) {
             const unsigned k = markers & 0xFF;

@@ -121,19 +121,33 @@ XBN_UNPACK_ENTRIES(Sse2, sse2)
 
 }  // namespace unpack_kernels
 
+namespace {
+
+struct UnpackOps {
+    size_t (*size)(const unsigned char* packed, size_t length, UnpackPlan* plan);
+    size_t (*unpack)(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
+                     const UnpackPlan* plan);
+};
+constexpr UnpackOps kUnpackOps[] =
+    XBN_KERNEL_LEVELS((UnpackOps{unpack_kernels::size_portable, unpack_kernels::unpack_portable}),
+                      (UnpackOps{unpack_kernels::size_sse2, unpack_kernels::unpack_sse2}),
+                      (UnpackOps{unpack_kernels::size_avx2, unpack_kernels::unpack_avx2}));
+
+}  // namespace
+
 size_t packed_cells_size(const unsigned char* packed, size_t length) {
-    XBN_KERNEL_DISPATCH(unpack_kernels, size, packed, length, nullptr);
+    return kernels_in_use(kUnpackOps).size(packed, length, nullptr);
 }
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length,
                     size_t size) {
-    XBN_KERNEL_DISPATCH(unpack_kernels, unpack, packed, target, length, size, nullptr);
+    return kernels_in_use(kUnpackOps).unpack(packed, target, length, size, nullptr);
 }
 size_t packed_cells_size(const unsigned char* packed, size_t length, UnpackPlan& plan) {
-    XBN_KERNEL_DISPATCH(unpack_kernels, size, packed, length, &plan);
+    return kernels_in_use(kUnpackOps).size(packed, length, &plan);
 }
 size_t unpack_cells(const unsigned char* packed, unsigned char* target, size_t length, size_t size,
                     const UnpackPlan& plan) {
-    XBN_KERNEL_DISPATCH(unpack_kernels, unpack, packed, target, length, size, &plan);
+    return kernels_in_use(kUnpackOps).unpack(packed, target, length, size, &plan);
 }
 
 }  // namespace xbn

@@ -73,6 +73,7 @@ template <class Ops>
 size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan* plan) {
     size_t at = 0, runs_total = 0;
     uint32_t cut = 0;
+    uint32_t last_marker = 0;  // whether the window before ended in a marker lane
     typename Ops::Sums sums = Ops::no_sums();
     uint32_t* const noted = plan ? plan->runs : nullptr;
     const size_t room = plan ? UnpackPlan::kWindows : 0;
@@ -82,6 +83,7 @@ size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan
         if (m == 0) {  // cell elements only, and the bytes after a run cut at its cell
             if (window < room) noted[window] = 0;
             cut = 0;
+            last_marker = 0;
             at += kWide;
             // Cell elements only so far: two windows a step while they hold no marker lane.
             for (; length - at >= 2 * kWide + 2 && Ops::plain128(packed + at); at += 2 * kWide) {
@@ -91,7 +93,10 @@ size_t window_size(const Byte* packed, size_t length, size_t* at_out, UnpackPlan
             }
             continue;
         }
-        const uint32_t runs = window_runs(m, cut);
+        // With no marker lane beside another, every marker lane begins a run element (only a run's
+        // cell follows its marker lane): no wait on the window before, where that is usual.
+        const uint32_t runs = (m & (m << 1 | last_marker)) == 0 ? m : window_runs(m, cut);
+        last_marker = m >> 31;
         if (window < room) noted[window] = runs;
         cut = runs >> 31;
         runs_total += unsigned(std::popcount(runs));

@@ -1,7 +1,8 @@
 // The kernels under COUNTSTR and PARSESTR: a search that filters start positions 32 at a time
 // by three bytes of the needle, the text's NUL found in the same pass, with two-way matching
 // taking over where the filter lets too much through; a token count from delimiter masks.
-// Portable and SSE2 here, AVX2 in text_kernels_avx2.cpp; kernel_level() picks.
+// Portable and SSE2 here, AVX2 in text_kernels_avx2.cpp; one table a level, picked by the
+// level in use.
 #include "text/text_kernels.h"
 
 #include <algorithm>
@@ -24,23 +25,6 @@ namespace text_kernels {
 namespace {
 
 using Byte = unsigned char;
-
-// Position by position.
-struct Portable {
-    static constexpr size_t kQuiet = 128;
-    Filter f;
-    explicit Portable(const Filter& filter) : f(filter) {}
-    bool quiet(const Byte* p) const {
-        bool hit = false;
-        for (size_t i = 0; i < 128; ++i)
-            hit |= (p[i] == f.first && p[i + f.mid_at] == f.mid && p[i + f.last_at] == f.last) ||
-                   p[i] == 0;
-        return !hit;
-    }
-    void masks(const Byte* p, uint32_t& cand, uint32_t& nul) const {
-        position_masks(p, 0, 32, f, cand, nul);
-    }
-};
 
 void delimiter_masks_portable(const Byte* text, size_t blocks, const DelimiterSet& set,
                               uint32_t* masks) {
@@ -117,23 +101,74 @@ void delimiter_masks_sse2(const Byte* text, size_t blocks, const DelimiterSet& s
 }
 #endif
 
-XBN_COUNT_ENTRY(Portable, portable)
+// The needle's byte pairs, hashed, for a search that skips: for each hash, how far the window
+// may move on when its last two bytes have it (the least over the pairs with that hash).
+struct PairShifts {
+    static constexpr unsigned kSize = 1024;
+    static unsigned hash(Byte a, Byte b) { return (unsigned(a) << 5 ^ b) & (kSize - 1); }
+    uint32_t shift[kSize];
+    uint32_t after_last;  // the move on past a window whose last pair is the needle's own
+    PairShifts(const Byte* x, size_t m) {
+        const uint32_t most = uint32_t(std::min<size_t>(m - 1, UINT32_MAX));
+        std::fill(shift, shift + kSize, most);
+        for (size_t i = 0; i + 2 < m; ++i) shift[hash(x[i], x[i + 1])] = uint32_t(m - 2 - i);
+        const unsigned last = hash(x[m - 2], x[m - 1]);
+        after_last = shift[last];
+        shift[last] = 0;
+    }
+};
+
+// The count at the portable level, the text ending at its NUL. A needle of 16 bytes or more: the
+// window moves on by the shift of its last two bytes' pair until it has the needle's own, then
+// is compared in place (each move waits on the one before: for shorter needles, whose moves are
+// short, the C library's byte search is faster). A shorter one: that search finds each place its
+// first byte stands. Past a bound linear in the text of bytes compared in vain, two-way takes
+// the rest.
+size_t count_portable(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
+    size = length_to_nul(y, size);
+    if (size < m) return 0;
+    const size_t last_start = size - m;
+    size_t count = 0, wasted = 0;
+    if (m >= 16) {
+        const PairShifts pairs(x, m);
+        for (size_t j = 0; j <= last_start;) {
+            const uint32_t s = pairs.shift[PairShifts::hash(y[j + m - 2], y[j + m - 1])];
+            if (s != 0) {
+                j += s;
+                continue;
+            }
+            if (!same_bytes(y + j, x, m)) {
+                wasted += m > 16 ? m : 4;
+                if (wasted > 8 * j + 4096)
+                    return count + count_two_way(y, j + 1, size, x, m, advance);
+                j += pairs.after_last;
+                continue;
+            }
+            ++count;
+            if (advance > size - j) break;
+            j += advance;
+        }
+        return count;
+    }
+    for (size_t j = 0; j <= last_start;) {
+        const void* hit = std::memchr(y + j, x[0], last_start - j + 1);
+        if (hit == nullptr) break;
+        j = size_t(static_cast<const Byte*>(hit) - y);
+        if (!same_bytes(y + j, x, m)) {
+            wasted += m > 16 ? m : 4;
+            if (wasted > 8 * j + 4096) return count + count_two_way(y, j + 1, size, x, m, advance);
+            ++j;
+            continue;
+        }
+        ++count;
+        if (advance > size - j) break;
+        j += advance;
+    }
+    return count;
+}
 #if XBN_X86_KERNELS
 XBN_COUNT_ENTRY(Sse2, sse2)
 #endif
-
-CountWalk count_walk_in_use() {
-    switch (kernel_level()) {
-#if XBN_X86_KERNELS
-        case KernelLevel::avx2:
-            return count_avx2;
-        case KernelLevel::sse2:
-            return count_sse2;
-#endif
-        default:
-            return count_portable;
-    }
-}
 
 size_t token_start_portable(const Byte* text, size_t length, const DelimiterSet& set, size_t n) {
     return token_start<delimiter_masks_portable, count_bits>(text, length, set, n);
@@ -144,20 +179,29 @@ size_t token_start_sse2(const Byte* text, size_t length, const DelimiterSet& set
 }
 #endif
 
-}  // namespace
-
-TokenStart token_start_walk() {
-    switch (kernel_level()) {
-#if XBN_X86_KERNELS
-        case KernelLevel::avx2:
-            return token_start_avx2;
-        case KernelLevel::sse2:
-            return token_start_sse2;
-#endif
-        default:
-            return token_start_portable;
-    }
+void copy_portable(Byte* target, const Byte* source, size_t n) {
+    std::memcpy(target, source, n);
 }
+#if XBN_X86_KERNELS
+// One byte counted alone, past the walk's filter.
+size_t count_avx2_entry(const Byte* y, size_t size, const Byte* x, size_t m, size_t advance) {
+    if (m == 1 && advance == 1) return count_byte_avx2(y, size, x[0]);
+    return count_avx2(y, size, x, m, advance);
+}
+#endif
+
+// SSE2 copies as the portable level does: the C library's copy is as fast.
+struct TextOps {
+    CountWalk count;
+    TokenStart token_start;
+    void (*copy)(Byte* target, const Byte* source, size_t n);
+};
+constexpr TextOps kTextOps[] =
+    XBN_KERNEL_LEVELS((TextOps{count_portable, token_start_portable, copy_portable}),
+                      (TextOps{count_sse2, token_start_sse2, copy_portable}),
+                      (TextOps{count_avx2_entry, token_start_avx2, copy_bytes_avx2}));
+
+}  // namespace
 
 }  // namespace text_kernels
 
@@ -180,19 +224,11 @@ size_t count_occurrences(const Byte* y, size_t size, const Byte* x, size_t m, si
         }
         return count;
     }
-#if XBN_X86_KERNELS
-    if (m == 1 && advance == 1 && kernel_level() == KernelLevel::avx2)
-        return text_kernels::count_byte_avx2(y, size, x[0]);
-#endif
-    return text_kernels::count_walk_in_use()(y, size, x, m, advance);
+    return kernels_in_use(text_kernels::kTextOps).count(y, size, x, m, advance);
 }
 
 void copy_bytes(Byte* target, const Byte* source, size_t n) {
-#if XBN_X86_KERNELS
-    if (kernel_level() == KernelLevel::avx2)
-        return text_kernels::copy_bytes_avx2(target, source, n);
-#endif
-    std::memcpy(target, source, n);
+    kernels_in_use(text_kernels::kTextOps).copy(target, source, n);
 }
 
 size_t nth_token_start(const Byte* text, size_t length, const Byte* set_bytes, size_t n) {
@@ -203,7 +239,7 @@ size_t nth_token_start(const Byte* text, size_t length, const Byte* set_bytes, s
         set.bytes[set.count++] = *p;
         set.low_nibble_rows[*p >> 7][*p & 15] |= Byte(1u << (*p >> 4 & 7));
     }
-    return text_kernels::token_start_walk()(text, length, set, n);
+    return kernels_in_use(text_kernels::kTextOps).token_start(text, length, set, n);
 }
 
 }  // namespace xbn

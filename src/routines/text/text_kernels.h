@@ -62,10 +62,9 @@ struct DelimiterSet {
 using DelimiterMasks = void (*)(const unsigned char* text, size_t blocks, const DelimiterSet& set,
                                 uint32_t* masks);
 
-// nth_token_start at the kernel level in use.
+// nth_token_start at a kernel level.
 using TokenStart = size_t (*)(const unsigned char* text, size_t length, const DelimiterSet& set,
                               size_t n);
-TokenStart token_start_walk();
 
 #if XBN_X86_KERNELS
 size_t count_avx2(const unsigned char* text, size_t size, const unsigned char* needle,
