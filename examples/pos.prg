@@ -19,6 +19,7 @@ nLastButtons := 0
 
 SETMODE(25, 80)        // a screen of the till's own size, where the console can give one
 SETCURSOR(0)           // no text cursor while the till waits for keys
+SETCANCEL(.F.)         // no cancel key: nothing closes the till without asking
 SCROLL()               // a clean screen, whatever the terminal showed before
 DrawScreen(aItems)
 DrawBasket(aItems, cBasket)

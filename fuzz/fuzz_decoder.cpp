@@ -32,15 +32,15 @@ void drain(xbn::InputDecoder& d, Events& out, bool pause) {
 }
 
 void raw_bytes(const uint8_t* data, size_t size) {
-    const unsigned cut = data[0] % 7 + 1;  // bytes a read brings in the second run
+    const unsigned read_size = data[0] % 7 + 1;  // bytes a read brings in the second run
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const size_t n = size - 1;
     xbn::InputDecoder whole, pieces;
     Events a, b;
     whole.feed(bytes, n);
     drain(whole, a, false);
-    for (size_t at = 0; at < n; at += cut) {
-        pieces.feed(bytes + at, std::min<size_t>(cut, n - at));
+    for (size_t at = 0; at < n; at += read_size) {
+        pieces.feed(bytes + at, std::min<size_t>(read_size, n - at));
         drain(pieces, b, false);
     }
     if (a != b) std::abort();
@@ -215,7 +215,7 @@ Piece piece(xbn::fuzzing::Reader& in, Mouse& mouse) {
 
 void script(const uint8_t* data, size_t size) {
     xbn::fuzzing::Reader in{data, size};
-    const unsigned cut = in.byte() % 5 + 1;
+    const unsigned read_size = in.byte() % 5 + 1;
     Mouse mouse;
     std::vector<Piece> pieces;
     while (in.n > 0 && pieces.size() < 200) pieces.push_back(piece(in, mouse));
@@ -229,8 +229,8 @@ void script(const uint8_t* data, size_t size) {
         if (!p.pause && i + 1 < pieces.size()) continue;
         whole.feed(run.data(), run.size());
         drain(whole, a, true);
-        for (size_t at = 0; at < run.size(); at += cut) {
-            cuts.feed(run.data() + at, std::min<size_t>(cut, run.size() - at));
+        for (size_t at = 0; at < run.size(); at += read_size) {
+            cuts.feed(run.data() + at, std::min<size_t>(read_size, run.size() - at));
             drain(cuts, b, false);
         }
         drain(cuts, b, true);

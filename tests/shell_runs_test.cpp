@@ -216,15 +216,15 @@ TEST(HostileScripts, NumbersPastAnyRangeInEveryNumericArgument) {
     };
     // Every built-in of the registration table is here, or takes no number at all.
     const std::set<std::string> no_number{
-        "LEN",      "ASC",     "UPPER",    "LOWER",   "VALTYPE",      "STRTOHEX",
-        "HEXTOSTR", "LTRIM",   "RTRIM",    "TRIM",    "ALLTRIM",      "AT",
-        "RAT",      "AADD",    "VAL",      "ROW",     "COL",          "MAXROW",
-        "MAXCOL",   "SECONDS", "SETCOLOR", "DISPOUT", "EVAL",         "AEVAL",
-        "QOUT",     "QQOUT",   "DATE",     "TIME",    "__WAIT",       "DEVOUT",
-        "ACLONE",   "ATAIL",   "CDOW",     "CMONTH",  "CTOD",         "DAY",
-        "DOW",      "DTOC",    "DTOS",     "MONTH",   "YEAR",         "STOD",
-        "ISALPHA",  "ISDIGIT", "ISUPPER",  "ISLOWER", "__SETCENTURY", "__SETDATESTYLE",
-        "TYPE"};
+        "LEN",      "ASC",      "UPPER",    "LOWER",   "VALTYPE",      "STRTOHEX",
+        "HEXTOSTR", "LTRIM",    "RTRIM",    "TRIM",    "ALLTRIM",      "AT",
+        "RAT",      "AADD",     "VAL",      "ROW",     "COL",          "MAXROW",
+        "MAXCOL",   "SECONDS",  "SETCOLOR", "DISPOUT", "EVAL",         "AEVAL",
+        "QOUT",     "QQOUT",    "DATE",     "TIME",    "__WAIT",       "DEVOUT",
+        "ACLONE",   "ATAIL",    "CDOW",     "CMONTH",  "CTOD",         "DAY",
+        "DOW",      "DTOC",     "DTOS",     "MONTH",   "YEAR",         "STOD",
+        "ISALPHA",  "ISDIGIT",  "ISUPPER",  "ISLOWER", "__SETCENTURY", "__SETDATESTYLE",
+        "TYPE",     "SETCANCEL"};
     for (const auto& [name, fn] : xbn::shell::tables().builtins) {
         const bool listed = std::any_of(std::begin(calls), std::end(calls), [&](const char* c) {
             return std::string(c).rfind(name + "(", 0) == 0;

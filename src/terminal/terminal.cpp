@@ -357,176 +357,56 @@ bool InputDecoder::mouse(int code, bool release, int col, int row, TerminalEvent
     return true;
 }
 
+namespace {
+
+// A key read from length bytes (or nothing, for kNoKey): escape's result for it.
+int key_event(TerminalEvent& ev, size_t& used, int code, size_t length) {
+    used = length;
+    if (code == kNoKey) return 0;
+    ev.key = code;
+    return 1;
+}
+
+// The numbers of a control sequence's parameters (up to four, 0 where one is left out).
+struct CsiParameters {
+    int v[4] = {0, 0, 0, 0};
+    int count = 1;
+};
+
+// False when the parameter bytes hold more than four numbers, or a private or intermediate
+// byte: no key of ours.
+bool read_parameters(std::string_view bytes, CsiParameters& out) {
+    for (const char c : bytes) {
+        if (c == ';') {
+            if (++out.count > 4) return false;
+        } else if (c >= '0' && c <= '9') {
+            int& v = out.v[out.count - 1];
+            v = std::min(v * 10 + (c - '0'), kMostReported);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int InputDecoder::wait_or_drop(size_t held, size_t& used) const {
+    // Not complete: wait for more, unless the wait is over, when what is held goes.
+    if (!expired_) return -1;
+    used = held;
+    return 0;
+}
+
 int InputDecoder::escape(std::string_view p, TerminalEvent& ev, size_t& used) {
     const size_t n = p.size();
-    // Not complete: wait for more, unless the wait is over, when what is held goes.
-    const auto cut_short = [&] {
-        if (!expired_) return -1;
-        used = n;
-        return 0;
-    };
-    const auto key = [&](int code, size_t length) {
-        used = length;
-        if (code == kNoKey) return 0;
-        ev.key = code;
-        return 1;
-    };
-    if (n == 1) return expired_ ? key(K_ESC, 1) : -1;
+    if (n == 1) return expired_ ? key_event(ev, used, K_ESC, 1) : -1;
     const char c1 = p[1];
-    if (c1 == '[') {
-        if (n == 2) return expired_ ? key(282, 2) : -1;  // Alt-[
-        if (p[2] == 'M') {  // X10: Esc [ M and three bytes, each 32 more than its value
-            int v[3];
-            size_t i = 3;
-            for (int& value : v) {
-                if (i >= n) return cut_short();
-                const auto b = static_cast<unsigned char>(p[i]);
-                // A value past 95 in UTF-8 (mode 1005), which a lone byte could not be.
-                if (b >= 0xC2 && b <= 0xDF) {
-                    if (i + 1 >= n) return cut_short();
-                    const auto b2 = static_cast<unsigned char>(p[i + 1]);
-                    if ((b2 & 0xC0) == 0x80) {
-                        value = (b & 0x1F) << 6 | (b2 & 0x3F);
-                        i += 2;
-                        continue;
-                    }
-                }
-                value = b;
-                ++i;
-            }
-            used = i;
-            // A NUL stands for a position past what the encoding reaches (xterm past 223).
-            const auto cell = [](int b) { return b == 0 ? kMostReported : b - 33; };
-            return mouse(v[0] - 32, false, cell(v[1]), cell(v[2]), ev) ? 1 : 0;
-        }
-        if (p[2] == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
-            if (n == 3) return cut_short();
-            if (p[3] >= 'A' && p[3] <= 'E') return key(kFunction[p[3] - 'A'].plain, 4);
-            used = 3;
-            return 0;
-        }
-        if (p[2] == '<') {  // SGR: Esc [ < b ; x ; y, then M pressed or moved, m released
-            size_t end = 3;
-            while (end < n && end < kMostSequence && sgr_byte(p[end])) ++end;
-            if (end >= n) return cut_short();
-            if (p[end] != 'M' && p[end] != 'm') {
-                used = end;  // malformed or too long: dropped
-                return 0;
-            }
-            int v[3] = {0, 0, 0}, k = 0;
-            for (size_t i = 3; i < end && k < 3; ++i) {
-                if (p[i] == ';')
-                    ++k;
-                else  // a number past any screen's size counts as the largest there is
-                    v[k] = std::min(v[k] * 10 + (p[i] - '0'), kMostReported);
-            }
-            used = end + 1;
-            return mouse(v[0], p[end] == 'm', v[1] - 1, v[2] - 1, ev) ? 1 : 0;
-        }
-        // Any other control sequence: parameters, intermediates, a final byte.
-        size_t end = 2;
-        while (end < n && end < kMostSequence && p[end] >= 0x20 && p[end] <= 0x3F) ++end;
-        if (end == kMostSequence) {
-            used = end;
-            return 0;
-        }
-        if (end >= n) return cut_short();
-        const char final = p[end];
-        used = end + 1;
-        if (final < 0x40 || final > 0x7E) {  // broken off by a byte that ends no sequence
-            used = end;
-            return 0;
-        }
-        int v[4] = {0, 0, 0, 0}, count = 1;
-        for (size_t i = 2; i < end; ++i) {
-            if (p[i] == ';') {
-                if (++count > 4) return 0;
-            } else if (p[i] >= '0' && p[i] <= '9') {
-                v[count - 1] = std::min(v[count - 1] * 10 + (p[i] - '0'), kMostReported);
-            } else {
-                return 0;  // a private or intermediate byte: no key of ours
-            }
-        }
-        const int mods = v[1] > 1 ? v[1] - 1 : 0;
-        const auto char_with = [&](int code, int m) {
-            if (code <= 0 || code > 0x10FFFF) return 0;
-            const auto u = char32_t(code);
-            if (m & (kModAlt | kModMeta)) return key(alt_char_key(codepage_, u), used);
-            if ((m & kModCtrl) && ((u | 0x20) >= 'a' && (u | 0x20) <= 'z'))
-                return key(int(u & 0x1F), used);
-            return key(char_key(codepage_, u), used);
-        };
-        switch (final) {
-            case 'M':  // urxvt (1015): Esc [ b ; x ; y M, b 32 more than its value
-                if (count != 3) return 0;
-                return mouse(v[0] - 32, false, v[1] - 1, v[2] - 1, ev) ? 1 : 0;
-            case '~':
-                if (v[0] == 27 && count == 3) return char_with(v[2], mods);  // modifyOtherKeys
-                if (const KeyCodes* k = tilde_key(v[0])) return key(pick(*k, mods), used);
-                return 0;
-            case 'u':  // a key by its character and modifiers
-                return char_with(v[0], mods);
-            case 'Z':
-                return key(kShiftTab, used);
-            default:
-                if (const KeyCodes* k = letter_key(final)) return key(pick(*k, mods), used);
-                return 0;
-        }
-    }
-    if (c1 == 'O') {  // SS3: Esc O, modifier digits, a letter
-        if (n == 2) return expired_ ? key(alt_key('O'), 2) : -1;
-        size_t end = 2;
-        while (end < n && end < kMostSequence && p[end] >= '0' && p[end] <= '9') ++end;
-        if (end >= n) return cut_short();
-        int m = 0;
-        for (size_t i = 2; i < end; ++i) m = std::min(m * 10 + (p[i] - '0'), kMostReported);
-        used = end + 1;
-        if (p[end] == 'M') return key(K_ENTER, used);  // the keypad's Enter
-        if (const KeyCodes* k = letter_key(p[end])) return key(pick(*k, m > 1 ? m - 1 : 0), used);
-        used = end;
-        return 0;
-    }
-    if (c1 == ']' || c1 == 'P' || c1 == '_' || c1 == '^') {
-        // OSC, DCS, APC, PM: dropped up to the terminator (BEL, or ST as Esc \ or in UTF-8);
-        // CAN and SUB cut it off, and so does an Esc that begins something else.
-        for (size_t i = 2; i < n; ++i) {
-            if (i >= kMostString) {
-                used = i;
-                return 0;
-            }
-            const auto b = static_cast<unsigned char>(p[i]);
-            if (b == 0x07 || b == 0x18 || b == 0x1A) {
-                used = i + 1;
-                return 0;
-            }
-            if (b == 0xC2 && i + 1 < n && static_cast<unsigned char>(p[i + 1]) == 0x9C) {
-                used = i + 2;
-                return 0;
-            }
-            if (b == 0x1B) {
-                if (i + 1 >= n) break;
-                used = p[i + 1] == '\\' ? i + 2 : i;
-                return 0;
-            }
-        }
-        // Alone, after the wait, it was the key: Alt-] for Esc ], Alt-P for Esc P.
-        if (expired_ && n == 2) return key(alt_key(char32_t(c1)), 2);
-        return cut_short();
-    }
-    if (c1 == kEsc) {
-        // Esc before a key's sequence is that key with Alt; otherwise the first Esc is the
-        // Esc key alone (two quick presses of Esc are two Esc keys).
-        if (n == 2) return expired_ ? key(K_ESC, 1) : -1;
-        if (p[2] == '[' || p[2] == 'O') {
-            TerminalEvent inner;
-            size_t inner_used = 0;
-            const int r = escape(p.substr(1), inner, inner_used);
-            if (r < 0) return -1;
-            if (r == 1 && inner.kind == TerminalEvent::Kind::Key)
-                return key(with_alt(inner.key), inner_used + 1);
-        }
-        return key(K_ESC, 1);
-    }
+    if (c1 == '[') return csi(p, ev, used);
+    if (c1 == 'O') return ss3(p, ev, used);
+    if (c1 == ']' || c1 == 'P' || c1 == '_' || c1 == '^') return control_string(p, ev, used);
+    if (c1 == kEsc) return escape_escape(p, ev, used);
+    const auto key = [&](int code, size_t length) { return key_event(ev, used, code, length); };
     // Esc and a character: Alt with that key.
     const size_t len = char_length(static_cast<unsigned char>(c1));
     if (len == 0) return key(K_ESC, 1);
@@ -535,6 +415,174 @@ int InputDecoder::escape(std::string_view p, TerminalEvent& ev, size_t& used) {
     if (u == 0 && static_cast<unsigned char>(c1) >= 0x80)  // no character of the set
         return key(kNoKey, 1 + len);
     return key(alt_char_key(codepage_, u), 1 + len);
+}
+
+int InputDecoder::csi(std::string_view p, TerminalEvent& ev, size_t& used) {
+    const size_t n = p.size();
+    if (n == 2) return expired_ ? key_event(ev, used, 282, 2) : -1;  // Alt-[
+    if (p[2] == 'M') return x10_mouse(p, ev, used);
+    if (p[2] == '<') return sgr_mouse(p, ev, used);
+    if (p[2] == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
+        if (n == 3) return wait_or_drop(n, used);
+        if (p[3] >= 'A' && p[3] <= 'E') return key_event(ev, used, kFunction[p[3] - 'A'].plain, 4);
+        used = 3;
+        return 0;
+    }
+    return csi_key(p, ev, used);
+}
+
+int InputDecoder::x10_mouse(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // Esc [ M and three bytes, each 32 more than its value.
+    const size_t n = p.size();
+    int v[3];
+    size_t i = 3;
+    for (int& value : v) {
+        if (i >= n) return wait_or_drop(n, used);
+        const auto b = static_cast<unsigned char>(p[i]);
+        // A value past 95 in UTF-8 (mode 1005), which a lone byte could not be.
+        if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 1 >= n) return wait_or_drop(n, used);
+            const auto b2 = static_cast<unsigned char>(p[i + 1]);
+            if ((b2 & 0xC0) == 0x80) {
+                value = (b & 0x1F) << 6 | (b2 & 0x3F);
+                i += 2;
+                continue;
+            }
+        }
+        value = b;
+        ++i;
+    }
+    used = i;
+    // A NUL stands for a position past what the encoding reaches (xterm past 223).
+    const auto cell = [](int b) { return b == 0 ? kMostReported : b - 33; };
+    return mouse(v[0] - 32, false, cell(v[1]), cell(v[2]), ev) ? 1 : 0;
+}
+
+int InputDecoder::sgr_mouse(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // Esc [ < b ; x ; y, then M pressed or moved, m released.
+    const size_t n = p.size();
+    size_t end = 3;
+    while (end < n && end < kMostSequence && sgr_byte(p[end])) ++end;
+    if (end >= n) return wait_or_drop(n, used);
+    if (p[end] != 'M' && p[end] != 'm') {
+        used = end;  // malformed or too long: dropped
+        return 0;
+    }
+    int v[3] = {0, 0, 0}, k = 0;
+    for (size_t i = 3; i < end && k < 3; ++i) {
+        if (p[i] == ';')
+            ++k;
+        else  // a number past any screen's size counts as the largest there is
+            v[k] = std::min(v[k] * 10 + (p[i] - '0'), kMostReported);
+    }
+    used = end + 1;
+    return mouse(v[0], p[end] == 'm', v[1] - 1, v[2] - 1, ev) ? 1 : 0;
+}
+
+int InputDecoder::csi_key(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // Any other control sequence: parameters, intermediates, a final byte.
+    const size_t n = p.size();
+    size_t end = 2;
+    while (end < n && end < kMostSequence && p[end] >= 0x20 && p[end] <= 0x3F) ++end;
+    if (end == kMostSequence) {
+        used = end;
+        return 0;
+    }
+    if (end >= n) return wait_or_drop(n, used);
+    const char final = p[end];
+    used = end + 1;
+    if (final < 0x40 || final > 0x7E) {  // broken off by a byte that ends no sequence
+        used = end;
+        return 0;
+    }
+    CsiParameters a;
+    if (!read_parameters(p.substr(2, end - 2), a)) return 0;
+    const int* v = a.v;
+    const int mods = v[1] > 1 ? v[1] - 1 : 0;
+    const auto key = [&](int code) { return key_event(ev, used, code, used); };
+    const auto char_with = [&](int code, int m) {
+        if (code <= 0 || code > 0x10FFFF) return 0;
+        const auto u = char32_t(code);
+        if (m & (kModAlt | kModMeta)) return key(alt_char_key(codepage_, u));
+        if ((m & kModCtrl) && ((u | 0x20) >= 'a' && (u | 0x20) <= 'z')) return key(int(u & 0x1F));
+        return key(char_key(codepage_, u));
+    };
+    switch (final) {
+        case 'M':  // urxvt (1015): Esc [ b ; x ; y M, b 32 more than its value
+            if (a.count != 3) return 0;
+            return mouse(v[0] - 32, false, v[1] - 1, v[2] - 1, ev) ? 1 : 0;
+        case '~':
+            if (v[0] == 27 && a.count == 3) return char_with(v[2], mods);  // modifyOtherKeys
+            if (const KeyCodes* k = tilde_key(v[0])) return key(pick(*k, mods));
+            return 0;
+        case 'u':  // a key by its character and modifiers
+            return char_with(v[0], mods);
+        case 'Z':
+            return key(kShiftTab);
+        default:
+            if (const KeyCodes* k = letter_key(final)) return key(pick(*k, mods));
+            return 0;
+    }
+}
+
+int InputDecoder::ss3(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // Esc O, modifier digits, a letter.
+    const size_t n = p.size();
+    if (n == 2) return expired_ ? key_event(ev, used, alt_key('O'), 2) : -1;
+    size_t end = 2;
+    while (end < n && end < kMostSequence && p[end] >= '0' && p[end] <= '9') ++end;
+    if (end >= n) return wait_or_drop(n, used);
+    int m = 0;
+    for (size_t i = 2; i < end; ++i) m = std::min(m * 10 + (p[i] - '0'), kMostReported);
+    if (p[end] == 'M') return key_event(ev, used, K_ENTER, end + 1);  // the keypad's Enter
+    if (const KeyCodes* k = letter_key(p[end]))
+        return key_event(ev, used, pick(*k, m > 1 ? m - 1 : 0), end + 1);
+    used = end;
+    return 0;
+}
+
+int InputDecoder::control_string(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // OSC, DCS, APC, PM: dropped up to the terminator (BEL, or ST as Esc \ or in UTF-8);
+    // CAN and SUB cut it off, and so does an Esc that begins something else.
+    const size_t n = p.size();
+    for (size_t i = 2; i < n; ++i) {
+        if (i >= kMostString) {
+            used = i;
+            return 0;
+        }
+        const auto b = static_cast<unsigned char>(p[i]);
+        if (b == 0x07 || b == 0x18 || b == 0x1A) {
+            used = i + 1;
+            return 0;
+        }
+        if (b == 0xC2 && i + 1 < n && static_cast<unsigned char>(p[i + 1]) == 0x9C) {
+            used = i + 2;
+            return 0;
+        }
+        if (b == 0x1B) {
+            if (i + 1 >= n) break;
+            used = p[i + 1] == '\\' ? i + 2 : i;
+            return 0;
+        }
+    }
+    // Alone, after the wait, it was the key: Alt-] for Esc ], Alt-P for Esc P.
+    if (expired_ && n == 2) return key_event(ev, used, alt_key(char32_t(p[1])), 2);
+    return wait_or_drop(n, used);
+}
+
+int InputDecoder::escape_escape(std::string_view p, TerminalEvent& ev, size_t& used) {
+    // Esc before a key's sequence is that key with Alt; otherwise the first Esc is the Esc key
+    // alone (two quick presses of Esc are two Esc keys).
+    if (p.size() == 2) return expired_ ? key_event(ev, used, K_ESC, 1) : -1;
+    if (p[2] == '[' || p[2] == 'O') {
+        TerminalEvent inner;
+        size_t inner_used = 0;
+        const int r = escape(p.substr(1), inner, inner_used);
+        if (r < 0) return -1;
+        if (r == 1 && inner.kind == TerminalEvent::Kind::Key)
+            return key_event(ev, used, with_alt(inner.key), inner_used + 1);
+    }
+    return key_event(ev, used, K_ESC, 1);
 }
 
 bool InputDecoder::next(TerminalEvent& ev) {

@@ -95,6 +95,16 @@ class InputDecoder {
     // What an escape sequence at the start of pending is: 1 an event in ev, 0 nothing (the
     // bytes dropped), -1 not complete yet. used is the length it takes.
     int escape(std::string_view pending, TerminalEvent& ev, size_t& used);
+    // The parts of escape, each for what its name says (Esc [, Esc [ M, Esc [ <, the other
+    // control sequences, Esc O, the strings, Esc Esc), with escape's results.
+    int csi(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int x10_mouse(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int sgr_mouse(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int csi_key(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int ss3(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int control_string(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int escape_escape(std::string_view pending, TerminalEvent& ev, size_t& used);
+    int wait_or_drop(size_t held, size_t& used) const;
     bool mouse(int code, bool release, int col, int row, TerminalEvent& ev);
 };
 

@@ -181,6 +181,7 @@ TEST(BuiltinMemory, EveryAllocationOfEveryBuiltinMayFail) {
         {"__SETDATESTYLE", {S("dd.mm.yy")}},
         {"TYPE", {S("UPPER(\"abc\") + \"def\"")}},
         {"SETMODE", {N(25), N(80)}},
+        {"SETCANCEL", {Value::boolean(false)}},
     };
     // Every built-in of the registration table is here, but for those that take a code
     // block, which runs script code: its allocations are the evaluator's, not a built-in's.

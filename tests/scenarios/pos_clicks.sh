@@ -1,6 +1,7 @@
 #!/bin/sh
-# The till's clicks, the table of pos_clicks.table, in tmux: each row starts the till afresh in
-# a tmux terminal of 80 x 25, gives it the keys and clicks of its steps, and checks the basket
+# The till's clicks, the table of pos_clicks.table, in tmux, and then the rows of
+# pos_terminal.table, which only a terminal's keys give: each row starts the till afresh in a
+# tmux terminal of 80 x 25, gives it the keys and clicks of its steps, and checks the basket
 # and the total it leaves. A click is written as a terminal writes a quick one, its press and release
 # in one write (X10 encoding, the one every runtime here asks for or takes).
 #   pos_clicks.sh LABEL COMMAND...   (COMMAND runs the till: `xbn --tty examples/pos.prg`, or
@@ -15,6 +16,12 @@ sock=""
 trap '[ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null' EXIT
 t() { tmux -L "$sock" "$@"; }
 screen() { t capture-pane -p 2>/dev/null; }
+# True when the list's row ROW (as a click counts it) is in one colour across the list, no
+# cell of it drawn apart (as the mouse cursor is).
+plain() {
+  cells=$(screen | sed -n "$(($1 + 1))p" | sed 's/^ ║//;s/║.*//')
+  t capture-pane -p -e | sed -n "$(($1 + 1))p" | grep -q -F -- "$cells"
+}
 # Waits up to 10 s for a text to show (or, with !, to go).
 wait_for() {
   i=0
@@ -46,6 +53,7 @@ step() {
     resize:*) r=${1#resize:}; t resize-window -x "${r%x*}" -y "${r#*x}" ;;
     wait:*) wait_for "$(echo "${1#wait:}" | tr _ ' ')" || return 1 ;;
     gone:*) wait_for "!$(echo "${1#gone:}" | tr _ ' ')" || return 1 ;;
+    plain:*) plain "${1#plain:}" || return 1 ;;
   esac
 }
 
@@ -76,5 +84,7 @@ while IFS='|' read -r name steps want; do
     screen | sed 's/^/  | /'
     failed=1
   fi
-done <"$(dirname "$0")/pos_clicks.table"
+done <<EOF
+$(cat "$(dirname "$0")/pos_clicks.table" "$(dirname "$0")/pos_terminal.table")
+EOF
 exit $failed

@@ -4,6 +4,7 @@
 ? "[" + ALLTRIM(CHR(9) + " a " + CHR(9)) + "]", "[" + ALLTRIM("") + "]", "[" + ALLTRIM("   ") + "]"
 * AT and RAT: from 1; 0 when absent or the text searched for is empty.
 ? AT("b", "abcb"), RAT("b", "abcb"), AT("bc", "abcbc"), RAT("bc", "abcbc"), AT("", "abc"), RAT("", "abc"), AT("abc", "ab")
+? AT(CHR(0) + "b", "a" + CHR(0) + "b"), AT("abab", "abaababab"), STRTRAN("aaaa", "aa", "b"), AT("ab", "b")
 * STRTRAN(text, search, replace, first, count): a first or count of 0 gives "", a negative
 * first changes nothing, a negative count is all; search text that overlaps is taken left first.
 ? STRTRAN("a.b.c", "."), STRTRAN("a.b.c", ".", "-"), STRTRAN("a.b.c.d", ".", "-", 2), STRTRAN("a.b.c.d", ".", "-", 2, 1)

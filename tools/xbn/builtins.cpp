@@ -39,7 +39,8 @@ int hex_digit(char c) {
     return -1;
 }
 
-void add(Tables& t) {
+// Texts measured, made, cut and cased.
+void add_text(Tables& t) {
     t.builtin("LEN", 1, 1, [](Session&, Args& a) {
         const Value& v = a[0].get();
         if (v.kind == Value::Kind::Character) return Value::numeric(double(v.text.size()));
@@ -100,6 +101,10 @@ void add(Tables& t) {
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         return Value::character(std::move(s));
     });
+}
+
+// A value's type, a number's whole part, a new array.
+void add_values(Tables& t) {
     t.builtin("VALTYPE", 1, 1,
               [](Session&, Args& a) { return Value::character(type_name(a[0].get())); });
     t.builtin("INT", 1, 1, [](Session&, Args& a) {
@@ -134,6 +139,10 @@ void add(Tables& t) {
             session.too_large("ARRAY: the array");
         return make_array(dims, 0);
     });
+}
+
+// Bytes to hex digits and back.
+void add_hex(Tables& t) {
     t.builtin("STRTOHEX", 1, 1, [](Session& session, Args& a) {
         static const char digits[] = "0123456789ABCDEF";
         const std::string& s = a.text(0);
@@ -164,6 +173,12 @@ void add(Tables& t) {
         }
         return Value::character(std::move(out));
     });
+}
+
+void add(Tables& t) {
+    add_text(t);
+    add_values(t);
+    add_hex(t);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "interp.h"
 #include "shell.h"
+#include "text/string_ops.h"
 
 namespace xbn::shell {
 
@@ -30,13 +31,27 @@ Value trim(const Args& a, bool left, bool right) {
     return Value::character(std::string(s));
 }
 
+const unsigned char* bytes(const std::string& s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// The offset of the first occurrence of search's needle in text from at on, -1 when none: by
+// the library's search, linear whatever bytes the two hold.
+ptrdiff_t found(const SubstringSearch& search, const std::string& text, size_t at) {
+    const ptrdiff_t k = search.find(bytes(text) + at, text.size() - at);
+    return k < 0 ? -1 : ptrdiff_t(at) + k;
+}
+
 // The position from 1 of sub in text, the first or the last; 0 when absent or sub is empty.
 Value position(const Args& a, bool last) {
     const std::string& sub = a.text(0);
     const std::string& text = a.text(1);
     if (sub.empty()) return Value::numeric(0);
-    const size_t at = last ? text.rfind(sub) : text.find(sub);
-    return Value::numeric(at == std::string::npos ? 0 : double(at + 1));
+    if (last) {
+        const size_t at = text.rfind(sub);
+        return Value::numeric(at == std::string::npos ? 0 : double(at + 1));
+    }
+    return Value::numeric(double(found(SubstringSearch(bytes(sub), sub.size()), text, 0) + 1));
 }
 
 ArrayRef array_arg(const Args& a, size_t i) {
@@ -93,9 +108,11 @@ void add(Tables& t) {
         std::string out;
         double seen = 0, done = 0;
         size_t at = 0;
+        const SubstringSearch occurrence(bytes(search), search.size());
         for (;;) {
-            const size_t hit = text.find(search, at);
-            if (hit == std::string::npos || (count > 0 && done >= count)) break;
+            const ptrdiff_t k = found(occurrence, text, at);
+            if (k < 0 || (count > 0 && done >= count)) break;
+            const size_t hit = size_t(k);
             out.append(text, at, hit - at);
             if (++seen >= first) {
                 out += replace;

@@ -194,6 +194,16 @@ void add(Tables& t) {
         return Value::boolean(a.number(0) == s.host.screen().rows() &&
                               a.number(1) == s.host.screen().cols());
     });
+    // SETCANCEL([lOn]): the shell has no cancel key, Alt-C reaches the program as a key (302),
+    // Ctrl-C as 3, so the setting is off and stays off; turning it on is refused by name.
+    t.builtin("SETCANCEL", 0, 1, [](Session&, Args& a) {
+        if (a.has(0)) {
+            if (a[0].get().kind != Value::Kind::Logical) a.fail("argument 1 must be a logical");
+            if (a[0].get().logical)
+                a.fail("on is not supported: the shell has no cancel key (Alt-C is a key, 302)");
+        }
+        return Value::boolean(false);
+    });
     // WAIT [text]: the text (a default one without it), a key, the key shown when it is a
     // printable one, and the end of the line.
     t.builtin("__WAIT", 0, 1, [](Session& s, Args& a) {

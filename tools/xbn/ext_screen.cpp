@@ -137,7 +137,8 @@ void print_screen(Session& s) {
     std::fflush(s.out);
 }
 
-void add(Tables& t) {
+// The screen's colour, its rectangles, the cursor and plain output.
+void add_screen(Tables& t) {
     t.builtin("SETCOLOR", 0, 1, [](Session& s, Args& a) {
         Value previous = Value::character(s.host.colour_setting);
         if (a.has(0)) {
@@ -227,8 +228,10 @@ void add(Tables& t) {
         screen_write(s, value_text(a[0].get()));
         return Value::nil();
     });
+}
 
-    // What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
+// What the commands @ ... SAY, @ ... CLEAR, CLS and SET CURSOR are made of.
+void add_commands(Tables& t) {
     t.builtin("DEVPOS", 2, 2, [](Session& s, Args& a) {
         const int row = coordinate(a, 0, -1), col = coordinate(a, 1, -1);
         s.host.cursor_row = row;
@@ -248,7 +251,9 @@ void add(Tables& t) {
         s.host.colour_attribute = before;
         return Value::nil();
     });
+}
 
+void add_options(Tables& t) {
     t.option({"show", "", "print the screen when the script ends, one line per row", false,
               [](Session& s, const std::string&) -> std::string {
                   s.screen_options->show = true;
@@ -268,6 +273,12 @@ void add(Tables& t) {
                       return "--colour takes always, never or auto, not '" + v + "'";
                   return "";
               }});
+}
+
+void add(Tables& t) {
+    add_screen(t);
+    add_commands(t);
+    add_options(t);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "console_text.h"
 #include "dates.h"
 #include "numbers.h"
+#include "text/string_ops.h"
 #include "thread_stack.h"
 
 namespace xbn::shell {
@@ -160,23 +161,12 @@ Value& element(const Value& base, const Value& index) {
     return (*base.array)[size_t(i) - 1];
 }
 
-// The $ operator, by Knuth, Morris and Pratt: time linear in the texts' lengths whatever
-// bytes they hold (a plain search can take the product of the two). An empty text is found
-// nowhere, as the runtime has it.
+// The $ operator, by the library's own search (linear in the texts' lengths whatever bytes
+// they hold). An empty text is found nowhere, as the runtime has it.
 bool contains(const std::string& text, const std::string& part) {
-    if (part.empty()) return false;
-    // border[i]: the length of the longest proper prefix of part[0..i] that also ends it.
-    std::vector<size_t> border(part.size(), 0);
-    for (size_t i = 1, k = 0; i < part.size(); ++i) {
-        while (k > 0 && part[i] != part[k]) k = border[k - 1];
-        if (part[i] == part[k]) ++k;
-        border[i] = k;
-    }
-    for (size_t i = 0, k = 0; i < text.size(); ++i) {
-        while (k > 0 && text[i] != part[k]) k = border[k - 1];
-        if (text[i] == part[k] && ++k == part.size()) return true;
-    }
-    return false;
+    const auto* needle = reinterpret_cast<const unsigned char*>(part.data());
+    const auto* haystack = reinterpret_cast<const unsigned char*>(text.data());
+    return SubstringSearch(needle, part.size()).find(haystack, text.size()) >= 0;
 }
 
 // A date moved by a number of days; the day stays within 0001-01-01 to 9999-12-31.

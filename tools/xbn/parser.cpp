@@ -1,30 +1,15 @@
-// The shell's lexer and parser: logical lines to tokens, tokens to the program tree.
+// The shell's parser: the tokens of each logical line to the program tree.
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "ast.h"
-#include "text/ascii.h"
+#include "lexer.h"
+#include "preprocessor.h"
 
 namespace xbn::shell {
 
 namespace {
-
-struct Token {
-    enum class Kind { Number, String, Date, Ident, Op, End };
-    Kind kind = Kind::End;
-    std::string text;  // identifier upper-cased; operator text; string contents
-    double number = 0;
-    int32_t date = 0;
-    size_t offset = 0;  // where it begins in the line, for statements that take raw text
-    std::string raw;    // an identifier as written, for #define's case-sensitive names
-};
 
 // Digits that make a whole number within 64 bits make it exact, as the runtime keeps it.
 void set_exact(Value& v, const std::string& digits) {
@@ -51,225 +36,6 @@ Value literal_number(const Token& t) {
     const int decimals = int(std::min<size_t>(t.text.size() - point - 1, 1000));
     return Value::numeric(t.number, std::max(whole, 10), decimals);
 }
-
-std::string upper(std::string s) {
-    for (char& c : s) c = ascii_upper(c);
-    return s;
-}
-
-// One statement's worth of source: physical lines joined where a line ends with ';'.
-struct LogicalLine {
-    std::string text;
-    int line;
-    const std::string* source = nullptr;  // an #include'd file's name; null for the source's
-};
-
-// Cuts a comment off a physical line: // or && outside a string; a leading * or NOTE.
-std::string strip_comment(const std::string& line) {
-    size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i < line.size() && line[i] == '*') return "";
-    char quote = 0;
-    for (size_t j = i; j < line.size(); ++j) {
-        const char c = line[j];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if ((c == '/' || c == '&') && j + 1 < line.size() && line[j + 1] == c) {
-            return line.substr(0, j);
-        }
-    }
-    return line;
-}
-
-std::string trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
-    return s.substr(a, b - a);
-}
-
-// A ';' inside a line (outside strings) separates two statements on it.
-void split_statements(const std::string& code, int line, std::vector<LogicalLine>& out) {
-    char quote = 0;
-    size_t from = 0;
-    for (size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == ';') {
-            std::string part = trim(code.substr(from, i - from));
-            if (!part.empty()) out.push_back({std::move(part), line});
-            from = i + 1;
-        }
-    }
-    if (from == 0) {
-        out.push_back({code, line});
-        return;
-    }
-    std::string part = trim(code.substr(from));
-    if (!part.empty()) out.push_back({std::move(part), line});
-}
-
-std::vector<LogicalLine> logical_lines(const std::string& text, int first_line) {
-    std::vector<LogicalLine> out;
-    // One allocation for all the lines: a vector that doubles as a long source goes through
-    // makes the allocator sweep its freed small blocks each time.
-    out.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::string pending;
-    int pending_line = 0;
-    int line_no = first_line;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string code = trim(strip_comment(line));
-        const bool continued = !code.empty() && code.back() == ';';
-        if (continued) code.pop_back();
-        if (pending.empty()) pending_line = line_no;
-        if (!code.empty()) pending += (pending.empty() ? "" : " ") + code;
-        if (!continued) {
-            if (!pending.empty()) split_statements(pending, pending_line, out);
-            pending.clear();
-        }
-        ++line_no;
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    if (!pending.empty()) split_statements(pending, pending_line, out);
-    return out;
-}
-
-// A byte as an error shows it: itself in quotes when printable, else \xNN.
-std::string shown_byte(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x7F) return std::string("'") + c + "'";
-    static const char digits[] = "0123456789ABCDEF";
-    return std::string("\\x") + digits[b >> 4] + digits[b & 15];
-}
-
-class Lexer {
-  public:
-    Lexer(const std::string& text, Place place) : s_(text), place_(place) {}
-
-    std::vector<Token> all() {
-        std::vector<Token> out;
-        for (;;) {
-            Token t = next();
-            const bool end = t.kind == Token::Kind::End;
-            out.push_back(std::move(t));
-            if (end) return out;
-        }
-    }
-
-  private:
-    const std::string& s_;
-    Place place_;
-    size_t i_ = 0;
-
-    [[noreturn]] void fail(const std::string& message) { throw ParseError{place_, message}; }
-
-    bool at_dot_word(std::string& word) {
-        size_t j = i_ + 1;
-        while (j < s_.size() && std::isalpha(static_cast<unsigned char>(s_[j]))) ++j;
-        if (j == i_ + 1 || j >= s_.size() || s_[j] != '.') return false;
-        std::string w = upper(s_.substr(i_ + 1, j - i_ - 1));
-        if (w != "T" && w != "F" && w != "Y" && w != "N" && w != "AND" && w != "OR" && w != "NOT")
-            return false;
-        word = w;
-        i_ = j + 1;
-        return true;
-    }
-
-    Token next() {
-        while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
-        Token t;
-        t.offset = i_;
-        if (i_ >= s_.size()) return t;
-        const char c = s_[i_];
-        std::string word;
-        if (c == '.' && at_dot_word(word)) {
-            if (word == "T" || word == "Y" || word == "F" || word == "N") {
-                t.kind = Token::Kind::Ident;
-                t.text = (word == "T" || word == "Y") ? ".T." : ".F.";
-            } else {
-                t.kind = Token::Kind::Op;
-                t.text = "." + word + ".";
-            }
-            return t;
-        }
-        if (c == '0' && i_ + 1 < s_.size() && (s_[i_ + 1] == 'd' || s_[i_ + 1] == 'D')) {
-            size_t j = i_ + 2;
-            while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-            const std::string digits = s_.substr(i_ + 2, j - i_ - 2);
-            if (digits.size() != 8) fail("a date literal is written 0dYYYYMMDD");
-            const int y = std::atoi(digits.substr(0, 4).c_str());
-            const int m = std::atoi(digits.substr(4, 2).c_str());
-            const int d = std::atoi(digits.substr(6, 2).c_str());
-            const int32_t days = date_from_ymd(y, m, d);
-            int yy, mm, dd;
-            date_to_ymd(days, yy, mm, dd);
-            if (y < 1 || yy != y || mm != m || dd != d) fail("no such date: 0d" + digits);
-            t.kind = Token::Kind::Date;
-            t.date = days;
-            i_ = j;
-            return t;
-        }
-        if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '.' && i_ + 1 < s_.size() &&
-             std::isdigit(static_cast<unsigned char>(s_[i_ + 1])))) {
-            size_t j = i_;
-            while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-            if (j < s_.size() && s_[j] == '.') {
-                ++j;
-                while (j < s_.size() && std::isdigit(static_cast<unsigned char>(s_[j]))) ++j;
-            }
-            t.kind = Token::Kind::Number;
-            t.text = s_.substr(i_, j - i_);
-            t.number = std::strtod(t.text.c_str(), nullptr);
-            i_ = j;
-            return t;
-        }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            size_t j = i_;
-            while (j < s_.size() &&
-                   (std::isalnum(static_cast<unsigned char>(s_[j])) || s_[j] == '_'))
-                ++j;
-            t.kind = Token::Kind::Ident;
-            t.raw = s_.substr(i_, j - i_);
-            t.text = upper(t.raw);
-            i_ = j;
-            return t;
-        }
-        if (c == '"' || c == '\'') {
-            const size_t close = s_.find(c, i_ + 1);
-            if (close == std::string::npos) fail("a string is not closed");
-            t.kind = Token::Kind::String;
-            t.text = s_.substr(i_ + 1, close - i_ - 1);
-            i_ = close + 1;
-            return t;
-        }
-        static const char* const kOps[] = {
-            ":=", "==", "!=", "<>", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "^=", "++", "--",
-            "->", "**", "??", "+",  "-",  "*",  "/",  "%",  "^",  "=",  "<",  ">",  "#",  "$",
-            "(",  ")",  "[",  "]",  "{",  "}",  ",",  "@",  "!",  "?",  "|",  "&",  ":"};
-        for (const char* op : kOps) {
-            const size_t n = std::char_traits<char>::length(op);
-            if (s_.compare(i_, n, op) == 0) {
-                t.kind = Token::Kind::Op;
-                t.text = op;
-                i_ += n;
-                return t;
-            }
-        }
-        fail("unexpected character " + shown_byte(c));
-    }
-};
 
 // The statements a line can open or close, and the keywords that begin them.
 bool is_block_word(const std::string& w) {
@@ -364,18 +130,11 @@ constexpr std::pair<const char*, const char*> kDateStyles[] = {
     {"JAPANESE", "yy/mm/dd"}, {"USA", "mm-dd-yy"},
 };
 
-// The most files one #include may nest, and the most bytes an included file may have.
-constexpr int kMaxIncludeDepth = 16;
-constexpr size_t kMaxIncludeSize = size_t(16) << 20;
-// The most tokens the #define values may add to one line.
-constexpr size_t kMaxAddedTokens = size_t(1) << 18;
-
 class Parser {
   public:
     Parser(Program& program, const SourceText& source)
-        : program_(program), source_(source), read_bytes_(source.text->size()) {
-        if (!source_.defines) source_.defines = &own_defines_;
-        preprocess(logical_lines(*source.text, source.first_line), source.name, 0);
+        : program_(program), source_(source), preprocessor_(program_, source_, place_, lines_) {
+        preprocessor_.preprocess(logical_lines(*source.text, source.first_line), source.name, 0);
     }
 
     void run() {
@@ -401,17 +160,13 @@ class Parser {
   private:
     Program& program_;
     SourceText source_;
-    size_t read_bytes_;  // the source's bytes and those of every file it included so far
-    std::vector<std::pair<std::string, std::string>> own_defines_;
-    // The defines by name (their place in the list), and each value read into tokens once.
-    std::unordered_map<std::string, size_t> define_index_;
-    std::unordered_map<size_t, std::vector<Token>> define_tokens_;
     std::vector<LogicalLine> lines_;
     size_t at_ = 0;            // the next logical line
     std::vector<Token> toks_;  // tokens of the loaded line
     const std::string* line_text_ = nullptr;
     size_t pos_ = 0;
     Place place_;
+    Preprocessor preprocessor_;
     int nesting_ = 0;            // the parser's own recursion: parentheses, calls, unary operators
     int blocks_ = 0;             // statements open around the one being parsed
     int loops_ = 0;              // DO WHILE and FOR open around it, for EXIT and LOOP
@@ -456,195 +211,6 @@ class Parser {
         Nested& operator=(const Nested&) = delete;
     };
 
-    // The preprocessor: #define of a constant and #include of a file, line by line; the lines
-    // that are code go to lines_.
-    void preprocess(std::vector<LogicalLine> lines, const std::string* name, int depth) {
-        if (lines_.empty()) {
-            lines_ = std::move(lines);  // no directive yet: the lines as they are, moved whole
-            lines.clear();
-            size_t i = 0;
-            for (; i < lines_.size(); ++i) {
-                if (!lines_[i].source) lines_[i].source = name;
-                if (!lines_[i].text.empty() && lines_[i].text[0] == '#') break;
-            }
-            if (i == lines_.size()) return;
-            // From the first directive on, line by line.
-            lines.assign(std::make_move_iterator(lines_.begin() + long(i)),
-                         std::make_move_iterator(lines_.end()));
-            lines_.resize(i);
-        }
-        for (LogicalLine& l : lines) {
-            if (!l.source) l.source = name;
-            if (l.text.empty() || l.text[0] != '#') {
-                lines_.push_back(std::move(l));
-                continue;
-            }
-            place_ = Place{l.source, l.line};
-            size_t i = 1;
-            while (i < l.text.size() && std::isspace(static_cast<unsigned char>(l.text[i]))) ++i;
-            size_t j = i;
-            while (j < l.text.size() && std::isalpha(static_cast<unsigned char>(l.text[j]))) ++j;
-            const std::string directive = upper(l.text.substr(i, j - i));
-            const std::string rest = trim(l.text.substr(j));
-            if (directive == "DEFINE")
-                define(rest);
-            else if (directive == "INCLUDE")
-                include(rest, depth);
-            else
-                fail("#" + (directive.empty() ? std::string() : directive) +
-                     " is not supported; the shell's preprocessor has #define NAME value and "
-                     "#include \"file\"");
-        }
-    }
-
-    void define(const std::string& rest) {
-        size_t j = 0;
-        while (j < rest.size() &&
-               (std::isalnum(static_cast<unsigned char>(rest[j])) || rest[j] == '_'))
-            ++j;
-        if (j == 0 || std::isdigit(static_cast<unsigned char>(rest[0])))
-            fail("#define needs a name");
-        if (j < rest.size() && rest[j] == '(')
-            fail("#define with parameters is not supported; write a FUNCTION");
-        const std::string name = rest.substr(0, j);
-        const std::string value = trim(rest.substr(j));
-        auto& defines = *source_.defines;
-        index_defines();
-        if (const auto it = define_index_.find(name); it != define_index_.end()) {
-            defines[it->second].second = value;
-            define_tokens_.erase(it->second);
-            return;
-        }
-        define_index_.emplace(name, defines.size());
-        defines.emplace_back(name, value);
-    }
-
-    // The index of the defines by name, made again when the list has changed without it (the
-    // defines an earlier source of the run left).
-    void index_defines() {
-        const auto& defines = *source_.defines;
-        if (define_index_.size() == defines.size()) return;
-        define_index_.clear();
-        define_tokens_.clear();
-        for (size_t i = 0; i < defines.size(); ++i) define_index_[defines[i].first] = i;
-    }
-
-    void include(const std::string& rest, int depth) {
-        if (rest.size() < 2 || !(rest[0] == '"' || rest[0] == '<') ||
-            rest.back() != (rest[0] == '"' ? '"' : '>'))
-            fail("#include needs a file name in quotes");
-        const std::string file = rest.substr(1, rest.size() - 2);
-        if (file.find('\0') != std::string::npos)
-            fail("#include: " + file + " cannot be opened: a file name has no NUL byte");
-        if (depth >= kMaxIncludeDepth)
-            fail("#include nested more than " + std::to_string(kMaxIncludeDepth) + " deep");
-#ifdef _WIN32
-        const char* const separators = "/\\";  // C:\dir\file.prg and C:/dir/file.prg alike
-        const bool absolute = !file.empty() && (file[0] == '/' || file[0] == '\\' ||
-                                                (file.size() > 1 && file[1] == ':'));
-#else
-        const char* const separators = "/";
-        const bool absolute = !file.empty() && file[0] == '/';
-#endif
-        // A name is taken from the folder of the file that includes it.
-        std::string path = file;
-        const std::string& from = *place_.source;
-        const size_t slash = from.find_last_of(separators);
-        if (!file.empty() && !absolute && slash != std::string::npos)
-            path = from.substr(0, slash + 1) + file;
-        // Only a file: a device or a pipe could give bytes for ever.
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error))
-            fail("#include: " + file +
-                 (std::filesystem::exists(path, error)
-                      ? " is not a file"
-                      : " cannot be opened: there is no such file"));
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) fail("#include: cannot open " + file);
-        // The source and all it includes are bound together, so that no file included over and
-        // over makes a script of any size.
-        std::string text;
-        char buf[65536];
-        size_t n;
-        const size_t most = source_.most_bytes ? source_.most_bytes : kMaxIncludeSize;
-        const size_t room = most - std::min(most, read_bytes_);
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            if (n > room - text.size()) {
-                std::fclose(f);
-                if (!source_.most_bytes)
-                    fail("#include: " + file + " is larger than " +
-                         std::to_string(kMaxIncludeSize >> 20) + " MB");
-                fail("#include: " + file + " makes the script longer than " + size_text(most) +
-                     ", the most a script may have with the files it includes (raise it with "
-                     "--script-size)");
-            }
-            text.append(buf, n);
-        }
-        std::fclose(f);
-        read_bytes_ += text.size();
-        program_.included_names.push_back(path);
-        preprocess(logical_lines(text, 1), &program_.included_names.back(), depth + 1);
-    }
-
-    // Replaces the names #define gave a value by the value's tokens, and the names in those
-    // by theirs, in one pass over the line: each value is read into tokens once, and a name
-    // met again while its own value is being expanded is a #define that refers to itself.
-    void expand_defines() {
-        const auto& defines = *source_.defines;
-        if (defines.empty()) return;
-        index_defines();
-        std::vector<Token> out;
-        out.reserve(toks_.size());
-        // The values being expanded, innermost last: the tokens and how far they are taken.
-        struct Open {
-            const std::vector<Token>* tokens;
-            size_t next;
-            const std::string* name;
-            size_t offset;  // where the name stood in the line
-        };
-        std::vector<Open> open;
-        std::unordered_set<std::string_view> expanding;
-        for (Token& t : toks_) {
-            if (t.kind != Token::Kind::End && !expand_one(t, t.offset, open, expanding))
-                out.push_back(std::move(t));
-            while (!open.empty()) {
-                Open& o = open.back();
-                if (o.next == o.tokens->size()) {
-                    expanding.erase(*o.name);
-                    open.pop_back();
-                    continue;
-                }
-                const Token& inner = (*o.tokens)[o.next++];
-                if (!expand_one(inner, o.offset, open, expanding)) {
-                    out.push_back(inner);
-                    out.back().offset = open.back().offset;
-                    if (out.size() > toks_.size() + kMaxAddedTokens)
-                        fail("the #define values add more than " + std::to_string(kMaxAddedTokens) +
-                             " tokens to the line");
-                }
-            }
-            if (t.kind == Token::Kind::End) out.push_back(std::move(t));
-        }
-        toks_ = std::move(out);
-    }
-
-    template <class Open>
-    bool expand_one(const Token& t, size_t offset, std::vector<Open>& open,
-                    std::unordered_set<std::string_view>& expanding) {
-        if (t.kind != Token::Kind::Ident) return false;
-        const auto it = define_index_.find(t.raw);
-        if (it == define_index_.end()) return false;
-        const auto& d = (*source_.defines)[it->second];
-        if (!expanding.insert(d.first).second) fail("the #define " + d.first + " refers to itself");
-        auto [lexed, fresh] = define_tokens_.try_emplace(it->second);
-        if (fresh) {
-            lexed->second = Lexer(d.second, place_).all();
-            lexed->second.pop_back();  // its End
-        }
-        open.push_back(Open{&lexed->second, 0, &d.first, offset});
-        return true;
-    }
-
     // Takes the depth of a new node from its operands; a tree too deep is refused here.
     ExprPtr sized(ExprPtr e) {
         int below = 0;
@@ -659,8 +225,8 @@ class Parser {
         const LogicalLine& l = lines_[index];
         place_ = Place{l.source ? l.source : source_.name, l.line};
         line_text_ = &l.text;
-        toks_ = Lexer(l.text, place_).all();
-        expand_defines();
+        toks_ = line_tokens(l.text, place_);
+        preprocessor_.expand_defines(toks_);
         pos_ = 0;
     }
 
@@ -676,9 +242,7 @@ class Parser {
         const Token& t = peek(ahead);
         return t.kind == Token::Kind::Op && t.text == op;
     }
-    bool at_end(size_t ahead = 0) const {
-        return peek(ahead).kind == Token::Kind::End;
-    }
+    bool at_end(size_t ahead = 0) const { return peek(ahead).kind == Token::Kind::End; }
     bool accept(const char* op) {
         if (!is_op(op)) return false;
         ++pos_;

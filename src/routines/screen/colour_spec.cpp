@@ -71,40 +71,34 @@ uint8_t on(unsigned bit) {
     return uint8_t(0u - (bit & 1)) & kOn;
 }
 
-// Applies the colour letters of part up to its NUL or the byte stop (NUL for none) to a
-// cleared record; returns the bytes it read.
-size_t read_letters_to(const char* part, char stop, ColourRecord* record) {
+// The colour letters read byte by byte into one record, from a cleared one.
+struct LetterReader {
     unsigned colours = 0, flags = 0;
-    size_t n = 0;
-    for (; part[n] && part[n] != stop; ++n) {
-        const LetterEffect e = kLetterTable.of[static_cast<unsigned char>(part[n])];
+    void operator()(char c) {
+        const LetterEffect e = kLetterTable.of[static_cast<unsigned char>(c)];
         colours |= e.colours;
         flags = e.flags ? e.flags : flags;
     }
-    *record = ColourRecord{on(colours), on(colours >> 1), on(colours >> 2), uint8_t(flags)};
-    return n;
-}
-
-// The next part as scan_token gives it for the set "/" from at, its letters read into record
-// on the way: the part's first byte, or null when only slashes are left (at then rests on the
-// NUL). As scan_token does, a NUL goes over the slash behind the part and at moves past it.
-char* next_part(char*& at, ColourRecord* record) {
-    char* part = at;
-    while (*part == '/') ++part;
-    if (!*part) {
-        at = part;
-        return nullptr;
+    ColourRecord record() const {
+        return ColourRecord{on(colours), on(colours >> 1), on(colours >> 2), uint8_t(flags)};
     }
-    char* end = part + read_letters_to(part, '/', record);
-    if (*end) *end++ = '\0';
-    at = end;
+};
+
+// The next part of a specification as scan_token gives it for the set "/", its letters read
+// into record on the way; null when only slashes are left.
+char* next_part(char*& at, ColourRecord* record) {
+    LetterReader letters;
+    char* part = next_token(at, OneDelimiter{'/'}, letters);
+    if (part) *record = letters.record();
     return part;
 }
 
 }  // namespace
 
 void read_colour_letters(const char* part, ColourRecord* record) {
-    read_letters_to(part, '\0', record);
+    LetterReader letters;
+    for (; *part; ++part) letters(*part);
+    *record = letters.record();
 }
 
 uint8_t colour_spec_attribute(char* spec, ColourPair* pair) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernels/kernel_level.h"
+#include "text/scan_token.h"  // here, so that its inline functions are not built for AVX2
 #include "text/text_kernels.h"
 
 #if XBN_X86_KERNELS

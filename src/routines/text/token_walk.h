@@ -6,19 +6,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/scan_token.h"
 #include "text/text_kernels.h"
 
 namespace xbn::text_kernels {
 
 namespace {
 
-// Bit i of a start mask: byte i is no delimiter and the byte before it is one (or there is
-// none). Masks for a stretch of blocks, then the starts counted.
+// The starts of the token rule 32 bytes at a time: masks for a stretch of blocks, then the
+// starts counted.
 template <DelimiterMasks masks_of, auto count_bits>
 size_t token_start(const unsigned char* text, size_t length, const DelimiterSet& set, size_t n) {
     constexpr size_t kStretch = 64;
     uint32_t masks[kStretch];
-    uint32_t carry = 1;  // before the first byte: as if a delimiter
+    uint32_t carry = kTextStart;
     for (size_t at = 0; at < length;) {
         size_t blocks = std::min(kStretch, (length - at) / 32);
         if (blocks > 0) {
@@ -32,7 +33,7 @@ size_t token_start(const unsigned char* text, size_t length, const DelimiterSet&
         }
         for (size_t b = 0; b < blocks; ++b, at += 32) {
             const uint32_t d = masks[b];
-            uint32_t starts = ~d & (d << 1 | carry);
+            uint32_t starts = token_starts(d, carry);
             carry = d >> 31;
             const size_t c = size_t(count_bits(starts));
             if (n > c) {
