@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build deps check-build check-test check-fuzz demo test test-release test-portable test-asan test-tsan test-fuzz bench soak fuzz fuzz-build install clean
 .PHONY: harbour test-harbour demo-harbour
-.PHONY: windows-deps check-windows windows test-windows dist-windows harbour-windows
+.PHONY: windows-deps check-windows windows windows32 test-windows dist-windows harbour-windows
 
 all: build
 
@@ -105,6 +105,7 @@ install: build
 
 # 64-bit Windows, cross-built with mingw-w64 into build-windows/; its tests run under Wine.
 WINDOWS_GTEST = build-windows/googletest/install/lib/cmake/GTest/GTestConfig.cmake
+WINDOWS32_GTEST = build-windows32/googletest/install/lib/cmake/GTest/GTestConfig.cmake
 
 windows-deps:
 	@sh scripts/deps.sh windows
@@ -112,17 +113,27 @@ windows-deps:
 check-windows:
 	@sh scripts/deps.sh --check windows
 
-# GoogleTest has no mingw package: it is cross-built once from Debian's source.
+# GoogleTest has no mingw package: it is cross-built once from Debian's source, for each.
+# $(call gtest,BUILD_DIR,TOOLCHAIN)
+gtest = cmake -S /usr/src/googletest -B $(1)/googletest/build -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(2).cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/$(1)/googletest/install >/dev/null && \
+	cmake --build $(1)/googletest/build -j $(JOBS) >/dev/null && \
+	cmake --install $(1)/googletest/build >/dev/null
 $(WINDOWS_GTEST): | check-windows
-	@cmake -S /usr/src/googletest -B build-windows/googletest/build -G Ninja \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX=$(CURDIR)/build-windows/googletest/install >/dev/null
-	@cmake --build build-windows/googletest/build -j $(JOBS) >/dev/null
-	@cmake --install build-windows/googletest/build >/dev/null
+	@$(call gtest,build-windows,mingw-w64-x86_64)
+$(WINDOWS32_GTEST): | check-windows
+	@$(call gtest,build-windows32,mingw-w64-i686)
 
 windows: check-windows $(WINDOWS_GTEST)
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
+
+# 32-bit Windows into build-windows32/: the library and its DLL for i686, with the library's
+# own tests (no shell).
+windows32: check-windows $(WINDOWS32_GTEST)
+	@cmake --preset windows32 >/dev/null
+	@cmake --build --preset windows32 -j $(JOBS)
 
 # The Harbour binding for Windows: a Windows Harbour cross-built from HARBOUR_SRC (cached beside
 # the native one), build-windows/harbour/xbnative.hbc and build-windows/harbour/hbmk2.
@@ -131,13 +142,13 @@ harbour-windows: windows
 
 # The suite under Wine, the zip as its user unpacks it, then the Harbour tests for Windows.
 test-windows: dist-windows
-	@sh scripts/test-windows.sh build-windows $(JOBS)
+	@sh scripts/test-windows.sh build-windows build-windows32 $(JOBS)
 
 # The zip a Windows user unpacks: bin/xbn.exe, the library with its headers and CMake and
 # pkg-config files, the Harbour binding (when a Harbour is found), the examples, the README
 # for Windows (scripts/dist-windows.sh).
-dist-windows: windows
-	@sh scripts/dist-windows.sh build-windows
+dist-windows: windows windows32
+	@sh scripts/dist-windows.sh build-windows build-windows32
 
 clean:
-	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows
+	@rm -rf build build-asan build-tsan build-fuzz fuzz-out build-windows build-windows32

@@ -6,7 +6,8 @@
 #   test   what the tests drive from outside: tmux, pkg-config; an X server with no screen,
 #          xterm in it, xdotool for its keys and clicks, Python for the harness (tests/x11)
 #   harbour  what building Harbour from its source tarball takes: make, gcc, xz
-#   windows  the mingw-w64 cross compiler (posix threads), Wine, GoogleTest's source,
+#   windows  the mingw-w64 cross compilers for 64 and 32 bits (posix threads), Wine with its
+#          32-bit half (the i386 architecture added to dpkg first), GoogleTest's source,
 #          Python (the COM port test drives a pseudo-terminal), tmux, zip and unzip (the
 #          Windows package), Xvfb and xdotool (Harbour programs in a Wine console window)
 # make deps and make windows-deps install: as root it runs apt-get, its output shown; otherwise
@@ -21,6 +22,7 @@ if [ "${1:-}" = --check ]; then
   shift
 fi
 need=""
+add_i386=""
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 [ $# -gt 0 ] || set -- build
@@ -57,8 +59,13 @@ for part in "$@"; do
       have_cmd cmake || need="$need cmake"
       have_cmd ninja || need="$need ninja-build"
       have_cmd x86_64-w64-mingw32-g++-posix || need="$need g++-mingw-w64-x86-64-posix"
+      have_cmd i686-w64-mingw32-g++-posix || need="$need g++-mingw-w64-i686-posix"
       have_pkg wine || need="$need wine"
       have_pkg wine64 || need="$need wine64"
+      if ! have_pkg wine32:i386; then
+        need="$need wine32:i386"
+        dpkg --print-foreign-architectures | grep -qx i386 || add_i386=yes
+      fi
       have_pkg googletest || need="$need googletest"
       have_cmd python3 || need="$need python3"
       have_cmd tmux || need="$need tmux"
@@ -88,11 +95,13 @@ fi
 if [ "$(id -u)" = 0 ]; then
   echo "installing:$need"
   export DEBIAN_FRONTEND=noninteractive
+  [ -z "$add_i386" ] || dpkg --add-architecture i386
   apt-get update
   # shellcheck disable=SC2086
   apt-get install -y $need
 else
   echo "missing packages:$need"
+  [ -z "$add_i386" ] || echo "run:  sudo dpkg --add-architecture i386 && sudo apt-get update"
   echo "run:  sudo apt-get install -y$need"
   exit 1
 fi

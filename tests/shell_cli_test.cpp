@@ -286,6 +286,12 @@ TEST(ShellCli, HelpListsTheOptionsAndStatementsIn80Columns) {
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
         EXPECT_LE(to - from, 80u) << r.out.substr(from, to - from);
+    // -? as well, and /? on Windows, where the help speaks of a console.
+    EXPECT_EQ(xbn({"-?"}).out, r.out);
+#ifdef _WIN32
+    EXPECT_EQ(xbn({"/?"}).out, r.out);
+    EXPECT_NE(r.out.find("this console"), std::string::npos);
+#endif
 }
 
 }  // namespace

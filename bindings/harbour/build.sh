@@ -58,7 +58,8 @@ if [ "$platform" = windows ]; then
   # The native hbmk2 that built the Windows Harbour's libraries drives the compiler.
   [ -n "$native" ] || native=$(sh "$root/bindings/harbour/harbour.sh")
   hbmk2="$out/hbmk2"
-  sed -e "s|@HBMK2@|$native|" -e "s|@HARBOUR@|$found|" "$root/bindings/harbour/hbmk2-windows.in" \
+  sed -e "s|@HBMK2@|$native|" -e "s|@HARBOUR@|$found|" -e "s|@CCPREFIX@|x86_64-w64-mingw32-|" \
+    -e "s|@OPTIONS@|-comp=mingw64|" "$root/bindings/harbour/hbmk2-windows.in" \
     >"$hbmk2.new"
   chmod +x "$hbmk2.new"
   mv "$hbmk2.new" "$hbmk2"

@@ -5,7 +5,10 @@
 # kept in build/harbour/hbmk2.path; the one built last into the cache, by any clone. With none
 # it prints why on standard output and exits 3; a failed build exits 1.
 # `harbour.sh windows` prints the folder of a 64-bit Windows Harbour instead (for mingw-w64),
-# cross-built from HARBOUR_SRC into the same cache with the native Harbour's tools.
+# cross-built from HARBOUR_SRC into the same cache with the native Harbour's tools;
+# `harbour.sh windows32` that of a 32-bit one (i686), `harbour.sh windows-dll` that of a 64-bit
+# one built as DLLs (Harbour's shared build: harbour-*.dll and its import libraries beside the
+# static ones). The last two stand for the Harbours a Windows shop has of its own.
 #   HARBOUR_SRC    a Harbour source tarball (.tar.xz or .tar.gz, one top folder)
 #   HARBOUR_CACHE  where built Harbours are kept (default: $XDG_CACHE_HOME/xbnative, or
 #                  ~/.cache/xbnative)
@@ -14,8 +17,8 @@ set -eu
 target=${1:-native}
 cache=${HARBOUR_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/xbnative}
 case "$target" in
-  native | windows) ;;
-  *) echo "harbour.sh: no such target '$target' (native or windows)" >&2; exit 2 ;;
+  native | windows | windows32 | windows-dll) ;;
+  *) echo "harbour.sh: no such target '$target' (native, windows, windows32 or windows-dll)" >&2; exit 2 ;;
 esac
 
 if [ "$target" = native ] && command -v hbmk2 >/dev/null 2>&1; then
@@ -23,7 +26,7 @@ if [ "$target" = native ] && command -v hbmk2 >/dev/null 2>&1; then
   exit 0
 fi
 if [ -z "${HARBOUR_SRC:-}" ]; then
-  if [ "$target" = windows ]; then
+  if [ "$target" != native ]; then
     echo "HARBOUR_SRC is not set (the Windows Harbour is built from a Harbour source tarball)"
     exit 3
   fi
@@ -62,14 +65,21 @@ fi
 flags="HB_BUILD_CONTRIBS=no HB_WITH_ZLIB=local HB_WITH_PCRE=local HB_WITH_CURSES=no HB_WITH_X11=no HB_WITH_GPM=no HB_WITH_SLANG=no"
 # One build per tarball content and flags, so a new tarball never reuses an old build.
 host_bin=""
-if [ "$target" = windows ]; then
-  # Only the libraries, static (no DLL, no Windows tools): hbmk2 runs natively, its output
-  # linked with the libraries.
-  flags="$flags HB_BUILD_DYN=no HB_BUILD_PARTS=lib HB_PLATFORM=win HB_COMPILER=mingw64 HB_CCPREFIX=x86_64-w64-mingw32- HB_CCSUFFIX=-posix"
+if [ "$target" != native ]; then
+  # Only the libraries (no Windows tools): hbmk2 runs natively, its output linked with the
+  # libraries; static ones, and for windows-dll the DLL too.
+  case "$target" in
+    windows) flags="$flags HB_BUILD_DYN=no HB_BUILD_PARTS=lib HB_PLATFORM=win HB_COMPILER=mingw64 HB_CCPREFIX=x86_64-w64-mingw32- HB_CCSUFFIX=-posix" ;;
+    windows32) flags="$flags HB_BUILD_DYN=no HB_BUILD_PARTS=lib HB_PLATFORM=win HB_COMPILER=mingw HB_CPU=x86 HB_CCPREFIX=i686-w64-mingw32- HB_CCSUFFIX=-posix" ;;
+    windows-dll) flags="$flags HB_BUILD_DYN=yes HB_BUILD_PARTS=lib HB_PLATFORM=win HB_COMPILER=mingw64 HB_CCPREFIX=x86_64-w64-mingw32- HB_CCSUFFIX=-posix" ;;
+  esac
   sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
-  dir="$cache/harbour-windows-$sum"
+  dir="$cache/harbour-$target-$sum"
   result="$dir/harbour-core"
-  built="$result/lib/win/mingw64/libhbvm.a"
+  case "$target" in
+    windows32) built="$result/lib/win/mingw/libhbvm.a" ;;
+    *) built="$result/lib/win/mingw64/libhbvm.a" ;;
+  esac
 else
   sum=$({ sha256sum <"$HARBOUR_SRC"; echo "$flags"; } | sha256sum | cut -c1-16)
   dir="$cache/harbour-$sum"
@@ -80,7 +90,7 @@ if [ -f "$dir/built" ] && [ -e "$built" ]; then
   echo "$result"
   exit 0
 fi
-if [ "$target" = windows ]; then
+if [ "$target" != native ]; then
   # The cross build runs the native Harbour's compiler on the sources of its own libraries.
   status=0
   native=$(sh "$0") || status=$?
@@ -108,8 +118,15 @@ if [ ! -f "$dir/built" ]; then
   mkdir -p "$dir"
   log="$dir/build.log"
   what="Harbour"
-  [ "$target" = windows ] && what="the Windows Harbour"
-  echo "building $what from $HARBOUR_SRC into $dir (about 2 minutes on two cores)" >&2
+  case "$target" in
+    windows) what="the Windows Harbour" ;;
+    windows32) what="the 32-bit Windows Harbour" ;;
+    windows-dll) what="the Windows Harbour built as DLLs" ;;
+  esac
+  # As measured on two cores: the native Harbour about 110 s, each Windows one 60 to 80 s.
+  took="about 2 minutes"
+  [ "$target" = native ] || took="about 80 seconds"
+  echo "building $what from $HARBOUR_SRC into $dir ($took on two cores)" >&2
   start=$(date +%s)
   # The tarball's one top folder becomes harbour-core, whatever it is called (a tarball of
   # the repository from its host is named after the commit).

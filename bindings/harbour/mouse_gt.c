@@ -16,8 +16,6 @@
      time limit that took no button events tells the driver so (mouse_device_keys_read).
    The layer's own lock guards its list of the button events the GT holds, and is never held
    across a call into the GT or the driver. */
-#include <pthread.h>
-#include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +26,7 @@
 #include "hbdate.h"
 #include "hbgtcore.h"
 #include "hbinit.h"
+#include "hbthread.h"
 #include "inkey.ch"
 #include "xbnative_hb.h"
 
@@ -86,11 +85,11 @@ static int event_class(int key, unsigned* down, unsigned* up) {
    driver (0 for none); and the buttons the events have left held. */
 enum { HELD_EVENTS = 256 };
 static struct {
-    pthread_mutex_t lock;
+    HB_CRITICAL_T lock; /* Harbour's own lock; zero: ready to use */
     uint64_t change[HELD_EVENTS];
     unsigned head, count;
     unsigned held;
-} events = {.lock = PTHREAD_MUTEX_INITIALIZER};
+} events;
 
 static HB_GT_FUNCS super_table;
 #define HB_GTSUPER (&super_table)
@@ -163,7 +162,7 @@ static void layer_put(PHB_GT gt, int key) {
     if (event_class(key, &down, &up)) {
         int row = 0, col = 0;
         HB_GTSELF_MOUSEGETPOS(gt, &row, &col);
-        pthread_mutex_lock(&events.lock);
+        hb_threadEnterCriticalSection(&events.lock);
         events.held = (events.held | down) & ~up;
         const MouseEvent ev = {sizeof ev, col * CELL_PIXELS, row * CELL_PIXELS, events.held,
                                (uint64_t)hb_dateMilliSeconds() * 1000};
@@ -177,7 +176,7 @@ static void layer_put(PHB_GT gt, int key) {
             }
             events.change[(events.head + events.count++) % HELD_EVENTS] = change;
         }
-        pthread_mutex_unlock(&events.lock);
+        hb_threadLeaveCriticalSection(&events.lock);
     }
     HB_GTSUPER_INKEYPUT(gt, key);
 }
@@ -185,20 +184,20 @@ static void layer_put(PHB_GT gt, int key) {
 /* The change of the oldest button event the GT held, now that a reader has taken it. */
 static uint64_t taken_change(void) {
     uint64_t change = 0;
-    pthread_mutex_lock(&events.lock);
+    hb_threadEnterCriticalSection(&events.lock);
     if (events.count) {
         change = events.change[events.head];
         events.head = (events.head + 1) % HELD_EVENTS;
         --events.count;
     }
-    pthread_mutex_unlock(&events.lock);
+    hb_threadLeaveCriticalSection(&events.lock);
     return change;
 }
 
 static void layer_reset(PHB_GT gt) {
-    pthread_mutex_lock(&events.lock);
+    hb_threadEnterCriticalSection(&events.lock);
     events.count = 0;
-    pthread_mutex_unlock(&events.lock);
+    hb_threadLeaveCriticalSection(&events.lock);
     HB_GTSUPER_INKEYRESET(gt);
 }
 
@@ -256,8 +255,13 @@ static int layer_id;
 
 /* Puts the layer over the GT of the calling thread, once. */
 static void put_layer(void) {
-    static atomic_int put;
-    if (atomic_exchange(&put, 1)) return;
+    static HB_CRITICAL_NEW(put_lock);
+    static int put;
+    hb_threadEnterCriticalSection(&put_lock);
+    const int was_put = put;
+    put = 1;
+    hb_threadLeaveCriticalSection(&put_lock);
+    if (was_put) return;
     PHB_GT gt = hb_gt_Base();
     if (!gt) return;
     HB_GTSELF_GETSIZE(gt, &view_size.rows, &view_size.cols);
@@ -269,22 +273,22 @@ static void put_layer(void) {
 
 /* What the GT was last given, so that it is given only what changed. */
 static struct {
-    pthread_mutex_t lock;
-    int visible; /* -1 before the first */
+    HB_CRITICAL_T lock; /* Harbour's own lock; zero: ready to use */
+    int visible;        /* -1 before the first */
     uint64_t positions_set;
-} given = {PTHREAD_MUTEX_INITIALIZER, -1, 0};
+} given = {.visible = -1};
 
 static void show_cursor(void) {
     MouseDeviceView view;
     memset(&view, 0, sizeof view);
     view.size = sizeof view;
     mouse_device_view(device, &view);
-    pthread_mutex_lock(&given.lock);
+    hb_threadEnterCriticalSection(&given.lock);
     const int show = view.visible != given.visible;
     const int move = view.positions_set != given.positions_set;
     given.visible = view.visible;
     given.positions_set = view.positions_set;
-    pthread_mutex_unlock(&given.lock);
+    hb_threadLeaveCriticalSection(&given.lock);
     if (move) hb_mouseSetPos(view.y / CELL_PIXELS, view.x / CELL_PIXELS);
     if (show) hb_mouseSetCursor(view.visible ? HB_TRUE : HB_FALSE);
 }
@@ -294,8 +298,8 @@ static void show_cursor(void) {
 /* The driver is made once, by the first thread to call a mouse routine. What it needs of the
    GT is read before, outside the once: a GT call can wait for the VM (a collection stopping
    every thread), and a thread waiting in the once could not be stopped. */
-static pthread_once_t mouse_once = PTHREAD_ONCE_INIT;
-static atomic_int mouse_made;
+static HB_CRITICAL_NEW(mouse_once);
+static HB_COUNTER mouse_made; /* read and set through hb_atomic_get and hb_atomic_set */
 static MouseDriver* mouse_driver;
 static _Thread_local int screen_rows, screen_cols, gt_buttons;
 
@@ -314,16 +318,20 @@ static void make_driver(void) {
 }
 
 static void made(void) {
-    make_driver();
-    atomic_store(&mouse_made, 1);
+    hb_threadEnterCriticalSection(&mouse_once);
+    if (!hb_atomic_get(&mouse_made)) {
+        make_driver();
+        hb_atomic_set(&mouse_made, 1);
+    }
+    hb_threadLeaveCriticalSection(&mouse_once);
 }
 
 MouseDriver* xbn_hb_mouse(void) {
-    if (!atomic_load(&mouse_made)) {
+    if (!hb_atomic_get(&mouse_made)) {
         screen_rows = hb_gtMaxRow() + 1;
         screen_cols = hb_gtMaxCol() + 1;
         gt_buttons = hb_mouseCountButton();
-        pthread_once(&mouse_once, made);
+        made();
     }
     return mouse_driver;
 }

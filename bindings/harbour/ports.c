@@ -3,7 +3,6 @@
    a device, by the environment (XBN_COM1, XBN_COM2, XBN_BAUD) so that an unchanged
    application works, or by XBN_PORT( nCom, cDevice [, nBaud] ). */
 #include <errno.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +14,7 @@
 #include "hbapierr.h"
 #include "hbapiitm.h"
 #include "hbinit.h"
+#include "hbthread.h"
 #include "xbnative_hb.h"
 
 enum { ERROR_SIZE = 512 };
@@ -24,20 +24,20 @@ enum { ERROR_SIZE = 512 };
    whole and XBN_PORT changes a port only between frames; SIM_SENT and XBN_PORT hold it too.
    The routine makes no call into the VM once it touches a port (KIJELZO sets its result
    first), so no lock of ours is held across one. */
-static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static HB_CRITICAL_NEW(lock);        /* Harbour's own lock: the binding builds with any compiler */
 static _Thread_local int frame_held; /* this thread's routine holds the lock */
 
 /* The lock, for the rest of the routine's call. */
 static void hold_for_frame(void) {
     if (frame_held) return;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     frame_held = 1;
 }
 
 void xbn_hb_ports_done(void) {
     if (!frame_held) return;
     frame_held = 0;
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
 }
 static int environment_read;
 static char* path[2]; /* the device of COM1 and COM2; null: simulated */
@@ -202,10 +202,10 @@ static void raise_error(HB_ERRCODE code, const char* description, const char* op
 
 void xbn_hb_ports_report(const char* operation) {
     char error[ERROR_SIZE];
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     strcpy(error, pending);
     pending[0] = '\0';
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     if (error[0]) raise_error(EG_OPEN, error, operation);
 }
 
@@ -242,12 +242,12 @@ HB_FUNC(XBN_PORT) {
         return;
     }
     char error[ERROR_SIZE] = "";
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     read_environment();
     set_path(com, hb_parc(2));
     baud[com - 1] = HB_ISNUM(3) ? (unsigned)speed : default_baud;
     rebuild(com, error);
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     /* One error a call: the environment's, if any, comes with the next one. */
     if (error[0])
         raise_error(EG_OPEN, error, "XBN_PORT");
@@ -260,11 +260,11 @@ HB_FUNC(XBN_PORT) {
 HB_FUNC(SIM_SENT) {
     const int com = com_param("SIM_SENT");
     if (!com) return;
-    pthread_mutex_lock(&lock);
+    hb_threadEnterCriticalSection(&lock);
     const size_t size = bus ? uart_bus_sent(bus, com, NULL, 0) : 0;
     char* bytes = hb_xgrab(size + 1);
     if (bus) uart_bus_sent(bus, com, (unsigned char*)bytes, size);
-    pthread_mutex_unlock(&lock);
+    hb_threadLeaveCriticalSection(&lock);
     hb_retclen_buffer(bytes, size);
 }
 

@@ -2,7 +2,9 @@
 # The zip of make dist-windows as its user meets it: unpacked into an empty folder, every
 # command of its README's quick start run there under Wine (cmd) as written; every path the
 # README names is in the zip; with the Harbour binding in it, a program built with the zip's
-# .hbc and start-up file prints what it should, with no DLL beside it.
+# .hbc and start-up file prints what it should, with no DLL beside it; C programs built with
+# the 32-bit and the 64-bit mingw compilers against xbnative.dll's import libraries print
+# "2 b" with the DLL beside them, and the DLL imports nothing of mingw's runtimes.
 # Usage: dist_test.sh ZIP HBMK2 (HBMK2: build-windows/harbour/hbmk2, or "" with no Harbour;
 # WINEPREFIX set, a Wine server running).
 set -u
@@ -19,7 +21,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && unzip -q "$zip") || { echo "dist-windows: $zip does not unpack"; exit 1; }
 top=$(ls "$work")
 dir="$work/$top"
-readme="$dir/README.md"
+# README.txt has CRLF line ends (checked below); read with LF.
+sed 's/\r$//' "$dir/README.txt" >"$work/readme"
+readme="$work/readme"
 
 # ---- The quick start: the commands of the first bat block after its heading ----
 awk '/^## / { in_section = ($0 == "## Quick start") }
@@ -53,7 +57,7 @@ grep -q "Closed. Thank you" "$work/out.$i" 2>/dev/null ||
 
 # ---- The README names what the zip holds, and nothing of the source tree ----
 missing=""
-for path in $(grep -o '`\(bin\|lib\|include\|examples\)\\[^` ]*`' "$readme" | tr -d '`' | tr '\\' '/' | sort -u); do
+for path in $(grep -o '`\(bin\|lib\|include\|examples\|x86\|harbour\)\\[^` ]*`' "$readme" | tr -d '`' | tr '\\' '/' | sort -u); do
   [ -e "$dir/$path" ] || missing="$missing $path"
 done
 strays=$(grep -n -e 'build/' -e 'build-windows' -e 'make ' -e 'bindings/' "$readme")
@@ -61,6 +65,76 @@ if [ -z "$missing" ] && [ -z "$strays" ]; then
   pass "the README names only what the zip holds"
 else
   fail "the README names only what the zip holds" "not in the zip:${missing:- none}" "$strays"
+fi
+
+# ---- Nothing in the zip names the machine it was built on ----
+build_paths=$(grep -rl -e build-windows -e "$(cd "$(dirname "$0")/../.." && pwd)" "$dir" | sed "s|^$dir/||")
+[ -z "$build_paths" ] && pass "no file names the build's folders" ||
+  fail "no file names the build's folders" $build_paths
+
+# ---- The package's own files ----
+for file in LICENSE README.txt CHANGES.txt; do
+  if [ ! -s "$dir/$file" ]; then
+    fail "$file" "missing"
+  elif grep -q "[^$(printf '\r')]\$" "$dir/$file" || ! head -n 1 "$dir/$file" | grep -q "$(printf '\r')\$"; then
+    fail "$file" "a line ends without CRLF"
+  else
+    pass "$file with CRLF line ends"
+  fi
+done
+grep -q '^MIT License' "$dir/LICENSE" || fail "the licence" "LICENSE is not the MIT licence"
+for exe in bin/xbn.exe bin/xbnative.dll x86/bin/xbnative.dll; do
+  sections=$(x86_64-w64-mingw32-objdump -h "$dir/$exe" | grep -c ' \.debug_')
+  version=$(strings -el "$dir/$exe" | grep -A1 '^FileVersion$' | tail -n 1)
+  want=$(echo "$top" | sed -n 's/^xbnative-\([0-9.]*\)-windows$/\1/p')
+  if [ "$sections" = 0 ] && [ -n "$version" ] && [ "$version" = "$want" ]; then
+    pass "$exe stripped, version $version"
+  else
+    fail "$exe stripped, with the version" "$sections debug sections, version '$version' (the zip's: $want)"
+  fi
+done
+
+# ---- C programs against xbnative.dll, 32 and 64 bits ----
+for bits in 64 32; do
+  if [ $bits = 64 ]; then cc=x86_64-w64-mingw32-gcc prefix=""; else cc=i686-w64-mingw32-gcc prefix=x86/; fi
+  dll="$dir/${prefix}bin/xbnative.dll"
+  imports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n 's/^\tDLL Name: //p' | tr '\n' ' ')
+  exports=$(x86_64-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+    grep -c '^[[:space:]]*\[ *[0-9]')
+  case "$imports" in
+    *stdc++* | *winpthread* | *libgcc*) fail "the $bits-bit DLL's imports" "$imports" ;;
+    *) pass "the $bits-bit DLL imports only $imports" ;;
+  esac
+  names=$(grep -c '^    ' "$dir/${prefix}lib/xbnative.def")
+  [ "$exports" -gt 40 ] && [ "$exports" = "$names" ] &&
+    ! x86_64-w64-mingw32-objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | grep -q '_Z' &&
+    pass "the $bits-bit DLL exports the $exports functions of its .def, no C++ name" ||
+    fail "the $bits-bit DLL's exports" "$exports exported, $names in xbnative.def"
+  app="$work/c$bits"
+  mkdir "$app"
+  cp "$dll" "$app/"
+  if (cd "$app" && $cc -std=c99 "../$top/examples/embed/host.c" "-I../$top/include" \
+    "../$top/${prefix}lib/libxbnative.dll.a" -o host.exe) >"$app/build.log" 2>&1; then
+    got=$(cd "$app" && wine host.exe 2>&1 | sed 's/\r$//')
+    [ "$got" = "2 b" ] && pass "a $bits-bit C program with xbnative.dll" ||
+      fail "a $bits-bit C program with xbnative.dll" "printed '$got', not '2 b'"
+  else
+    fail "building a $bits-bit C program against xbnative.dll" "$(tail -n 10 "$app/build.log")"
+  fi
+done
+
+# ---- A static program through the zip's pkg-config file: no DLL beside it ----
+app="$work/pc"
+mkdir "$app"
+if flags=$(PKG_CONFIG_LIBDIR="$dir/lib/pkgconfig" pkg-config --cflags --libs xbnative) &&
+  # shellcheck disable=SC2086
+  (cd "$app" && x86_64-w64-mingw32-gcc-posix -std=c99 "$dir/examples/embed/host.c" $flags -o host.exe) \
+    >"$app/build.log" 2>&1; then
+  got=$(cd "$app" && wine host.exe 2>&1 | sed 's/\r$//')
+  [ "$got" = "2 b" ] && pass "a static program through pkg-config, no DLL beside it" ||
+    fail "a static program through pkg-config" "printed '$got', not '2 b'"
+else
+  fail "building through the zip's pkg-config file" "$(tail -n 10 "$app/build.log")"
 fi
 
 # ---- A Harbour program built with the zip's binding ----

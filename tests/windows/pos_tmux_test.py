@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The point-of-sale screen under Wine in tmux: keys typed into Wine's console on a terminal
 reach the shell (the customer display's frames show each change of the basket), and Esc, then
-Y to drop the basket, ends the run well. (What Wine draws of the screen on a terminal is not
-checked: it does not come out as the same bytes do on a terminal.)
+Y to drop the basket, ends the run well. What Wine draws on the terminal is read from the pane:
+the frames as lines, the prices and the basket (Wine's console there takes no escape
+sequences, so the shell draws through the console's own calls, which Wine shows).
 Usage: pos_tmux_test.py WINE XBN_EXE POS_PRG (WINEPREFIX set)."""
 import os
 import subprocess
@@ -55,6 +56,9 @@ with tempfile.TemporaryDirectory() as tmp:
         except FileNotFoundError:
             return ""
 
+    def pane():
+        return tmux("capture-pane", "-p", "-t", "pos")
+
     def frames():
         return "".join(l for l in read(trace).splitlines(True) if l.startswith("out "))
 
@@ -83,6 +87,9 @@ with tempfile.TemporaryDirectory() as tmp:
         tmux("send-keys", "-t", "pos", "Enter")
         if not eventually(lambda: frames() == BLANK + frame(289)):
             failures.append(f"after Down and Enter: {frames()!r}")
+        shown = lambda: all(t in pane() for t in ("╔═ Items", "║ Milk 2.8%", "289 Ft", "1 x Milk 2.8%"))
+        if not eventually(shown) or "\x1b" in pane() or "[0;" in pane():
+            failures.append("the pane does not show the till with the milk:\n" + pane())
         # The basket is full: Esc asks first. A lone Esc with "y" close behind it would read
         # as Alt-Y, so "y" waits until the till stands at its question.
         tmux("send-keys", "-t", "pos", "Escape")

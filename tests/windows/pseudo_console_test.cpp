@@ -195,18 +195,37 @@ TEST_F(PseudoConsole, TheBackEndSetsUpReadsAndGivesTheConsoleBack) {
         EXPECT_EQ(cols, 80);
         std::string error;
         ASSERT_TRUE(c.enter(error)) << error;
-        // The screen shown is a buffer of its own, with virtual-terminal output.
+        // The screen shown is a buffer of its own: with virtual-terminal output where the
+        // console carries the sequences out, otherwise one the size of the window written
+        // through the console's calls (Wine's console takes the mode and shows the sequences
+        // as text).
         HANDLE shown_now =
             CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD mode = 0;
         GetConsoleMode(shown_now, &mode);
-        EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+        if (c.api()) {
+            CONSOLE_SCREEN_BUFFER_INFO info{};
+            EXPECT_TRUE(GetConsoleScreenBufferInfo(shown_now, &info));
+            EXPECT_EQ(info.dwSize.X, 80);
+            EXPECT_EQ(info.dwSize.Y, 25);
+            EXPECT_EQ(GetConsoleOutputCP(), cp_before);
+            c.write_all("\x1b[0m\x1b[2J\x1b[2;3H\x1b[0;97;44m\xe2\x95\x90\xc3\xa9");
+            CHAR_INFO cells[2]{};
+            SMALL_RECT area{2, 1, 3, 1};
+            ASSERT_TRUE(ReadConsoleOutputW(shown_now, cells, COORD{2, 1}, COORD{0, 0}, &area));
+            EXPECT_EQ(cells[0].Char.UnicodeChar,
+                      L'\x2550');  // a double line, whatever the code page
+            EXPECT_EQ(cells[1].Char.UnicodeChar, L'\xe9');
+            EXPECT_EQ(cells[0].Attributes & 0xFF, 0x1F);
+        } else {
+            EXPECT_TRUE(mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+            EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
+        }
         CloseHandle(shown_now);
         GetConsoleMode(in, &mode);
         EXPECT_TRUE(mode & ENABLE_MOUSE_INPUT);
         EXPECT_FALSE(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-        EXPECT_EQ(GetConsoleOutputCP(), UINT(CP_UTF8));
 
         bool eof = false;
         EXPECT_EQ(c.read_input(50, eof), "");  // nothing typed: the wait ends

@@ -104,6 +104,15 @@ void add(Tables& t) {
                   s.settings->script_size = size_t(n);
                   return "";
               }});
+    t.option({"encoding", "NAME",
+              "the scripts' encoding: auto (default; UTF-8 when marked or valid), utf-8, cp1250, "
+              "cp852 or cp437",
+              false, [](Session& s, const std::string& v) -> std::string {
+                  if (!parse_script_encoding(v, s.settings->encoding))
+                      return "--encoding: " + v +
+                             " is not supported (auto, utf-8, cp1250, cp852 or cp437)";
+                  return "";
+              }});
     t.option({"trace", "FILE", "print device traffic, one line each, to standard output or to FILE",
               true, [](Session& s, const std::string& v) -> std::string {
                   if (v.empty() || v == "-") {
@@ -148,8 +157,10 @@ void print_help(FILE* out) {
         "Runs xBase statements against the reference host, calling the native routines by\n"
         "name as the application does. Scripts and -e statements run in the order given,\n"
         "as one program sharing its variables and functions. With neither, statements are\n"
-        "read from standard input (with a prompt when it is a terminal: Ctrl-C drops the\n"
-        "statement being typed or stops the one running, Ctrl-D ends).\n"
+        "read from standard input (with a prompt when it is a " XBN_TERMINAL
+        ": Ctrl-C drops the\n"
+        "statement being typed or stops the one running, " XBN_END_KEY
+        " ends).\n"
         "\n"
         "Statements, one a line (a ';' at the end continues the line):\n"
         "  ? expr, ...          print the values, one space apart, then end the line\n"
@@ -186,7 +197,11 @@ void print_help(FILE* out) {
     }
     std::fputs(
         "  --version            show the version\n"
-        "  --help               show this text\n"
+#ifdef _WIN32
+        "  --help, -?, /?       show this text\n"
+#else
+        "  --help, -?           show this text\n"
+#endif
         "\n",
         out);
     // The names a script can call, wrapped to the width of the text above.
@@ -238,6 +253,18 @@ ReadOutcome read_bounded(FILE* f, size_t bound, std::string& text) {
         text.append(chunk.data(), n);
         if (n < want) return std::ferror(f) ? ReadOutcome::failed : ReadOutcome::whole;
     }
+}
+
+// A source's text in the screen's code page, as --encoding names it; the characters the code
+// page has no byte for are told once.
+std::string in_codepage(Session& s, const std::string& name, std::string_view text) {
+    size_t unmapped = 0;
+    std::string out = script_in_codepage(text, s.settings->encoding, s.codepage, unmapped);
+    if (unmapped)
+        std::fprintf(s.err,
+                     "xbn: %s: %zu character(s) have no byte in code page %d; each reads as ?\n",
+                     name.c_str(), unmapped, s.codepage);
+    return out;
 }
 
 // Reads a script; false with the message (its exit code in code) when it cannot be had.
@@ -411,9 +438,9 @@ int run_interactive(Session& s) {
     std::string chunk, line;
     int line_no = 1, chunk_line = 1, exit_code = 0;
     std::fprintf(s.err,
-                 "xbn: the reference host, %dx%d screen. Ctrl-C drops the statement, Ctrl-D "
-                 "ends.\n",
-                 s.host.screen().rows(), s.host.screen().cols());
+                 "xbn: the reference host, %d x %d screen (columns x rows). Ctrl-C drops the "
+                 "statement, " XBN_END_KEY " ends.\n",
+                 s.host.screen().cols(), s.host.screen().rows());
 #ifndef _WIN32
     const InterruptCatcher catcher;
     g_interrupted = 0;
@@ -431,7 +458,7 @@ int run_interactive(Session& s) {
         }
         if (!got) break;
         if (chunk.empty()) chunk_line = line_no;
-        chunk += line + "\n";
+        chunk += in_codepage(s, "stdin:" + std::to_string(line_no), line) + "\n";
         ++line_no;
         if (chunk.size() > s.settings->script_size) {
             std::fprintf(s.err, "xbn: stdin:%d: %s; dropped\n", chunk_line,
@@ -484,7 +511,12 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
     int e_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        // -? too, and /? on Windows, as its own programs take it.
+        bool help = arg == "--help" || arg == "-h" || arg == "-?";
+#ifdef _WIN32
+        help = help || arg == "/?";
+#endif
+        if (help) {
             print_help(s.out);
             return 0;
         }
@@ -540,6 +572,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
         std::fprintf(s.err, "xbn: %s\n", error.c_str());
         return code;
     }
+    for (Source& source : sources) source.text = in_codepage(s, source.name, source.text);
     s.host.resize(s.settings->rows, s.settings->cols);
     std::string error;
     try {
@@ -566,7 +599,7 @@ int run_shell(int argc, char** argv, FILE* out, FILE* err) {
             errno = 0;
             const ReadOutcome got = read_bounded(stdin, s.settings->script_size, text);
             if (got == ReadOutcome::whole) {
-                code = run_sources(s, {Source{"stdin", std::move(text), 1}});
+                code = run_sources(s, {Source{"stdin", in_codepage(s, "stdin", text), 1}});
             } else {
                 const std::string why =
                     got == ReadOutcome::too_long

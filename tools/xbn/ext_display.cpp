@@ -54,11 +54,9 @@ void finish(Session& s) {
 }
 
 void add(Tables& t) {
-    t.option({"com1", "PATH",
-              "COM1 is the serial port PATH (a tty device; COM3 on Windows), not simulated", false,
+    t.option({"com1", "PATH", "COM1 is " XBN_PORT_HELP ", not simulated", false,
               [](Session& s, const std::string& v) { return set_path(s, 1, v); }});
-    t.option({"com2", "PATH",
-              "COM2 is the serial port PATH (a tty device; COM3 on Windows), not simulated", false,
+    t.option({"com2", "PATH", "COM2 is " XBN_PORT_HELP ", not simulated", false,
               [](Session& s, const std::string& v) { return set_path(s, 2, v); }});
     t.option({"baud", "N", "speed of the serial ports, 8N1 (default 9600)", false,
               [](Session& s, const std::string& v) -> std::string {

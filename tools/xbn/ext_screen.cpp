@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_text.h"
 #include "numbers.h"
 #include "screen_print.h"
 #include "shell.h"
@@ -130,9 +131,8 @@ void print_screen(Session& s) {
     if (TtyMode* tty = tty_mode(s)) tty->terminal.leave();
     const Screen& screen = s.host.screen();
     for (int row = 0; row < screen.rows(); ++row) {
-        const std::string line = screen_row_text(screen, row, colour, s.codepage);
-        std::fwrite(line.data(), 1, line.size(), s.out);
-        std::fputc('\n', s.out);
+        const std::string line = screen_row_text(screen, row, colour, s.codepage) + '\n';
+        if (!console_write_text(s.out, line)) std::fwrite(line.data(), 1, line.size(), s.out);
     }
     std::fflush(s.out);
 }
@@ -260,7 +260,7 @@ void add_options(Tables& t) {
                   return "";
               }});
     t.option({"colour", "WHEN",
-              "the screen of --show in ANSI colour: always, never or auto (a terminal)", true,
+              "the screen of --show in colour: always, never or auto (a " XBN_TERMINAL ")", true,
               [](Session& s, const std::string& v) -> std::string {
                   ScreenOptions& o = *s.screen_options;
                   if (v.empty() || v == "always")

@@ -266,14 +266,17 @@ TtyMode* tty_mode(Session& s) {
 namespace {
 
 void add(Tables& t) {
-    t.option({"tty", "", "terminal mode: the screen is this terminal, with its keyboard and mouse",
+    t.option({"tty", "",
+              XBN_TERMINAL " mode: the screen is this " XBN_TERMINAL
+                           ", with its keyboard and mouse",
               false, [](Session& s, const std::string&) -> std::string {
                   s.tty->enabled = true;
                   return "";
               }});
     t.option({"codepage", "N",
-              "the screen's code page, on the terminal and for --show: 437 (default) or 852", false,
-              [](Session& s, const std::string& v) -> std::string {
+              "the screen's code page, on the " XBN_TERMINAL
+              " and for --show: 437 (default) or 852",
+              false, [](Session& s, const std::string& v) -> std::string {
                   const int cp = std::atoi(v.c_str());
                   if (!codepage_supported(cp) || std::to_string(cp) != v)
                       return "--codepage: " + v + " is not supported (437 or 852)";

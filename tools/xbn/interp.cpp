@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "cli.h"
+#include "console_text.h"
 #include "dates.h"
 #include "numbers.h"
 #include "text/string_ops.h"
@@ -561,6 +562,7 @@ void Interpreter::print(const std::string& text) {
     }
     if (text.empty()) return;
     s_.line_open = text.back() != '\n';
+    if (console_write_codepage(s_.out, text, s_.codepage)) return;
     if (std::fwrite(text.data(), 1, text.size(), s_.out) != text.size() ||
         (s_.interactive && std::fflush(s_.out) != 0))
         throw ScriptError{std::string("cannot write the output: ") + std::strerror(errno)};

@@ -15,6 +15,22 @@
 #include <string_view>
 #include <vector>
 
+// What the help calls the person's screen and a serial device: a console and a COM port on
+// Windows, a terminal and a tty device elsewhere.
+// The key that ends the input at the prompt: Ctrl-Z then Enter on Windows, Ctrl-D elsewhere.
+#ifdef _WIN32
+#define XBN_END_KEY "Ctrl-Z, then Enter"
+#else
+#define XBN_END_KEY "Ctrl-D"
+#endif
+#ifdef _WIN32
+#define XBN_TERMINAL "console"
+#define XBN_PORT_HELP "the port PATH (COM1, COM3, \\\\.\\COM12)"
+#else
+#define XBN_TERMINAL "terminal"
+#define XBN_PORT_HELP "the serial port PATH (a tty device)"
+#endif
+
 #include "reference_host.h"
 #include "text/ascii.h"
 

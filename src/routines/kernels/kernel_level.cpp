@@ -13,7 +13,7 @@ KernelLevel detect() {
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
         __builtin_cpu_supports("popcnt"))
         return KernelLevel::avx2;
-    return KernelLevel::sse2;  // every x86-64 has it
+    return KernelLevel::sse2;  // every x86-64 has it, and the 32-bit build asks for it
 #else
     return KernelLevel::portable;
 #endif

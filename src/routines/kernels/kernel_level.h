@@ -5,9 +5,11 @@
 #include <cstdint>
 
 // The vector kernels of a level are built with per-function target attributes, so the library
-// runs on any x86-64 and picks the best level the processor has when it first needs one.
-// XBN_NO_X86_KERNELS builds the portable level alone, as on any other processor.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(XBN_NO_X86_KERNELS)
+// runs on any x86-64 and picks the best level the processor has when it first needs one. A
+// 32-bit x86 build has them when it is built for SSE2 (-msse2). XBN_NO_X86_KERNELS builds the
+// portable level alone, as on any other processor.
+#if (defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))) && \
+    (defined(__GNUC__) || defined(__clang__)) && !defined(XBN_NO_X86_KERNELS)
 #define XBN_X86_KERNELS 1
 // A _Pragma takes one string literal, which must not be split.
 // clang-format off

@@ -88,8 +88,9 @@ struct Sse2 {
                 counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(load_lanes(p + at + 16), ff));
             }
             const Lanes sums = _mm_sad_epu8(_mm_and_si128(counts, chars), zero);
-            n += size_t(_mm_cvtsi128_si64(sums)) +
-                 size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+            // Each half's sum is below 2^16: its low 32 bits, on 32-bit x86 too.
+            n += size_t(_mm_cvtsi128_si32(sums)) +
+                 size_t(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
         }
         return n;
     }

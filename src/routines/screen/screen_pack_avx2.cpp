@@ -101,8 +101,9 @@ struct Avx2 {
             const Lanes sums =
                 _mm256_add_epi64(_mm256_sad_epu8(_mm256_and_si256(counts, chars), zero),
                                  _mm256_sad_epu8(_mm256_and_si256(more, chars), zero));
-            n += size_t(_mm256_extract_epi64(sums, 0)) + size_t(_mm256_extract_epi64(sums, 1)) +
-                 size_t(_mm256_extract_epi64(sums, 2)) + size_t(_mm256_extract_epi64(sums, 3));
+            // Each 64-bit sum is below 2^16: its low 32 bits, on 32-bit x86 too.
+            n += size_t(_mm256_extract_epi32(sums, 0)) + size_t(_mm256_extract_epi32(sums, 2)) +
+                 size_t(_mm256_extract_epi32(sums, 4)) + size_t(_mm256_extract_epi32(sums, 6));
         }
         return n;
     }

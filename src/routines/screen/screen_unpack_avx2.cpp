@@ -67,7 +67,13 @@ struct Avx2 {
     static size_t total(Sums sums) {
         const __m128i half =
             _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+#if defined(__x86_64__)
         return size_t(_mm_cvtsi128_si64(half)) + size_t(_mm_extract_epi64(half, 1));
+#else
+        uint64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), half);
+        return size_t(lanes[0] + lanes[1]);
+#endif
     }
     static void copy64(Byte* out, const Byte* p) {
         const Lanes a = load_lanes(p), b = load_lanes(p + 32);

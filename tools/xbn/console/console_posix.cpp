@@ -14,6 +14,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "console_text.h"
+
 namespace xbn {
 
 namespace {
@@ -380,6 +382,19 @@ std::string PosixTerminal::read_input(int timeout_ms, bool& eof) {
         return "";
     }
     return std::string(buf, size_t(n));
+}
+
+}  // namespace xbn
+
+namespace xbn {
+
+// A terminal takes the bytes as they are.
+bool console_write_text(FILE*, std::string_view) {
+    return false;
+}
+
+bool console_write_codepage(FILE*, std::string_view, int) {
+    return false;
 }
 
 }  // namespace xbn

@@ -20,6 +20,7 @@ struct Saved {
     DWORD out_mode = 0;
     UINT output_cp = 0;
     CONSOLE_CURSOR_INFO cursor{};
+    HANDLE screen = INVALID_HANDLE_VALUE;  // API mode: the screen buffer shown instead of out
     volatile LONG active = 0;
 };
 Saved saved;
@@ -41,7 +42,13 @@ void write_bytes(HANDLE out, const char* bytes, size_t n) {
 
 void restore_now() {
     if (InterlockedExchange(&saved.active, 0) == 0) return;
-    write_bytes(saved.out, kLeave, sizeof kLeave - 1);
+    if (saved.screen != INVALID_HANDLE_VALUE) {
+        SetConsoleActiveScreenBuffer(saved.out);
+        CloseHandle(saved.screen);
+        saved.screen = INVALID_HANDLE_VALUE;
+    } else {
+        write_bytes(saved.out, kLeave, sizeof kLeave - 1);
+    }
     SetConsoleMode(saved.in, saved.in_mode);
     SetConsoleMode(saved.out, saved.out_mode);
     SetConsoleOutputCP(saved.output_cp);
@@ -200,7 +207,7 @@ WindowsConsole::~WindowsConsole() {
 
 bool WindowsConsole::size(int& rows, int& cols) const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!GetConsoleScreenBufferInfo(out_, &info)) return false;
+    if (!GetConsoleScreenBufferInfo(active(), &info)) return false;
     rows = info.srWindow.Bottom - info.srWindow.Top + 1;
     cols = info.srWindow.Right - info.srWindow.Left + 1;
     return rows > 0 && cols > 0;
@@ -233,13 +240,39 @@ bool WindowsConsole::enter(std::string& error) {
         error = "cannot set the console to raw input";
         return false;
     }
-    if (!SetConsoleMode(out_, vt_out) &&
-        !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN))) {
-        SetConsoleMode(in_, in_mode);
-        error = "the console has no virtual-terminal output";
-        return false;
+    int rows = 0, cols = 0;
+    const bool sized = size(rows, cols);
+    // XBN_CONSOLE=api or =vt chooses; otherwise the console is asked what it does.
+    const char* choice_env = std::getenv("XBN_CONSOLE");
+    const std::string choice = choice_env ? choice_env : "";
+    const bool vt_ok = choice == "vt" || (choice != "api" && console_has_vt());
+    api_ = !vt_ok || (!SetConsoleMode(out_, vt_out) &&
+                      !SetConsoleMode(out_, vt_out & ~DWORD(DISABLE_NEWLINE_AUTO_RETURN)));
+    if (api_) {
+        // A screen buffer the size of the window, shown while the shell runs, then dropped.
+        if (!sized) {
+            SetConsoleMode(in_, in_mode);
+            error = "cannot read the console's size";
+            return false;
+        }
+        screen_ = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+        if (screen_ == INVALID_HANDLE_VALUE) {
+            SetConsoleMode(in_, in_mode);
+            error = "cannot make a screen buffer for the console";
+            return false;
+        }
+        const SMALL_RECT window{0, 0, SHORT(cols - 1), SHORT(rows - 1)};
+        SetConsoleWindowInfo(screen_, TRUE, &window);
+        SetConsoleScreenBufferSize(screen_, COORD{SHORT(cols), SHORT(rows)});
+        SetConsoleWindowInfo(screen_, TRUE, &window);
+        SetConsoleActiveScreenBuffer(screen_);
+        saved.screen = screen_;
+        cells_ = std::make_unique<ConsoleCells>(screen_, WORD(0x07));
+    } else {
+        SetConsoleOutputCP(CP_UTF8);
     }
-    SetConsoleOutputCP(CP_UTF8);
     static bool hooked = false;
     if (!hooked) {
         std::atexit(at_exit);
@@ -251,7 +284,7 @@ bool WindowsConsole::enter(std::string& error) {
     buttons_ = 0;
     write_all(kEnter);
     const CONSOLE_CURSOR_INFO hidden{saved.cursor.dwSize ? saved.cursor.dwSize : 1, FALSE};
-    SetConsoleCursorInfo(out_, &hidden);
+    SetConsoleCursorInfo(active(), &hidden);
     return true;
 }
 
@@ -260,10 +293,17 @@ void WindowsConsole::leave() {
     entered_ = false;
     restore_now();
     SetConsoleCtrlHandler(on_control, FALSE);
+    screen_ = INVALID_HANDLE_VALUE;  // closed by restore_now
+    cells_.reset();
+    api_ = false;
 }
 
 void WindowsConsole::write_all(const std::string& bytes) {
-    write_bytes(out_, bytes.data(), bytes.size());
+    if (cells_) {
+        cells_->write(bytes);
+    } else {
+        write_bytes(out_, bytes.data(), bytes.size());
+    }
 }
 
 std::string WindowsConsole::read_input(int timeout_ms, bool& eof) {
@@ -283,13 +323,13 @@ std::string WindowsConsole::read_input(int timeout_ms, bool& eof) {
     for (DWORD i = 0; i < n; ++i)
         if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized_ = true;
     CONSOLE_SCREEN_BUFFER_INFO info{};
-    const int top = GetConsoleScreenBufferInfo(out_, &info) ? info.srWindow.Top : 0;
+    const int top = GetConsoleScreenBufferInfo(active(), &info) ? info.srWindow.Top : 0;
     return console_input_bytes(records, n, buttons_, top);
 }
 
 void WindowsConsole::show_cursor(bool show) {
     const CONSOLE_CURSOR_INFO info{saved.cursor.dwSize ? saved.cursor.dwSize : 1, show};
-    SetConsoleCursorInfo(out_, &info);
+    SetConsoleCursorInfo(active(), &info);
 }
 
 bool WindowsConsole::take_redraw() {

@@ -1,10 +1,14 @@
-// The Windows console: virtual-terminal output, key and mouse records as input, and the way
-// back on every exit.
+// The Windows console: virtual-terminal output where the console carries the sequences out,
+// the console's own calls where it does not; key and mouse records as input; and the way back
+// on every exit.
 #pragma once
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "console_api_windows.h"
 
 namespace xbn {
 
@@ -26,9 +30,12 @@ class WindowsConsole {
 
     // The window's size; false when the output is no console.
     bool size(int& rows, int& cols) const;
-    // Virtual-terminal output in UTF-8, mouse input, alternate screen, cursor hidden; false
-    // with a reason.
+    // Mouse input, a screen of its own, cursor hidden; false with a reason. The output is
+    // virtual-terminal in UTF-8 where the console has that mode, otherwise (or with the
+    // environment's XBN_CONSOLE=api) written through the console's calls into a screen buffer
+    // of its own the size of the window.
     bool enter(std::string& error);
+    bool api() const { return api_; }
     // Everything back as it was; safe to call more than once.
     void leave();
     bool entered() const { return entered_; }
@@ -50,6 +57,10 @@ class WindowsConsole {
     bool opened_in_ = false, opened_out_ = false;  // handles of our own, closed at the end
     HANDLE in_, out_;
     bool entered_ = false;
+    bool api_ = false;
+    HANDLE screen_ = INVALID_HANDLE_VALUE;  // the screen buffer of its own, in API mode
+    std::unique_ptr<ConsoleCells> cells_;
+    HANDLE active() const { return api_ ? screen_ : out_; }
     int buttons_ = 0;
     bool resized_ = false;
 };
