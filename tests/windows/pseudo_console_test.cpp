@@ -132,13 +132,17 @@ class PseudoConsole : public ::testing::Test {
 };
 
 TEST_F(PseudoConsole, KeysTypedReachInkey) {
-    start("KIJELZO(INKEY(0), 2)\nKIJELZO(INKEY(0), 2)\nKIJELZO(INKEY(0), 2)\n");
+    // Keys are typed once the script runs: before that the console may still be in line mode,
+    // which would hold them back.
+    start("KIJELZO(1, 2)\nKIJELZO(INKEY(0), 2)\nKIJELZO(INKEY(0), 2)\nKIJELZO(INKEY(0), 2)\n");
+    ASSERT_NE(trace_when(frame_trace(1)).find(frame_trace(1)), std::string::npos);
     type("x");
-    EXPECT_EQ(trace_when(frame_trace(120)), frame_trace(120));
+    EXPECT_EQ(trace_when(frame_trace(1) + frame_trace(120)), frame_trace(1) + frame_trace(120));
     type("\x1b[A");  // the Up key, as a terminal sends it
     type("\r");
     EXPECT_EQ(finish(), 0);
-    EXPECT_EQ(trace.contents(), frame_trace(120) + frame_trace(5) + frame_trace(13));
+    EXPECT_EQ(trace.contents(),
+              frame_trace(1) + frame_trace(120) + frame_trace(5) + frame_trace(13));
 }
 
 TEST_F(PseudoConsole, AMouseRecordMovesTheDriversMouse) {
