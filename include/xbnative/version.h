@@ -8,9 +8,9 @@
 #define XBNATIVE_VERSION_H
 
 #define XBNATIVE_VERSION_MAJOR 0
-#define XBNATIVE_VERSION_MINOR 3
+#define XBNATIVE_VERSION_MINOR 4
 #define XBNATIVE_VERSION_PATCH 0
-/* One number to compare: 10000 x major + 100 x minor + patch (0.3.0 is 300). */
+/* One number to compare: 10000 x major + 100 x minor + patch (0.4.0 is 400). */
 #define XBNATIVE_VERSION_NUMBER \
     (XBNATIVE_VERSION_MAJOR * 10000 + XBNATIVE_VERSION_MINOR * 100 + XBNATIVE_VERSION_PATCH)
 
