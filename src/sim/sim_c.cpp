@@ -10,20 +10,30 @@
 #include <cstring>
 #include <new>
 
-extern "C" {
+namespace {
 
-SimMouse* sim_mouse_create(int rows, int cols, unsigned buttons) {
-    SimMouse* mouse = nullptr;
+// A simulated mouse of either kind, or null when it or its driver could not be made.
+template <class Mouse>
+Mouse* mouse_made(int rows, int cols, unsigned buttons) {
+    Mouse* mouse = nullptr;
     try {
-        mouse = new SimMouse(rows, cols, uint16_t(buttons));
+        mouse = new Mouse(rows, cols, uint16_t(buttons));
     } catch (...) {
         return nullptr;
     }
-    if (!mouse->sim.driver()) {  // its driver could not be made
+    if (!mouse->sim.driver()) {
         delete mouse;
         return nullptr;
     }
     return mouse;
+}
+
+}  // namespace
+
+extern "C" {
+
+SimMouse* sim_mouse_create(int rows, int cols, unsigned buttons) {
+    return mouse_made<SimMouse>(rows, cols, buttons);
 }
 
 void sim_mouse_destroy(SimMouse* mouse) {
@@ -55,17 +65,7 @@ void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
 }
 
 MouseDevice* mouse_device_create(int rows, int cols, unsigned buttons) {
-    MouseDevice* device = nullptr;
-    try {
-        device = new MouseDevice(rows, cols, uint16_t(buttons));
-    } catch (...) {
-        return nullptr;
-    }
-    if (!device->sim.driver()) {
-        delete device;
-        return nullptr;
-    }
-    return device;
+    return mouse_made<MouseDevice>(rows, cols, buttons);
 }
 
 void mouse_device_destroy(MouseDevice* device) {
