@@ -301,7 +301,7 @@ static void show_cursor(void) {
 static HB_CRITICAL_NEW(mouse_once);
 static HB_COUNTER mouse_made; /* read and set through hb_atomic_get and hb_atomic_set */
 static MouseDriver* mouse_driver;
-static _Thread_local int screen_rows, screen_cols, gt_buttons;
+static XBN_HB_THREAD_LOCAL int screen_rows, screen_cols, gt_buttons;
 
 static void make_driver(void) {
     const char* choice = getenv("XBN_MOUSE");

@@ -24,8 +24,8 @@ enum { ERROR_SIZE = 512 };
    whole and XBN_PORT changes a port only between frames; SIM_SENT and XBN_PORT hold it too.
    The routine makes no call into the VM once it touches a port (KIJELZO sets its result
    first), so no lock of ours is held across one. */
-static HB_CRITICAL_NEW(lock);        /* Harbour's own lock: the binding builds with any compiler */
-static _Thread_local int frame_held; /* this thread's routine holds the lock */
+static HB_CRITICAL_NEW(lock); /* Harbour's own lock: the binding builds with any compiler */
+static XBN_HB_THREAD_LOCAL int frame_held; /* this thread's routine holds the lock */
 
 /* The lock, for the rest of the routine's call. */
 static void hold_for_frame(void) {
@@ -50,7 +50,7 @@ static int simulated_time; /* the bus keeps time of its own: each pause moves it
    pauses took: what its waits for the transmitter are measured on. The bus's time also moves
    with every other thread's pauses, so a thread only held up by the scheduler would otherwise
    find its wait of a second long over and drop its frame. */
-static _Thread_local uint64_t own_time;
+static XBN_HB_THREAD_LOCAL uint64_t own_time;
 static char pending[ERROR_SIZE]; /* the environment's mapping that failed, until raised */
 
 static void set_path(int com, const char* device) {

@@ -87,9 +87,9 @@ static void hb_host_return_number(void* self, double v) {
    follows) does nothing. Per thread, as routines run side by side. Each is null again once its
    block is released, and every routine releases its blocks in its call (a call the binding
    ends, ends the program), so a call finds both null. */
-static _Thread_local void* newest;
-static _Thread_local size_t newest_size;
-static _Thread_local void* adopted;
+static XBN_HB_THREAD_LOCAL void* newest;
+static XBN_HB_THREAD_LOCAL size_t newest_size;
+static XBN_HB_THREAD_LOCAL void* adopted;
 
 /* A routine that returns its newest block whole (SCRCOMP, SCRDECOMP) releases it next: the VM
    takes it over as the string, shrunk to the length (the block has room for the NUL), with no

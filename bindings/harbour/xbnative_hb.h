@@ -8,6 +8,14 @@
 #include <xbnative/mouse_driver.h>
 #include <xbnative/port_io.h>
 
+/* A variable of each thread's own, in every C compiler Harbour builds with: Microsoft's C
+   before C11 has no _Thread_local. */
+#if defined(_MSC_VER) && !defined(__clang__)
+#define XBN_HB_THREAD_LOCAL __declspec(thread)
+#else
+#define XBN_HB_THREAD_LOCAL _Thread_local
+#endif
+
 /* The host runtime every routine call binds: stateless, the runtime's own state is the VM's. */
 extern const HostRuntime xbn_hb_host;
 
