@@ -220,6 +220,11 @@ uint64_t MouseSim::positions_set() const {
     return positions_set_;
 }
 
+MouseSim::Snapshot MouseSim::snapshot() const {
+    Hold hold(lock_);
+    return {counter_, x_, y_, buttons_, limits_, positions_set_};
+}
+
 size_t MouseSim::changes_waiting() const {
     Hold hold(lock_);
     return waiting_count_;

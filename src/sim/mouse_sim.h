@@ -72,6 +72,15 @@ class MouseSim {
     Limits limits() const;
     uint64_t positions_set() const;  // count of positions set by function 0 or 4
     size_t changes_waiting() const;
+    // All of the above but the changes waiting, read together, as one moment of the driver.
+    struct Snapshot {
+        int show_counter;
+        int16_t x, y;
+        uint16_t buttons;
+        Limits limits;
+        uint64_t positions_set;
+    };
+    Snapshot snapshot() const;
 
   private:
     struct Status {

@@ -58,10 +58,9 @@ void sim_mouse_set_buttons(SimMouse* mouse, unsigned bits) {
 
 void sim_mouse_state(const SimMouse* mouse, SimMouseState* state) {
     if (!mouse || !state) return;
-    const xbn::MouseSim& m = mouse->sim;
-    const xbn::MouseSim::Limits l = m.limits();
-    *state = SimMouseState{m.x(),   m.y(),   m.buttons(), m.show_counter(),
-                           l.min_x, l.max_x, l.min_y,     l.max_y};
+    const xbn::MouseSim::Snapshot m = mouse->sim.snapshot();
+    const xbn::MouseSim::Limits& l = m.limits;
+    *state = SimMouseState{m.x, m.y, m.buttons, m.show_counter, l.min_x, l.max_x, l.min_y, l.max_y};
 }
 
 MouseDevice* mouse_device_create(int rows, int cols, unsigned buttons) {
@@ -102,16 +101,16 @@ void mouse_device_resize(MouseDevice* device, int rows, int cols) {
 
 void mouse_device_view(const MouseDevice* device, MouseDeviceView* view) {
     if (!device || !view || view->size == 0) return;
-    const xbn::MouseSim& m = device->sim;
-    const xbn::MouseSim::Limits l = m.limits();
+    const xbn::MouseSim::Snapshot m = device->sim.snapshot();
+    const xbn::MouseSim::Limits& l = m.limits;
     MouseDeviceView v{};
     v.size = view->size;
-    v.visible = m.cursor_visible() ? 1 : 0;
-    v.x = m.x();
-    v.y = m.y();
+    v.visible = m.show_counter == 0 ? 1 : 0;
+    v.x = m.x;
+    v.y = m.y;
     v.min_x = l.min_x, v.max_x = l.max_x, v.min_y = l.min_y, v.max_y = l.max_y;
-    v.buttons = m.buttons();
-    v.positions_set = m.positions_set();
+    v.buttons = m.buttons;
+    v.positions_set = m.positions_set;
     std::memcpy(view, &v, std::min(view->size, sizeof v));
 }
 
