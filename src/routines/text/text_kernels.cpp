@@ -155,7 +155,7 @@ size_t count_portable(const Byte* y, size_t size, const Byte* x, size_t m, size_
         if (hit == nullptr) break;
         j = size_t(static_cast<const Byte*>(hit) - y);
         if (!same_bytes(y + j, x, m)) {
-            wasted += m > 16 ? m : 4;
+            wasted += 4;  // a needle under 16 bytes
             if (wasted > 8 * j + 4096) return count + count_two_way(y, j + 1, size, x, m, advance);
             ++j;
             continue;
